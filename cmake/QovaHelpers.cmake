@@ -1,0 +1,73 @@
+# One helper per kind of target, so each folder's build file stays a few lines.
+
+# qova_add_library(<name> [SOURCES ...] [GLOB_DIR <dir>] [LIBS ...])
+# A shared library of one layer, placed in the bundle's Frameworks folder.
+# Without SOURCES, every .cpp/.h in the calling folder (not its subfolders) is taken.
+function(qova_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_library(${name} SHARED ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC qova_settings ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${QOVA_FRAMEWORKS_DIR}
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH OFF)
+endfunction()
+
+# qova_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [NEEDS_X] [NEEDS_BUS] [OWN_MAIN])
+# A GoogleTest executable run by CTest. Unless OWN_MAIN, it gets the shared main of
+# tests/support, which makes a QApplication and, on request, first starts a private X server
+# (NEEDS_X, Qt then runs on xcb against it) and a private session bus (NEEDS_BUS). Tests get
+# their own temporary folders too: none of them sees the user's folders, display or bus.
+function(qova_add_test name)
+  cmake_parse_arguments(A "NEEDS_X;NEEDS_BUS;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(main_src)
+  if(NOT A_OWN_MAIN)
+    set(main_src ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  endif()
+  add_executable(${name} ${A_SOURCES} ${main_src})
+  target_link_libraries(${name} PRIVATE qova_settings qova_test_support GTest::gtest GTest::gmock ${A_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    QOVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    QOVA_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    QOVA_TEST_NEEDS_X=$<BOOL:${A_NEEDS_X}>
+    QOVA_TEST_NEEDS_BUS=$<BOOL:${A_NEEDS_BUS}>)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  if(A_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+endfunction()
+
+# qova_add_bundle(<target> CLASS <principal class> OUTPUT_DIR <PlugIns folder> SOURCES ...
+#                 [LIBS ...] [RESOURCES_DIR <dir>])
+# A plug-in bundle: <Class>.bundle/Contents/{Info.plist, MacOS/<Class>.so, Resources/}.
+# The shared object exports one extern "C" registration function named after the class.
+function(qova_add_bundle target)
+  cmake_parse_arguments(A "" "CLASS;OUTPUT_DIR;RESOURCES_DIR;EXECUTABLE" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_EXECUTABLE)
+    set(A_EXECUTABLE ${A_CLASS})
+  endif()
+  set(contents "${A_OUTPUT_DIR}/${A_CLASS}.bundle/Contents")
+  add_library(${target} MODULE ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE qova_settings ${A_LIBS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${A_EXECUTABLE} SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  set(QOVA_BUNDLE_PRINCIPAL_CLASS ${A_CLASS})
+  set(QOVA_BUNDLE_EXECUTABLE ${A_EXECUTABLE})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/BundleInfo.plist.in "${contents}/Info.plist" @ONLY)
+  if(A_RESOURCES_DIR)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_directory "${A_RESOURCES_DIR}" "${contents}/Resources")
+  endif()
+endfunction()

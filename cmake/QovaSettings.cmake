@@ -1,0 +1,23 @@
+# Compiler and layout settings shared by every target of the project.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+# The relocatable bundle tree: the engine's bundle holds the shared libraries, the engine's
+# plug-ins and resources; the editor's bundle lies in the engine bundle's Contents/MacOS.
+set(QOVA_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Qova.app")
+set(QOVA_BUNDLE_CONTENTS "${QOVA_BUNDLE_DIR}/Contents")
+set(QOVA_FRAMEWORKS_DIR "${QOVA_BUNDLE_CONTENTS}/Frameworks")
+set(QOVA_ENGINE_PLUGINS_DIR "${QOVA_BUNDLE_CONTENTS}/PlugIns")
+set(QOVA_RESOURCES_DIR "${QOVA_BUNDLE_CONTENTS}/Resources")
+set(QOVA_EXECUTABLE_DIR "${QOVA_BUNDLE_CONTENTS}/MacOS")
+set(QOVA_EDITOR_BUNDLE_DIR "${QOVA_EXECUTABLE_DIR}/Qova Editor.app")
+set(QOVA_EDITOR_PLUGINS_DIR "${QOVA_EDITOR_BUNDLE_DIR}/Contents/PlugIns")
+
+add_library(qova_settings INTERFACE)
+target_compile_options(qova_settings INTERFACE -Wall -Wextra)
+target_compile_definitions(qova_settings INTERFACE QT_NO_KEYWORDS)

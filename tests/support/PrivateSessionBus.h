@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QProcess;
+
+namespace qova::test {
+
+// A private session bus (dbus-daemon --session), so tests never talk to the user's bus.
+// start() sets DBUS_SESSION_BUS_ADDRESS for this process and its children; it must run
+// before the first use of QDBusConnection::sessionBus(), which keeps its first connection.
+class PrivateSessionBus
+{
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    bool start();
+    QString address() const { return m_address; }
+    QString error() const { return m_error; }
+
+    static PrivateSessionBus &shared();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_address;
+    QString m_error;
+};
+
+} // namespace qova::test

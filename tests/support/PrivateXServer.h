@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QProcess;
+
+namespace qova::test {
+
+// A private Xvfb started with -displayfd, so parallel tests never share a display.
+// start() sets DISPLAY for this process; the server ends with the object.
+class PrivateXServer
+{
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    // Returns false (and the reason in error()) when Xvfb cannot be started.
+    bool start();
+    QString display() const { return m_display; }
+    QString error() const { return m_error; }
+
+    // One server for the whole test process, started on first use.
+    static PrivateXServer &shared();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_display;
+    QString m_error;
+};
+
+} // namespace qova::test
