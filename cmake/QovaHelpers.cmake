@@ -30,7 +30,7 @@ function(qova_add_test name)
     set(main_src ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   endif()
   add_executable(${name} ${A_SOURCES} ${main_src})
-  target_link_libraries(${name} PRIVATE qova_settings qova_test_support GTest::gtest GTest::gmock ${A_LIBS})
+  target_link_libraries(${name} PRIVATE qova_settings qova_test_support GTest::gtest GTest::gmock Qt6::Widgets ${A_LIBS})
   target_compile_definitions(${name} PRIVATE
     QOVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QOVA_BUILD_DIR="${CMAKE_BINARY_DIR}"

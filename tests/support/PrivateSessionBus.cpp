@@ -25,8 +25,9 @@ bool PrivateSessionBus::start()
         return false;
     }
     m_process = std::make_unique<QProcess>();
-    m_process->start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                              QStringLiteral("--print-address=1")});
+    m_process->start(daemon,
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+            QStringLiteral("--print-address=1")});
     if (!m_process->waitForStarted(5000)) {
         m_error = QStringLiteral("dbus-daemon did not start: ") + m_process->errorString();
         return false;

@@ -1,0 +1,618 @@
+#include "QVAction.h"
+#include "QVActionClass.h"
+#include "QVActionEditorController.h"
+#include "QVActionLog.h"
+#include "QVActionRunner.h"
+
+#include <Bundle.h>
+#include <ClassRegistry.h>
+#include <DistributedNotificationCenter.h>
+#include <TextForms.h>
+#include <UndoManager.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <array>
+#include <dlfcn.h>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <typeinfo>
+
+Q_LOGGING_CATEGORY(lcQVAction, "qova.qvaction")
+
+namespace {
+const QString kActionClass = QStringLiteral("actionclass");
+const QString kActionName = QStringLiteral("actionname");
+const QString kActionID = QStringLiteral("actionID");
+const QString kActionData = QStringLiteral("actiondata");
+const QString kActionEditorRect = QStringLiteral("actioneditorrect");
+const QString kActionNotUsed = QStringLiteral("actionnotused");
+
+std::atomic<quint32> s_nextActionID {0};
+std::atomic<bool> s_suggestNameNew {false};
+std::atomic<bool> s_suggestNameModified {false};
+
+constexpr int kFirstFamily = 1000;
+constexpr int kLastFamily = 1020;
+
+// Images of the framework, loaded once and never changed after.
+struct FrameworkImages
+{
+    QImage defaultIcon;
+    QImage unknownIcon;
+    std::array<QImage, kLastFamily - kFirstFamily + 1> families;
+};
+
+const FrameworkImages &frameworkImages()
+{
+    static const FrameworkImages images = [] {
+        FrameworkImages result;
+        const auto bundle = QVAction::frameworkBundle();
+        result.defaultIcon = bundle->imageForResource(QStringLiteral("default"), QStringLiteral("tiff"));
+        result.unknownIcon = bundle->imageForResource(QStringLiteral("unknown"), QStringLiteral("tiff"));
+        for (int family = kFirstFamily; family <= kLastFamily; ++family)
+            result.families[family - kFirstFamily]
+                = bundle->imageForResource(QStringLiteral("family%1").arg(family), QStringLiteral("tiff"));
+        return result;
+    }();
+    return images;
+}
+
+QImage scaledTo(const QImage &image, int size)
+{
+    if (image.isNull() || size <= 0 || image.size() == QSize(size, size))
+        return image;
+    return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Runner of runObject(): nobody waits for the result, so an error is only logged.
+class DetachedRunner : public QVActionRunner
+{
+public:
+    void setActionTerminatesWithoutError(const std::shared_ptr<QVAction> &) override { }
+    void setErrorWhenRunning(const QString &error, const std::shared_ptr<QVAction> &action) override
+    {
+        qCWarning(lcQVAction, "QVAction runObject: %s failed: %s", qPrintable(action->nameValue()), qPrintable(error));
+    }
+    bool canGoRunning() override { return true; }
+    bool canGoRunningAfterError(const QString &) override { return false; }
+};
+} // namespace
+
+QVAuxObject::~QVAuxObject() = default;
+QVLinkingObject::~QVLinkingObject() = default;
+QVActionRunner::~QVActionRunner() = default;
+QVActionEditorController::~QVActionEditorController() = default;
+
+QVAction::QVAction() = default;
+QVAction::~QVAction() = default;
+
+std::shared_ptr<QVAction> QVAction::actionWithDictionary(const QVariantMap &dictionary, Host host, bool *classMissing)
+{
+    const QString name = dictionary.value(kActionClass).toString();
+    auto cls = qova::ClassRegistry::shared().classNamedAs<QVActionClass>(name);
+    if (classMissing)
+        *classMissing = !cls;
+    if (!cls) {
+        qCInfo(lcQVAction, "QVAction actionWithDictionary: class '%s' is not loaded, the action is kept as it is",
+            qPrintable(name));
+        cls = QVActionClass::baseClass();
+    }
+    std::shared_ptr<QVAction> action;
+    try {
+        action = cls->createInstance();
+    } catch (const std::exception &e) {
+        qCWarning(lcQVAction, "QVAction actionWithDictionary: class '%s' failed to make an action: %s",
+            qPrintable(name), e.what());
+    }
+    if (!action) {
+        // A plug-in that cannot make its actions: keep the dictionary in a placeholder.
+        cls = QVActionClass::baseClass();
+        action = cls->createInstance();
+        if (classMissing)
+            *classMissing = true;
+    }
+    action->m_class = cls;
+    if (host == Host::Engine) {
+        action->initWithDictionaryInLauncher(dictionary);
+        return action;
+    }
+    return action->initWithDictionaryInEditor(dictionary) ? action : nullptr;
+}
+
+void QVAction::initCommon(const QVariantMap &dictionary)
+{
+    if (debugOn())
+        qCInfo(lcQVAction, " QVAction %s - initWithDictionary %s", qPrintable(description()),
+            qPrintable(QVariant(dictionary).toString()));
+    m_dict = dictionary;
+    if (!dictionary.contains(kActionName))
+        qCWarning(lcQVAction, "QVAction initWithDictionary: action %s has no name",
+            qPrintable(dictionary.value(kActionID).toString()));
+    m_name = dictionary.value(kActionName).toString();
+    m_id = dictionary.value(kActionID).toUInt();
+    m_image = QImage();
+    m_editor.reset();
+    m_isNew = false;
+    m_linkedObjects.clear();
+    if (typeid(*this) == typeid(QVAction)) {
+        const QVariant data = dictionary.value(kActionData);
+        // A placeholder writes back exactly what it read, whatever its type.
+        m_privateData = data.typeId() == QMetaType::QVariantMap ? data.toMap() : QVariantMap();
+        if (data.isValid() && data.typeId() != QMetaType::QVariantMap)
+            qCWarning(
+                lcQVAction, "QVAction initWithDictionary: action %u has \"actiondata\" that is not a dictionary", m_id);
+    }
+    if (!m_class)
+        m_class = QVActionClass::baseClass();
+    m_familyImage = imageForFamilyIDWithSize(familyID(), 16);
+    m_typeImage = QImage();
+    m_editorRect = qova::rectFromString(dictionary.value(kActionEditorRect).toString());
+}
+
+bool QVAction::initWithDictionaryInEditor(const QVariantMap &dictionary)
+{
+    initCommon(dictionary);
+    return true;
+}
+
+void QVAction::initWithDictionaryInLauncher(const QVariantMap &dictionary)
+{
+    initCommon(dictionary);
+}
+
+std::shared_ptr<const QVActionClass> QVAction::actionClass() const
+{
+    return m_class ? m_class : QVActionClass::baseClass();
+}
+
+QString QVAction::className() const
+{
+    return m_dict.value(kActionClass).toString();
+}
+
+bool QVAction::isPlaceholder() const
+{
+    return typeid(*this) == typeid(QVAction);
+}
+
+QVariantMap QVAction::dictValue()
+{
+    if (const auto data = dataValue())
+        m_dict.insert(kActionData, *data);
+    else
+        qCWarning(lcQVAction, "QVAction dictValue: class %s gives no parameters, the stored ones are kept",
+            qPrintable(className()));
+    m_dict.insert(kActionNotUsed, !isUsed());
+    return m_dict;
+}
+
+std::optional<QVariantMap> QVAction::dataValue() const
+{
+    return m_privateData;
+}
+
+QString QVAction::nameValue() const
+{
+    return m_name;
+}
+
+void QVAction::setNameValue(const QString &name)
+{
+    m_name = name;
+    m_dict.insert(kActionName, name);
+}
+
+void QVAction::setEditorRect(const QRectF &rect)
+{
+    m_editorRect = rect;
+    m_dict.insert(kActionEditorRect, qova::stringFromRect(rect));
+}
+
+int QVAction::modelID() const
+{
+    return 0;
+}
+
+int QVAction::familyID() const
+{
+    return actionClass()->familyID();
+}
+
+int QVAction::familyValue() const
+{
+    return familyID() * 1000 + modelID();
+}
+
+QString QVAction::typeNameValue() const
+{
+    return typeName();
+}
+
+QString QVAction::descriptionValue() const
+{
+    return actionClass()->descriptionOfModelID(modelID());
+}
+
+QString QVAction::linkNameValue() const
+{
+    return host()->localizedHostString(QStringLiteral("ActionLinkName"), QStringLiteral("%1")).arg(m_name);
+}
+
+QImage QVAction::imageValue()
+{
+    if (m_image.isNull())
+        m_image = imageValueWithSize(32);
+    return m_image;
+}
+
+QImage QVAction::imageValueWithSize(int size) const
+{
+    return scaledTo(defaultIcon(), size);
+}
+
+QImage QVAction::typeImageValue()
+{
+    if (m_typeImage.isNull())
+        m_typeImage = actionClass()->imageForModelIDWithSize(modelID(), 16);
+    return m_typeImage;
+}
+
+void QVAction::addLinkedObject(QVLinkingObject *object)
+{
+    m_linkedObjects.append(object);
+}
+
+void QVAction::removeLinkedObject(QVLinkingObject *object)
+{
+    m_linkedObjects.removeOne(object);
+}
+
+bool QVAction::isLinkedToObject(const QVLinkingObject *object) const
+{
+    return object && m_linkedObjects.contains(const_cast<QVLinkingObject *>(object));
+}
+
+void QVAction::removeAllLinkedObject()
+{
+    // Each user unlinks itself while we walk, so walk a snapshot.
+    const QList<QVLinkingObject *> users = m_linkedObjects;
+    const QList<QVAuxObject *> self {this};
+    for (QVLinkingObject *user : users)
+        user->removeAuxObjects(self);
+}
+
+void QVAction::willDelete()
+{
+    if (m_editor && !m_isNew)
+        m_editor->abortEditing();
+    removeAllLinkedObject();
+}
+
+bool QVAction::isValid() const
+{
+    return true;
+}
+
+QString QVAction::notValidString() const
+{
+    return QString();
+}
+
+void QVAction::displayNotValid() const
+{
+    host()->runAlertPanel(frameworkString(QStringLiteral("RaccourciInvalide"), QStringLiteral("%1")).arg(m_name),
+        notValidString(), frameworkString(QStringLiteral("OK"), QStringLiteral("OK")));
+}
+
+bool QVAction::isEqualActionOfClassWithParams(const QString &name, const QVariantMap &params) const
+{
+    if (name != className())
+        return false;
+    const auto data = dataValue();
+    return data && *data == params;
+}
+
+QString QVAction::description() const
+{
+    return QStringLiteral("%1 (%2) { Name:'%3' - ID = %4, isNew = %5 }")
+        .arg(className())
+        .arg(quintptr(this), 0, 16)
+        .arg(m_name)
+        .arg(m_id)
+        .arg(m_isNew ? 1 : 0);
+}
+
+// ---- Editing ----
+
+bool QVAction::edit()
+{
+    if (!m_editor)
+        return false;
+    if (debugOn())
+        qCInfo(lcQVAction, " QVAction - edit - %s", qPrintable(m_name));
+    m_editor->makeFront();
+    return true;
+}
+
+void QVAction::editInEditor(const std::shared_ptr<QVActionEditorController> &editor)
+{
+    m_editor = editor;
+    if (m_editor)
+        m_editor->displayWithAction(shared_from_this());
+}
+
+void QVAction::closeEditor()
+{
+    if (m_editor)
+        m_editor->abortEditing();
+}
+
+void QVAction::releaseEditor()
+{
+    m_editor.reset();
+}
+
+void QVAction::willEditInEditorWithAccessoryView(QVActionEditorController *, QWidget *)
+{
+    if (!m_undoManager)
+        m_undoManager = std::make_unique<qova::UndoManager>();
+}
+
+bool QVAction::willValidateEditing()
+{
+    m_image = QImage();
+    return true;
+}
+
+void QVAction::abortEditing()
+{
+}
+
+std::optional<QVariantMap> QVAction::editedDataValue() const
+{
+    return m_privateData;
+}
+
+QVariantMap QVAction::editedDictValue() const
+{
+    QVariantMap dict = m_dict;
+    if (const auto data = editedDataValue())
+        dict.insert(kActionData, *data);
+    return dict;
+}
+
+void QVAction::setPossibleNameValue(const QString &name)
+{
+    if (m_editor)
+        m_editor->setPossibleActionName(name);
+}
+
+void QVAction::setPossibleImageValue(const QImage &image)
+{
+    if (m_editor)
+        m_editor->setPossibleActionImage(image);
+}
+
+void QVAction::setPossibleDescriptionValue(const QString &description)
+{
+    if (m_editor)
+        m_editor->setPossibleActionDescription(description);
+}
+
+std::optional<QString> QVAction::possibleNameValue() const
+{
+    if (!m_editor)
+        return std::nullopt;
+    return m_editor->possibleActionName();
+}
+
+bool QVAction::editorWantKeyEvent()
+{
+    return m_editor && m_editor->wantKeyEvent();
+}
+
+void QVAction::editorKeyEvent(QKeyEvent *event)
+{
+    if (m_editor)
+        m_editor->keyEvent(event);
+}
+
+bool QVAction::wantKeyEvent() const
+{
+    return false;
+}
+
+void QVAction::keyEvent(QKeyEvent *)
+{
+}
+
+bool QVAction::canTest() const
+{
+    return true;
+}
+
+void QVAction::test()
+{
+    if (!canTest())
+        return;
+    const auto services = host();
+    if (!services->isProcessLaunchedWithPathName(QStringLiteral("Qova"))) {
+        services->runAlertPanel(frameworkString(QStringLiteral("PasTesterAction")),
+            frameworkString(QStringLiteral("QovaPasEnCours")),
+            frameworkString(QStringLiteral("OK"), QStringLiteral("OK")));
+        return;
+    }
+    const QVariantMap dict = m_editor ? editedDictValue() : dictValue();
+    if (debugOn())
+        qCInfo(lcQVAction, " QVAction - test - %s", qPrintable(QVariant(dict).toString()));
+    qova::DistributedNotificationCenter::defaultCenter().post(QStringLiteral("QVEditorNotification"),
+        {{QStringLiteral("action"), QStringLiteral("runaction")}, {QStringLiteral("param0"), dict}});
+}
+
+bool QVAction::canDeleteWithMessage(bool ask)
+{
+    const int users = m_linkedObjects.size();
+    if (!ask || users == 0)
+        return users == 0;
+    const int answer = host()->runAlertPanel(
+        frameworkString(QStringLiteral("ActionNameUtilise"), QStringLiteral("%1 (%2)")).arg(m_name).arg(users),
+        frameworkString(QStringLiteral("ReellementSupprimerAction")),
+        frameworkString(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
+        frameworkString(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    return answer == QVHostServices::AlertFirstButton;
+}
+
+void QVAction::showHelp() const
+{
+    host()->showHelpWithSubject(actionClass()->localizedString(QStringLiteral("HelpSubject")));
+}
+
+// ---- Engine side ----
+
+void QVAction::runActionFromObjectInThread(const std::shared_ptr<QVActionRunner> &runner)
+{
+    if (!runner)
+        return;
+    const auto self = shared_from_this();
+    std::optional<QString> error;
+    try {
+        error = runActionFromObject(*runner);
+    } catch (const std::exception &e) {
+        error = frameworkString(QStringLiteral("ActionException"), QStringLiteral("The action failed: %1"))
+                    .arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        error = frameworkString(QStringLiteral("ActionException"), QStringLiteral("The action failed: %1"))
+                    .arg(QStringLiteral("unknown error"));
+    }
+    if (error)
+        runner->setErrorWhenRunning(*error, self);
+    else
+        runner->setActionTerminatesWithoutError(self);
+}
+
+std::optional<QString> QVAction::runActionFromObject(QVActionRunner &)
+{
+    return frameworkString(
+        QStringLiteral("PluginManquantAction"), QStringLiteral("The plug-in of this action (%1) is not installed."))
+        .arg(className());
+}
+
+double QVAction::runDelay() const
+{
+    return 0.0;
+}
+
+bool QVAction::addToRecent() const
+{
+    return true;
+}
+
+void QVAction::runObject()
+{
+    std::thread([self = shared_from_this()] {
+        self->runActionFromObjectInThread(std::make_shared<DetachedRunner>());
+    }).detach();
+}
+
+// ---- Class-wide ----
+
+quint32 QVAction::nextActionID()
+{
+    return s_nextActionID.fetch_add(1);
+}
+
+quint32 QVAction::currentActionID()
+{
+    return s_nextActionID.load();
+}
+
+void QVAction::setNextActionID(quint32 id)
+{
+    s_nextActionID.store(id);
+}
+
+bool QVAction::suggestNameNew()
+{
+    return s_suggestNameNew.load();
+}
+
+void QVAction::setSuggestNameNew(bool on)
+{
+    s_suggestNameNew.store(on);
+}
+
+bool QVAction::suggestNameModified()
+{
+    return s_suggestNameModified.load();
+}
+
+void QVAction::setSuggestNameModified(bool on)
+{
+    s_suggestNameModified.store(on);
+}
+
+QString QVAction::newNameValue()
+{
+    return frameworkString(QStringLiteral("NewName"), QStringLiteral("Action %1"));
+}
+
+QString QVAction::typeName()
+{
+    static const QString name = frameworkString(QStringLiteral("CommandName"), QStringLiteral("Action"));
+    return name;
+}
+
+QImage QVAction::defaultIcon()
+{
+    return frameworkImages().defaultIcon;
+}
+
+QImage QVAction::unknownIconWithSize(int size)
+{
+    return scaledTo(frameworkImages().unknownIcon, size);
+}
+
+QImage QVAction::imageInBundle(const qova::Bundle &bundle, const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? bundle.imageNamed(fileName) : bundle.imageForResource(info.completeBaseName(), suffix);
+}
+
+QImage QVAction::imageForFamilyIDWithSize(int family, int size)
+{
+    const auto &images = frameworkImages();
+    if (family < kFirstFamily || family > kLastFamily || images.families[family - kFirstFamily].isNull()) {
+        qCWarning(lcQVAction, "Error misisng QVAction.framework icon family%d.tiff", family);
+        return {};
+    }
+    return scaledTo(images.families[family - kFirstFamily], size);
+}
+
+std::shared_ptr<qova::Bundle> QVAction::frameworkBundle()
+{
+    // The framework's resources lie beside the shared library, in the bundle <Frameworks>/QVAction.framework.
+    static const std::shared_ptr<qova::Bundle> bundle = [] {
+        Dl_info info {};
+        QString folder;
+        if (dladdr(reinterpret_cast<void *>(&QVAction::frameworkBundle), &info) && info.dli_fname)
+            folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalPath();
+        if (folder.isEmpty())
+            qCWarning(lcQVAction, "QVAction frameworkBundle: cannot tell where the framework lies");
+        return qova::Bundle::bundleWithPath(folder + QStringLiteral("/QVAction.framework"));
+    }();
+    return bundle;
+}
+
+QString QVAction::frameworkString(const QString &key, const QString &defaultValue)
+{
+    return frameworkBundle()->localizedString(key, defaultValue);
+}
+
+bool QVAction::debugOn()
+{
+    return host()->debugSwitch(QStringLiteral("QVActionDebug"));
+}

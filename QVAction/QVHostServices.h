@@ -1,0 +1,92 @@
+#pragma once
+
+#include "QVActionExport.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QMenu;
+
+/// What the action framework and the plug-ins ask of the program that hosts them: files,
+/// processes, icons, panels, key text, alerts and the engine's run-time helpers.
+///
+/// Each host (the engine, the editor) installs its own services at start. Until one is
+/// installed every call logs one line and answers the empty value (kind 0, the path unchanged,
+/// empty data, no image, false), so a plug-in never crashes for want of a host. Every method
+/// may be called from worker threads in the engine; a host makes its own answers thread-safe
+/// (alerts and menus are brought to the main thread by the host).
+class QVACTION_EXPORT QVHostServices
+{
+public:
+    /// Answers of runAlertPanel: which button closed the alert.
+    enum AlertReturn { AlertFirstButton = 1, AlertSecondButton = 0, AlertThirdButton = -1 };
+    /// Answer of runScript() on a platform that has no script language of that kind.
+    static constexpr int kScriptingUnavailable = -1753000;
+
+    virtual ~QVHostServices();
+
+    /// The services now installed; the logging defaults when none is. Never null.
+    static std::shared_ptr<QVHostServices> current();
+    /// Installs services (null goes back to the defaults).
+    static void install(std::shared_ptr<QVHostServices> services);
+
+    // Sounds, applications and preference pages.
+    virtual void playClicSound();
+    virtual QStringList recentAppPathArray();
+    virtual QStringList launchedAppPathArray();
+    virtual bool isProcessLaunchedWithPathName(const QString &name);
+    virtual void openPreferencePanel(const QString &name);
+    virtual int runScript(const QString &source);
+
+    // Files.
+    virtual QString stringWithPath(const QString &path);
+    virtual bool isTextFileAtPath(const QString &path);
+    virtual int typeForPath(const QString &path);
+    virtual int typeForTargetPath(const QString &path);
+    virtual QString targetPath(const QString &path);
+    virtual QString resolveAliasPath(const QString &path);
+    virtual QByteArray FSRefForPath(const QString &path);
+    virtual QString pathForFSRef(const QByteArray &reference);
+    virtual QImage iconImageForPathWithSize(const QString &path, int size);
+    virtual QByteArray iconDataForPathWithSize(const QString &path, int size);
+
+    // Panels (the editor's). nullopt when the user cancels or no panel can be shown.
+    virtual std::optional<QString> getDocumentOfTypesFromPath(const QStringList &types, const QString &path);
+    virtual std::optional<QString> getFolderFromPath(const QString &path);
+    virtual std::optional<QString> getApplicationFromPath(const QString &path);
+    /// A new document panel owned by the caller, or null.
+    virtual QFileDialog *openDocumentPanel();
+
+    // Key text under the current keyboard layout.
+    virtual QString modifierStringWithKeycode(quint32 keyCode);
+    virtual unsigned char asciiForKeycode(quint32 keyCode);
+
+    // User interface of the host.
+    /// A modal alert built from the texts as given (the caller localizes them); empty button
+    /// texts are left out. Answers which button closed it (AlertFirstButton when none shows).
+    virtual int runAlertPanel(const QString &title, const QString &message, const QString &button1,
+        const QString &button2 = {}, const QString &button3 = {});
+    /// A text of the host's own string table.
+    virtual QString localizedHostString(const QString &key, const QString &defaultValue = {});
+    virtual void showHelpWithSubject(const QString &subject);
+    /// A debug switch of the host's user defaults ("QVActionDebug").
+    virtual bool debugSwitch(const QString &key);
+
+    // Engine run-time helpers for the engine halves of the plug-ins.
+    virtual bool canRunAsAdmin();
+    virtual bool startRunAsAdmin();
+    virtual void stopRunAsAdmin();
+    virtual int systemVersion();
+    virtual void displayFloatingMenu(QMenu *menu);
+    virtual void restoreModifierState();
+    virtual void resetModifierState();
+
+protected:
+    /// The log line of a call that no host answers.
+    void notInstalled(const char *operation) const;
+};
