@@ -13,13 +13,22 @@ namespace qova {
 /// quint64; written from any Qt integer type, signed or unsigned), real <-> double,
 /// data <-> QByteArray, date <-> QDateTime (UTC).
 ///
+/// Integers: a negative number is stored as a signed integer and reads back negative; only a
+/// number written as unsigned and too large for qint64 (an XML integer above INT64_MAX, a
+/// 16-byte binary integer) reads as quint64. Dates keep whole seconds in XML and milliseconds
+/// in binary form; a date must lie within about 68 years of 2001 (the range the library
+/// stores). On writing, QVariantHash is accepted as a dictionary and QStringList as an array.
+///
 /// Reading detects XML and binary form. Nothing here throws or aborts on bad input: every
 /// failure is a false/invalid result and, when asked for, an error text "<file>: <reason>"
-/// (or just the reason for bytes).
+/// (or just the reason for bytes). Containers nested deeper than kMaxDepth levels are
+/// refused on reading and on writing.
 class PropertyList
 {
 public:
     enum class Format { Xml, Binary };
+
+    static constexpr int kMaxDepth = 512;
 
     /// Parses bytes in either form. Invalid QVariant on failure.
     static QVariant fromData(const QByteArray &bytes, QString *error = nullptr);
@@ -33,8 +42,8 @@ public:
     static QByteArray toData(const QVariant &value, Format format = Format::Xml, QString *error = nullptr);
     /// Writes a file atomically (temporary file in the same folder, flushed, renamed into place):
     /// on any failure the old file, if there was one, is still there and whole.
-    static bool writeFile(const QString &path, const QVariant &value, QString *error = nullptr,
-                          Format format = Format::Xml);
+    static bool writeFile(
+        const QString &path, const QVariant &value, QString *error = nullptr, Format format = Format::Xml);
 };
 
 } // namespace qova

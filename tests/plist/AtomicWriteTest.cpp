@@ -1,0 +1,154 @@
+// Writing a property list is atomic: whatever moment the writer dies at, and whatever makes
+// the write fail, the file at the path is a whole old or a whole new version.
+#include "BigPlist.h"
+#include "PlistCompare.h"
+#include "PropertyList.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using qova::PropertyList;
+using qova::test::bigPlist;
+using qova::test::sameValue;
+using qova::test::TempDir;
+
+namespace {
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Runs the helper's "once" mode; returns its exit status and puts its stderr in *err.
+int runOnce(const QStringList &args, QString *err)
+{
+    QProcess p;
+    p.start(QStringLiteral(QOVA_ATOMIC_WRITER), QStringList {QStringLiteral("once")} + args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    *err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The file holds version `version` of the big property list, whole.
+::testing::AssertionResult holdsVersion(const QString &path, int *version)
+{
+    QString error;
+    const QVariantMap map = PropertyList::readDictionaryFile(path, nullptr, &error);
+    if (map.isEmpty())
+        return ::testing::AssertionFailure() << qPrintable(error);
+    *version = int(map.value("version").toLongLong());
+    return sameValue(map, bigPlist(*version));
+}
+
+} // namespace
+
+TEST(AtomicWriteTest, KilledWriterNeverLeavesAPartialFile)
+{
+    TempDir tmp;
+    const QString path = tmp.path(QStringLiteral("Shortcuts.plist"));
+    ASSERT_TRUE(PropertyList::writeFile(path, bigPlist(0)));
+
+    std::set<int> versionsSeen;
+    int interruptedWrites = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        QProcess writer;
+        writer.start(QStringLiteral(QOVA_ATOMIC_WRITER), {QStringLiteral("loop"), path});
+        ASSERT_TRUE(writer.waitForReadyRead(30000)) << "the writer did not start";
+        QThread::msleep(QRandomGenerator::global()->bounded(120));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        ASSERT_TRUE(writer.waitForFinished(30000));
+
+        int version = -1;
+        ASSERT_TRUE(holdsVersion(path, &version));
+        versionsSeen.insert(version);
+
+        // A temporary file left behind means the kill hit a write in progress.
+        for (const QString &name : entries(tmp.path())) {
+            if (name != QLatin1String("Shortcuts.plist")) {
+                ++interruptedWrites;
+                QFile::remove(tmp.path(name));
+            }
+        }
+    }
+    // The kills landed before, during and between writes, or the test proved nothing.
+    EXPECT_EQ(versionsSeen.size(), 3u);
+    EXPECT_GT(interruptedWrites, 0);
+}
+
+TEST(AtomicWriteTest, SuccessfulWritesLeaveNothingBehindAndKeepPermissions)
+{
+    TempDir tmp;
+    const QString path = tmp.path(QStringLiteral("Actions.plist"));
+    ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap {{"nextID", 1}}));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    for (int k = 0; k < 5; ++k)
+        ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap {{"nextID", k}}, nullptr, PropertyList::Format::Binary));
+    EXPECT_EQ(entries(tmp.path()), QStringList {QStringLiteral("Actions.plist")});
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(sameValue(PropertyList::readFile(path), QVariantMap {{"nextID", qint64(4)}}));
+
+    // Through a symbolic link the target is replaced and the link stays a link.
+    const QString link = tmp.path(QStringLiteral("link.plist"));
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(PropertyList::writeFile(link, QVariantMap {{"nextID", 9}}));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(sameValue(PropertyList::readFile(path), QVariantMap {{"nextID", qint64(9)}}));
+    EXPECT_EQ(entries(tmp.path()), (QStringList {QStringLiteral("Actions.plist"), QStringLiteral("link.plist")}));
+}
+
+TEST(AtomicWriteTest, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile)
+{
+    TempDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("ro")));
+    const QString path = tmp.path(QStringLiteral("ro/Menus.plist"));
+    ASSERT_TRUE(PropertyList::writeFile(path, bigPlist(0)));
+    const QByteArray dir = QFile::encodeName(tmp.path(QStringLiteral("ro")));
+    ASSERT_EQ(::chmod(dir.constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+
+    // root writes anywhere: the helper then writes as nobody.
+    QStringList args {path, QStringLiteral("5")};
+    if (::geteuid() == 0)
+        args << QStringLiteral("--as-nobody");
+    QString error;
+    const int status = runOnce(args, &error);
+    ::chmod(dir.constData(), 0755);
+    if (status == 2)
+        GTEST_SKIP() << "cannot run the writer unprivileged: " << qPrintable(error);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(error.startsWith(path + QStringLiteral(": cannot create a temporary file"))) << qPrintable(error);
+    int version = -1;
+    EXPECT_TRUE(holdsVersion(path, &version));
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(entries(tmp.path(QStringLiteral("ro"))), QStringList {QStringLiteral("Menus.plist")});
+}
+
+TEST(AtomicWriteTest, FullDiskFailsAndKeepsTheOldFile)
+{
+    TempDir tmp;
+    const QString path = tmp.path(QStringLiteral("Palettes.plist"));
+    ASSERT_TRUE(PropertyList::writeFile(path, bigPlist(0)));
+    QString error;
+    EXPECT_EQ(
+        runOnce({path, QStringLiteral("3"), QStringLiteral("--max-file-size"), QStringLiteral("65536")}, &error), 1);
+    EXPECT_TRUE(error.startsWith(path + QStringLiteral(": cannot write"))) << qPrintable(error);
+    int version = -1;
+    EXPECT_TRUE(holdsVersion(path, &version));
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(entries(tmp.path()), QStringList {QStringLiteral("Palettes.plist")});
+}

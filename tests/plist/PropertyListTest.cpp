@@ -1,0 +1,442 @@
+// Property lists: fixtures round-trip exactly in both forms, values without a property-list
+// form are refused, and damaged or hostile input gives an error, never a crash.
+#include "PropertyList.h"
+#include "PlistCompare.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QPoint>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using qova::PropertyList;
+using qova::test::sameValue;
+using qova::test::TempDir;
+
+namespace {
+
+QString dataFile(const char *name)
+{
+    return QStringLiteral(QOVA_TEST_DATA_DIR "/") + QLatin1String(name);
+}
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+}
+
+QVariantMap typesValue()
+{
+    return {
+        {"bool false", false},
+        {"bool true", true},
+        {"data", QByteArray("\x00\x01\x02\x03\xfe\xff", 6)},
+        {"data empty", QByteArray()},
+        {"date", utc(2024, 2, 29, 23, 59, 58)},
+        {"date before 2001", utc(1970, 1, 1, 0, 0, 0)},
+        {"int max", std::numeric_limits<qint64>::max()},
+        {"int min", std::numeric_limits<qint64>::min()},
+        {"int minus one", qint64(-1)},
+        {"int zero", qint64(0)},
+        {"int32 max", qint64(2147483647)},
+        {"uint32 max", qint64(4294967295)},
+        {"uint64 max", std::numeric_limits<quint64>::max()},
+        {"real fraction", 0.1},
+        {"real negative", -2.5},
+        {"real tiny", 1e-300},
+        {"real whole", 3.0},
+        {"string", QStringLiteral("plain")},
+        {"string empty", QString()},
+        {"string escaped", QStringLiteral("<tag> & \"quotes\" 'apostrophes'")},
+        {"string spaces", QStringLiteral("  two lines\n and a\ttab  ")},
+    };
+}
+
+QVariantMap unicodeValue()
+{
+    return {
+        {QStringLiteral("clé"), QStringLiteral("Raccourci numéro un")},
+        {"emoji", QStringLiteral("⌘⇧ Ausführen 😀")},
+        {QStringLiteral("日本語"),
+            QVariantList {QStringLiteral("キーボード"), QStringLiteral("Ελληνικά"), QStringLiteral("עברית")}},
+    };
+}
+
+QVariantList nestedValue()
+{
+    const QVariantMap deep {
+        {"empty array", QVariantList()},
+        {"empty dict", QVariantMap()},
+        {"list", QVariantList {qint64(1), true, QStringLiteral("1"), 1.0}},
+    };
+    return {QVariantList(), QVariantMap(), QVariantList {QVariantList {QVariantList {QVariantMap {{"deep", deep}}}}}};
+}
+
+QVariantMap actionsValue()
+{
+    const QVariantMap action {
+        {"actionID", qint64(7)},
+        {"actionclass", QStringLiteral("TypeTextShortcut")},
+        {"actiondata", QVariantMap {{"Action", qint64(2)}}},
+        {"actioneditorrect", QStringLiteral("{{120, 340}, {480, 300}}")},
+        {"actionname", QStringLiteral("Type the signature")},
+        {"actionnotused", false},
+    };
+    return {{"actionsarray", QVariantList {action}}, {"nextID", qint64(8)}};
+}
+
+struct Fixture
+{
+    const char *file;
+    QVariant (*expected)();
+};
+
+const Fixture kFixtures[] = {
+    {"types.plist",
+        [] {
+            return QVariant(typesValue());
+        }},
+    {"types.bplist",
+        [] {
+            return QVariant(typesValue());
+        }},
+    {"unicode.plist",
+        [] {
+            return QVariant(unicodeValue());
+        }},
+    {"unicode.bplist",
+        [] {
+            return QVariant(unicodeValue());
+        }},
+    {"nested.plist",
+        [] {
+            return QVariant(nestedValue());
+        }},
+    {"Actions.plist",
+        [] {
+            return QVariant(actionsValue());
+        }},
+};
+
+} // namespace
+
+TEST(PropertyListTest, FixturesReadAndRoundTripExactly)
+{
+    TempDir tmp;
+    for (const Fixture &f : kFixtures) {
+        SCOPED_TRACE(f.file);
+        const QVariant expected = f.expected();
+        QString error;
+        const QVariant read = PropertyList::readFile(dataFile(f.file), &error);
+        ASSERT_TRUE(read.isValid()) << qPrintable(error);
+        EXPECT_TRUE(sameValue(read, expected));
+
+        for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+            SCOPED_TRACE(format == PropertyList::Format::Xml ? "xml" : "binary");
+            const QByteArray bytes = PropertyList::toData(read, format, &error);
+            ASSERT_FALSE(bytes.isEmpty()) << qPrintable(error);
+            EXPECT_EQ(bytes.startsWith("bplist00"), format == PropertyList::Format::Binary);
+            EXPECT_TRUE(sameValue(PropertyList::fromData(bytes, &error), expected)) << qPrintable(error);
+
+            const QString path = tmp.path(QStringLiteral("copy.plist"));
+            ASSERT_TRUE(PropertyList::writeFile(path, read, &error, format)) << qPrintable(error);
+            EXPECT_TRUE(sameValue(PropertyList::readFile(path, &error), expected)) << qPrintable(error);
+        }
+    }
+}
+
+// What other readers see in the XML: signed numbers stay signed, booleans stay booleans.
+TEST(PropertyListTest, XmlWriterKeepsTypesInTheText)
+{
+    const struct
+    {
+        QVariant value;
+        const char *xml;
+    } cases[] = {
+        {QVariant(qint64(-1)), "<integer>-1</integer>"},
+        {QVariant(int(-1)), "<integer>-1</integer>"},
+        {QVariant(quint32(4294967295u)), "<integer>4294967295</integer>"},
+        {QVariant(std::numeric_limits<quint64>::max()), "<integer>18446744073709551615</integer>"},
+        {QVariant(std::numeric_limits<qint64>::min()), "<integer>-9223372036854775808</integer>"},
+        {QVariant(true), "<true/>"},
+        {QVariant(false), "<false/>"},
+        {QVariant(QStringLiteral("a<b&c")), "<string>a&lt;b&amp;c</string>"},
+        {QVariant(utc(2024, 2, 29, 23, 59, 58)), "<date>2024-02-29T23:59:58Z</date>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xml);
+        QString error;
+        const QByteArray xml = PropertyList::toData(QVariantList {c.value}, PropertyList::Format::Xml, &error);
+        EXPECT_TRUE(xml.contains(c.xml)) << xml.constData();
+    }
+}
+
+TEST(PropertyListTest, WrittenIntegerTypesReadBackAsQint64)
+{
+    const QVariantList written {int(-5), uint(7), qlonglong(-9), qulonglong(11), short(-3), ushort(65535)};
+    const QVariantList expected {qint64(-5), qint64(7), qint64(-9), qint64(11), qint64(-3), qint64(65535)};
+    for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary})
+        EXPECT_TRUE(sameValue(PropertyList::fromData(PropertyList::toData(written, format)), expected));
+}
+
+TEST(PropertyListTest, DatesKeepSecondsInXmlAndMillisecondsInBinary)
+{
+    const QDateTime precise = utc(2031, 7, 14, 8, 30, 15, 250);
+    const QDateTime early = utc(1999, 12, 31, 23, 59, 58, 250);
+    const QVariantList value {precise, early};
+    EXPECT_TRUE(sameValue(PropertyList::fromData(PropertyList::toData(value, PropertyList::Format::Binary)), value));
+    EXPECT_TRUE(sameValue(PropertyList::fromData(PropertyList::toData(value, PropertyList::Format::Xml)),
+        QVariantList {utc(2031, 7, 14, 8, 30, 15), utc(1999, 12, 31, 23, 59, 58)}));
+
+    // A date in another zone is the same instant, read back in UTC.
+    const QDateTime zoned(QDate(2024, 6, 1), QTime(12, 0), QTimeZone(2 * 3600));
+    const QVariant back = PropertyList::fromData(PropertyList::toData(zoned));
+    EXPECT_EQ(back.toDateTime(), utc(2024, 6, 1, 10, 0, 0));
+    EXPECT_EQ(back.toDateTime().timeSpec(), Qt::UTC);
+}
+
+TEST(PropertyListTest, ValuesWithoutAPropertyListFormAreRefused)
+{
+    QObject object;
+    QVariant tooDeep = QVariantList();
+    for (int k = 0; k < PropertyList::kMaxDepth + 5; ++k)
+        tooDeep = QVariantList {tooDeep};
+    const struct
+    {
+        const char *name;
+        QVariant value;
+        const char *reason;
+    } cases[] = {
+        {"invalid", QVariant(), "no property-list form"},
+        {"object pointer", QVariant::fromValue(&object), "QObject*"},
+        {"point inside a dictionary", QVariantMap {{"a", QVariantList {1, QPoint(1, 2)}}}, "QPoint"},
+        {"string with NUL", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")), "NUL"},
+        {"key with NUL", QVariantMap {{QString(QChar(0)), 1}}, "NUL"},
+        {"invalid date", QDateTime(), "invalid date"},
+        {"date out of range", utc(2200, 1, 1, 0, 0, 0), "out of range"},
+        {"nesting too deep", tooDeep, "nesting deeper"},
+    };
+    TempDir tmp;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+            QString error;
+            EXPECT_TRUE(PropertyList::toData(c.value, format, &error).isEmpty());
+            EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(error);
+        }
+        const QString path = tmp.path(QStringLiteral("refused.plist"));
+        QString error;
+        EXPECT_FALSE(PropertyList::writeFile(path, c.value, &error));
+        EXPECT_TRUE(error.startsWith(path + QStringLiteral(": "))) << qPrintable(error);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+TEST(PropertyListTest, DamagedFilesGiveAnErrorNamingTheFile)
+{
+    const struct
+    {
+        const char *file;
+        const char *reason;
+    } cases[] = {
+        {"not-a-plist.txt", "not a property list"},
+        {"truncated.plist", "truncated"},
+        {"truncated.bplist", "binary property list"},
+        {"bad-offsets.bplist", "offset out of range"},
+        {"empty.plist", "empty file"},
+        {"no-such-file.plist", "No such file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dataFile(c.file);
+        QString error;
+        EXPECT_FALSE(PropertyList::readFile(path, &error).isValid());
+        EXPECT_TRUE(error.startsWith(path + QStringLiteral(": "))) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(error);
+
+        bool ok = true;
+        QString dictError;
+        EXPECT_TRUE(PropertyList::readDictionaryFile(path, &ok, &dictError).isEmpty());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(dictError, error);
+    }
+}
+
+TEST(PropertyListTest, ReadDictionaryFileRefusesAnotherTopLevel)
+{
+    TempDir tmp;
+    const QString stringTop = tmp.path(QStringLiteral("string.plist"));
+    ASSERT_TRUE(PropertyList::writeFile(stringTop, QStringLiteral("just text")));
+    const struct
+    {
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {dataFile("nested.plist"), "the top level is an array, not a dictionary"},
+        {stringTop, "the top level is a single value, not a dictionary"},
+    };
+    for (const auto &c : cases) {
+        bool ok = true;
+        QString error;
+        EXPECT_TRUE(PropertyList::readDictionaryFile(c.path, &ok, &error).isEmpty());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, c.path + QStringLiteral(": ") + QLatin1String(c.reason));
+    }
+    bool ok = false;
+    EXPECT_TRUE(sameValue(PropertyList::readDictionaryFile(dataFile("Actions.plist"), &ok), actionsValue()));
+    EXPECT_TRUE(ok);
+}
+
+namespace {
+
+QByteArray xmlValue(const char *element)
+{
+    return QByteArray("<plist version=\"1.0\"><array>") + element + "</array></plist>";
+}
+
+// Arrays each holding the next, `levels` deep.
+QByteArray ref2(int index);
+QList<QByteArray> arrayChain(int levels)
+{
+    QList<QByteArray> chain;
+    for (int k = 0; k < levels - 1; ++k)
+        chain.append(QByteArray("\xA1") + ref2(k + 1));
+    chain.append(QByteArray("\xA0"));
+    return chain;
+}
+
+// A binary property list from raw objects: 2-byte offsets, references of refSize bytes.
+QByteArray binaryPlist(const QList<QByteArray> &objects, int refSize = 1, quint64 root = 0)
+{
+    QByteArray out("bplist00");
+    QList<int> offsets;
+    for (const QByteArray &o : objects) {
+        offsets.append(int(out.size()));
+        out += o;
+    }
+    const quint64 table = quint64(out.size());
+    for (int off : offsets) {
+        out += char(off >> 8);
+        out += char(off & 0xff);
+    }
+    auto be64 = [](quint64 v) {
+        QByteArray b(8, '\0');
+        for (int k = 7; k >= 0; --k, v >>= 8)
+            b[k] = char(v & 0xff);
+        return b;
+    };
+    out += QByteArray(6, '\0');
+    out += char(2);
+    out += char(refSize);
+    out += be64(quint64(objects.size())) + be64(root) + be64(table);
+    return out;
+}
+
+QByteArray ref2(int index)
+{
+    return QByteArray(1, char(index >> 8)) + char(index & 0xff);
+}
+
+} // namespace
+
+// Inputs that libplist alone would crash on or explode with; each must be a plain error.
+TEST(PropertyListTest, HostileInputIsRefused)
+{
+    QByteArray deepXml = "<plist version=\"1.0\">";
+    for (int k = 0; k < 100000; ++k)
+        deepXml += "<array>";
+    for (int k = 0; k < 100000; ++k)
+        deepXml += "</array>";
+    deepXml += "</plist>";
+
+    // Every array holds the next one twice: 2^60 nodes once expanded.
+    QList<QByteArray> bomb;
+    for (int k = 0; k < 60; ++k)
+        bomb.append(QByteArray("\xA2") + char(k + 1) + char(k + 1));
+    bomb.append(QByteArray("\xA0"));
+
+    QByteArray hugeDate("\x33");
+    const double far = 1e30;
+    quint64 bits;
+    std::memcpy(&bits, &far, 8);
+    for (int k = 7; k >= 0; --k)
+        hugeDate += char((bits >> (8 * k)) & 0xff);
+
+    QByteArray wrongRoot = binaryPlist({"\x09"});
+    wrongRoot[wrongRoot.size() - 9] = char(5);
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"xml nested 100000 deep", deepXml, "nesting deeper than 512 levels"},
+        {"xml cut inside a tag", "<plist version=\"1.0\"><array><str", "truncated"},
+        {"xml NUL byte", QByteArray("<plist version=\"1.0\"><string>a\0b</string></plist>", 48), "NUL byte"},
+        {"xml integer not a number", xmlValue("<integer>abc</integer>"), "bad integer"},
+        {"xml integer below INT64_MIN", xmlValue("<integer>-9223372036854775809</integer>"), "bad integer"},
+        {"xml integer above UINT64_MAX", xmlValue("<integer>18446744073709551616</integer>"), "bad integer"},
+        {"xml integer with a leading zero", xmlValue("<integer>010</integer>"), "bad integer"},
+        {"xml empty integer", xmlValue("<integer/>"), "bad integer"},
+        {"xml real not a number", xmlValue("<real>1.5x</real>"), "bad real"},
+        {"xml date not a date", xmlValue("<date>yesterday</date>"), "bad date"},
+        {"xml date without a time", xmlValue("<date>2024-01-01</date>"), "bad date"},
+        {"xml date of February 30", xmlValue("<date>2024-02-30T00:00:00Z</date>"), "bad date"},
+        {"xml date past 32-bit seconds", xmlValue("<date>2069-01-19T03:14:08Z</date>"), "date out of range"},
+        {"xml date far in the future", xmlValue("<date>4048-02-29T23:59:58Z</date>"), "date out of range"},
+        {"xml data not base64", xmlValue("<data>!!!!</data>"), "bad base64"},
+        {"binary chain 600 deep", binaryPlist(arrayChain(600), 2), "nesting deeper than 512 levels"},
+        {"binary array holding itself", binaryPlist({QByteArray("\xA1\0", 2)}), "refers to itself"},
+        {"binary shared-reference bomb", binaryPlist(bomb), "expands beyond"},
+        {"binary reference past the objects", binaryPlist({"\xA1\x07"}), "reference out of range"},
+        {"binary key that is not a string", binaryPlist({"\xD1\x01\x02", "\x10\x01", "\x09"}), "key is not a string"},
+        {"binary string longer than the file",
+            binaryPlist({"\x5F\x10\x7F"
+                         "abc"}),
+            "truncated object"},
+        {"binary length of 2^64-1", binaryPlist({QByteArray("\x4F\x13") + QByteArray(8, '\xff')}), "truncated"},
+        {"binary unknown object type", binaryPlist({"\x70"}), "unsupported object type"},
+        {"binary null", binaryPlist({QByteArray(1, '\0')}), "unsupported object type"},
+        {"binary date out of range", binaryPlist({hugeDate}), "date out of range"},
+        {"binary root out of range", wrongRoot, "root object"},
+        {"binary version 01", QByteArray("bplist01") + binaryPlist({"\x09"}).mid(8), "version"},
+        {"binary header only", "bplist00", "truncated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(c.bytes, &error).isValid());
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(error);
+    }
+
+    // Edge values that are fine, and the same builder making sound files that read, so the
+    // refusals above are for their reasons.
+    EXPECT_TRUE(sameValue(PropertyList::fromData(xmlValue("<date>2069-01-19T03:14:07Z</date>")),
+        QVariantList {utc(2069, 1, 19, 3, 14, 7)}));
+    EXPECT_TRUE(sameValue(PropertyList::fromData(xmlValue("<date>1932-12-13T20:45:52Z</date>")),
+        QVariantList {utc(1932, 12, 13, 20, 45, 52)}));
+    EXPECT_TRUE(sameValue(PropertyList::fromData(xmlValue("<integer> +0x10 </integer><real>-Infinity</real>")),
+        QVariantList {qint64(16), -std::numeric_limits<double>::infinity()}));
+    EXPECT_TRUE(sameValue(PropertyList::fromData(binaryPlist({"\x09"})), true));
+    EXPECT_TRUE(sameValue(PropertyList::fromData(binaryPlist({"\xA2\x01\x01", "\x51x"})),
+        QVariantList {QStringLiteral("x"), QStringLiteral("x")}));
+    EXPECT_TRUE(PropertyList::fromData(binaryPlist(arrayChain(PropertyList::kMaxDepth), 2)).isValid());
+}
+
+TEST(PropertyListTest, NestingUpToTheLimitIsKept)
+{
+    QVariant deepest = QStringLiteral("bottom");
+    for (int k = 1; k < PropertyList::kMaxDepth; ++k)
+        deepest = QVariantList {deepest};
+    for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+        QString error;
+        const QByteArray bytes = PropertyList::toData(deepest, format, &error);
+        ASSERT_FALSE(bytes.isEmpty()) << qPrintable(error);
+        EXPECT_TRUE(sameValue(PropertyList::fromData(bytes, &error), deepest)) << qPrintable(error);
+    }
+}
