@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+/// The engine's preferences folder and objects folder, the first-run copy of the default
+/// files, and the loading of the six object files into the engine's stores.
+class QVEngineFolders
+{
+public:
+    static constexpr const char *kNewUserWindowKey = "QVNewUserWindow";
+    static constexpr const char *kEndInitNotification = "EndInitNotification";
+
+    static QVEngineFolders &shared();
+
+    /// 0: the preferences folder, 1: the objects folder, anything else: empty. The first call
+    /// resolves both folders (creating them and copying the defaults on a first run). Any
+    /// thread.
+    QString prefsPathForDataType(int type);
+    /// True only when all six object files exist in the folder.
+    bool objectsExistAtPath(const QString &folder);
+    /// Copies the six default object files that are missing in to from from.
+    void copyObjectsFromResourcesPath(const QString &from, const QString &to);
+
+    /// (Re)loads the six object files into QVEngineStores::current(): clears the last-run
+    /// slots, empties the stores and fills them under the report lock, posts
+    /// "EndInitNotification", releases the lock, and only then shows the alerts collected
+    /// meanwhile (unreadable object files, showAlertAfterLoading()). Main thread.
+    void readPrefs();
+
+    /// True while readPrefs() holds the report lock.
+    bool isLoading() const;
+    /// Shows an alert now, or, while readPrefs() is loading, right after it has released the
+    /// report lock (a store that meets a missing plug-in uses this). Main thread.
+    void showAlertAfterLoading(const QString &title, const QString &message, const QString &button);
+
+    /// Called by readPrefs() before it takes the report lock, to clear the runner's last-run
+    /// shortcuts and its "do not record" flag.
+    void setClearLastRunHook(std::function<void()> hook);
+
+    /// The folder of the default files; Bundle::mainBundle()->resourcePath() unless set.
+    void setResourcesPath(const QString &path);
+    QString resourcesPath() const;
+    /// "GEAllUsers" as read when the folders were resolved (resolves them).
+    bool allUsers();
+
+    /// Forgets the resolved folders, the resources path, the hook and pending alerts.
+    void resetForTests();
+
+private:
+    QVEngineFolders() = default;
+    struct Alert
+    {
+        QString title;
+        QString message;
+        QString button;
+    };
+    void resolveLocked(std::vector<Alert> &alerts);
+    static void showAlerts(const std::vector<Alert> &alerts);
+
+    mutable std::mutex m_mutex;
+    bool m_resolved = false;
+    bool m_allUsers = false;
+    QString m_prefsPath;
+    QString m_objectsPath;
+    QString m_resourcesPath;
+    std::function<void()> m_clearLastRun;
+    bool m_loading = false;
+    std::vector<Alert> m_deferredAlerts;
+};

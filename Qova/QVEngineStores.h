@@ -1,0 +1,56 @@
+#pragma once
+
+#include "QVObjectFiles.h"
+
+#include <QVariantList>
+#include <array>
+#include <memory>
+
+/// The engine's six object stores as the loader sees them: readPrefs() empties them
+/// (palettes, menus, shortcuts, launchers, contexts, actions) and then hands each the array
+/// of its object file (actions, contexts, launchers, shortcuts, menus, palettes).
+///
+/// The real stores install a subclass at start. This base class only keeps the arrays it is
+/// given, so that what was loaded can be looked at (loadedArray()). All calls come on the main
+/// thread.
+class QVEngineStores
+{
+public:
+    using Kind = QVObjectFiles::Kind;
+
+    QVEngineStores();
+    virtual ~QVEngineStores();
+    QVEngineStores(const QVEngineStores &) = delete;
+    QVEngineStores &operator=(const QVEngineStores &) = delete;
+
+    /// The stores now installed; a plain QVEngineStores until something is installed.
+    static QVEngineStores &current();
+    /// Installs stores (null goes back to a new plain QVEngineStores).
+    static void install(std::shared_ptr<QVEngineStores> stores);
+
+    virtual void resetPalettes();
+    virtual void resetMenus();
+    virtual void resetShortcuts();
+    virtual void resetLaunchers();
+    virtual void resetContexts();
+    virtual void resetActions();
+
+    virtual void setActions(const QVariantList &array);
+    virtual void setContexts(const QVariantList &array);
+    virtual void setLaunchers(const QVariantList &array);
+    virtual void setShortcuts(const QVariantList &array);
+    virtual void setMenus(const QVariantList &array);
+    virtual void setPalettes(const QVariantList &array);
+
+    /// The array last given for the kind since its last reset (empty when none).
+    QVariantList loadedArray(Kind kind) const;
+    /// Whether the kind was given an array since its last reset.
+    bool wasLoaded(Kind kind) const;
+
+private:
+    void keep(Kind kind, const QVariantList &array);
+    void forget(Kind kind);
+
+    std::array<QVariantList, QVObjectFiles::kKindCount> m_arrays;
+    std::array<bool, QVObjectFiles::kKindCount> m_loaded {};
+};
