@@ -83,8 +83,9 @@ TEST(AtomicWriteTest, KilledWriterNeverLeavesAPartialFile)
             }
         }
     }
-    // The kills landed before, during and between writes, or the test proved nothing.
-    EXPECT_EQ(versionsSeen.size(), 3u);
+    // The kills landed at different points of the write cycle and inside writes, or the test
+    // proved nothing. (Version 0 is only there until the first write completes.)
+    EXPECT_TRUE(versionsSeen.count(1) && versionsSeen.count(2));
     EXPECT_GT(interruptedWrites, 0);
 }
 

@@ -249,6 +249,7 @@ TEST(PropertyListTest, DamagedFilesGiveAnErrorNamingTheFile)
         {"bad-offsets.bplist", "offset out of range"},
         {"empty.plist", "empty file"},
         {"no-such-file.plist", "No such file"},
+        {"", "is a directory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
