@@ -1,0 +1,257 @@
+#include "QVEngineFolders.h"
+
+#include "QVEngineStores.h"
+#include "QVHostServices.h"
+#include "QVObjectFiles.h"
+#include "QVReport.h"
+
+#include "Bundle.h"
+#include "NotificationCenter.h"
+#include "UserDefaults.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFiles, "qova.engine.files")
+
+using Kind = QVObjectFiles::Kind;
+
+QString engineString(const QString &key, const QString &englishText)
+{
+    return qova::Bundle::mainBundle()->localizedString(key, englishText);
+}
+
+const char *traceName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Actions:
+        return "actions";
+    case Kind::Contexts:
+        return "contexts";
+    case Kind::Launchers:
+        return "launchers";
+    case Kind::Shortcuts:
+        return "shortcuts";
+    case Kind::Menus:
+        return "menus";
+    case Kind::Palettes:
+        return "palettes";
+    }
+    return "";
+}
+
+void handToStore(QVEngineStores &stores, Kind kind, const QVariantList &array)
+{
+    switch (kind) {
+    case Kind::Actions:
+        stores.setActions(array);
+        break;
+    case Kind::Contexts:
+        stores.setContexts(array);
+        break;
+    case Kind::Launchers:
+        stores.setLaunchers(array);
+        break;
+    case Kind::Shortcuts:
+        stores.setShortcuts(array);
+        break;
+    case Kind::Menus:
+        stores.setMenus(array);
+        break;
+    case Kind::Palettes:
+        stores.setPalettes(array);
+        break;
+    }
+}
+
+} // namespace
+
+QVEngineFolders &QVEngineFolders::shared()
+{
+    static QVEngineFolders folders;
+    return folders;
+}
+
+QString QVEngineFolders::prefsPathForDataType(int type)
+{
+    if (type != 0 && type != 1)
+        return {};
+    std::vector<Alert> alerts;
+    QString path;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_resolved)
+            resolveLocked(alerts);
+        path = type == 0 ? m_prefsPath : m_objectsPath;
+    }
+    // Shown outside the lock: whatever the alert's event loop runs may ask for the folders.
+    showAlerts(alerts);
+    return path;
+}
+
+bool QVEngineFolders::allUsers()
+{
+    prefsPathForDataType(0);
+    std::lock_guard lock(m_mutex);
+    return m_allUsers;
+}
+
+void QVEngineFolders::resolveLocked(std::vector<Alert> &alerts)
+{
+    QVObjectFiles::FolderOptions options;
+    options.resourcesPath = m_resourcesPath.isEmpty() ? qova::Bundle::mainBundle()->resourcePath() : m_resourcesPath;
+    options.logPrefix = QStringLiteral("QVAppl");
+    options.onFirstRunCopy = [] {
+        // The welcome window shows at this start.
+        auto &defaults = qova::UserDefaults::shared();
+        defaults.setBool(true, QString::fromLatin1(kNewUserWindowKey));
+        defaults.synchronize();
+    };
+    options.localize = engineString;
+    options.showAlert = [&alerts](const QString &title, const QString &message, const QString &button) {
+        alerts.push_back({title, message, button});
+    };
+    const QVObjectFiles::ResolvedFolders folders = QVObjectFiles::resolveFolders(options);
+    m_prefsPath = folders.prefsPath;
+    m_objectsPath = folders.objectsPath;
+    m_allUsers = folders.allUsers;
+    m_resolved = true;
+}
+
+void QVEngineFolders::showAlerts(const std::vector<Alert> &alerts)
+{
+    for (const Alert &alert : alerts)
+        QVHostServices::current()->runAlertPanel(alert.title, alert.message, alert.button);
+}
+
+bool QVEngineFolders::objectsExistAtPath(const QString &folder)
+{
+    return QVObjectFiles::objectsExistAtPath(folder, QStringLiteral("QVAppl"));
+}
+
+void QVEngineFolders::copyObjectsFromResourcesPath(const QString &from, const QString &to)
+{
+    QVObjectFiles::copyObjectsFromResourcesPath(from, to);
+}
+
+void QVEngineFolders::readPrefs()
+{
+    qCDebug(lcFiles, "QVAppl readPrefs");
+    std::function<void()> clearLastRun;
+    {
+        std::lock_guard lock(m_mutex);
+        clearLastRun = m_clearLastRun;
+    }
+    if (clearLastRun)
+        clearLastRun();
+
+    // Resolving may show the all-users alert: do it before the report lock is taken.
+    const QString objectsPath = prefsPathForDataType(1);
+
+    QStringList unreadable;
+    std::vector<Alert> alerts;
+    {
+        QVReport::ReloadLock reportLock(QVReport::shared());
+        {
+            std::lock_guard lock(m_mutex);
+            m_loading = true;
+        }
+        QVEngineStores &stores = QVEngineStores::current();
+        stores.resetPalettes();
+        stores.resetMenus();
+        stores.resetShortcuts();
+        stores.resetLaunchers();
+        stores.resetContexts();
+        stores.resetActions();
+
+        qCDebug(lcFiles, "beginPath %s", qPrintable(objectsPath));
+        for (Kind kind : QVObjectFiles::kinds()) {
+            const QVObjectFiles::ReadResult file = QVObjectFiles::readObjectFile(objectsPath, kind);
+            switch (file.status) {
+            case QVObjectFiles::ReadResult::Status::Ok:
+                qCDebug(lcFiles) << traceName(kind) << "Dict" << file.array;
+                handToStore(stores, kind, file.array);
+                break;
+            case QVObjectFiles::ReadResult::Status::Missing:
+                qCDebug(lcFiles, "%s missing: %s", traceName(kind), qPrintable(file.path));
+                break;
+            case QVObjectFiles::ReadResult::Status::Unreadable:
+                // The file is left exactly as it is: the user's objects may still be saved from it.
+                qCWarning(lcFiles, "QVAppl readPrefs cannot read %s, its %s are not loaded: %s", qPrintable(file.path),
+                    traceName(kind), qPrintable(file.error));
+                unreadable << QStringLiteral("\"%1\" (%2)").arg(QVObjectFiles::fileName(kind), file.error);
+                break;
+            }
+        }
+        qova::NotificationCenter::defaultCenter().post(QString::fromLatin1(kEndInitNotification));
+        {
+            std::lock_guard lock(m_mutex);
+            m_loading = false;
+            alerts.swap(m_deferredAlerts);
+        }
+    }
+    qCDebug(lcFiles, "exiting readPrefs");
+
+    // Modal alerts run an event loop, which may ask for a report line: never under the lock.
+    if (!unreadable.isEmpty()) {
+        const QString title
+            = engineString(QStringLiteral("ObjectFilesUnreadable"), QStringLiteral("Some objects cannot be loaded"));
+        const QString message = engineString(QStringLiteral("ObjectFilesUnreadableMessage"),
+            QStringLiteral("These object files cannot be read: %1. They were left as they are; the objects they hold "
+                           "are not loaded."))
+                                    .arg(unreadable.join(QStringLiteral(", ")));
+        alerts.insert(alerts.begin(), {title, message, engineString(QStringLiteral("OK"), QStringLiteral("OK"))});
+    }
+    showAlerts(alerts);
+}
+
+bool QVEngineFolders::isLoading() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_loading;
+}
+
+void QVEngineFolders::showAlertAfterLoading(const QString &title, const QString &message, const QString &button)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_loading) {
+            m_deferredAlerts.push_back({title, message, button});
+            return;
+        }
+    }
+    QVHostServices::current()->runAlertPanel(title, message, button);
+}
+
+void QVEngineFolders::setClearLastRunHook(std::function<void()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_clearLastRun = std::move(hook);
+}
+
+void QVEngineFolders::setResourcesPath(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_resourcesPath = path;
+}
+
+QString QVEngineFolders::resourcesPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_resourcesPath.isEmpty() ? qova::Bundle::mainBundle()->resourcePath() : m_resourcesPath;
+}
+
+void QVEngineFolders::resetForTests()
+{
+    std::lock_guard lock(m_mutex);
+    m_resolved = false;
+    m_allUsers = false;
+    m_prefsPath.clear();
+    m_objectsPath.clear();
+    m_resourcesPath.clear();
+    m_clearLastRun = nullptr;
+    m_loading = false;
+    m_deferredAlerts.clear();
+}
