@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,20 +55,50 @@ int runOnce(const QStringList &args, QString *err)
 
 } // namespace
 
+// How long one write of the big property list takes on this machine now: the kill delays are
+// drawn around it, so the kills land before, during and between writes however loaded the
+// machine is.
+int measuredWriteMs(const QString &path)
+{
+    QProcess writer;
+    writer.start(QStringLiteral(QOVA_ATOMIC_WRITER), {QStringLiteral("loop"), path});
+    if (!writer.waitForReadyRead(30000))
+        return 50;
+    QElapsedTimer clock;
+    clock.start();
+    int writes = 0;
+    QByteArray out = writer.readAllStandardOutput();
+    while (writes < 3 && clock.elapsed() < 30000) {
+        if (out.isEmpty() && !writer.waitForReadyRead(30000))
+            break;
+        out += writer.readAllStandardOutput();
+        writes += out.count("wrote\n");
+        out.clear();
+    }
+    ::kill(pid_t(writer.processId()), SIGKILL);
+    writer.waitForFinished(30000);
+    return writes > 0 ? std::max<int>(1, int(clock.elapsed() / writes)) : 50;
+}
+
 TEST(AtomicWriteTest, KilledWriterNeverLeavesAPartialFile)
 {
     TempDir tmp;
     const QString path = tmp.path(QStringLiteral("Shortcuts.plist"));
     ASSERT_TRUE(PropertyList::writeFile(path, bigPlist(0)));
+    const int writeMs = measuredWriteMs(tmp.path(QStringLiteral("calibration.plist")));
+    QFile::remove(tmp.path(QStringLiteral("calibration.plist")));
 
     std::set<int> versionsSeen;
     int interruptedWrites = 0;
-    for (int round = 0; round < 200; ++round) {
+    // At least 200 kills; more (up to a bound) while the kills have not yet shown every case.
+    for (int round = 0; round < 200 || ((versionsSeen.size() < 3 || interruptedWrites == 0) && round < 1000); ++round) {
         SCOPED_TRACE(round);
+        // Each round starts from version 0, so a kill before the first write shows it.
+        ASSERT_TRUE(PropertyList::writeFile(path, bigPlist(0)));
         QProcess writer;
         writer.start(QStringLiteral(QOVA_ATOMIC_WRITER), {QStringLiteral("loop"), path});
         ASSERT_TRUE(writer.waitForReadyRead(30000)) << "the writer did not start";
-        QThread::msleep(QRandomGenerator::global()->bounded(120));
+        QThread::msleep(QRandomGenerator::global()->bounded(3 * writeMs));
         ::kill(pid_t(writer.processId()), SIGKILL);
         ASSERT_TRUE(writer.waitForFinished(30000));
 
@@ -83,9 +114,8 @@ TEST(AtomicWriteTest, KilledWriterNeverLeavesAPartialFile)
             }
         }
     }
-    // The kills landed at different points of the write cycle and inside writes, or the test
-    // proved nothing. (Version 0 is only there until the first write completes.)
-    EXPECT_TRUE(versionsSeen.count(1) && versionsSeen.count(2));
+    // The kills landed before, during and between writes, or the test proved nothing.
+    EXPECT_EQ(versionsSeen.size(), 3u);
     EXPECT_GT(interruptedWrites, 0);
 }
 

@@ -1,5 +1,5 @@
 // Writes property lists for the atomic-write test, which kills it or limits it on purpose.
-//   loop <path>                      write versions 1 and 2 in turn until killed
+//   loop <path>                      write versions 1 and 2 in turn until killed; "wrote" after each
 //   once <path> <version> [--as-nobody] [--max-file-size <bytes>]
 // Exit status: 0 written, 1 the write failed (error on stderr), 2 the set-up failed.
 #include "BigPlist.h"
@@ -29,6 +29,8 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s\n", qPrintable(error));
                 return 1;
             }
+            std::fputs("wrote\n", stdout);
+            std::fflush(stdout);
         }
     }
     if (std::strcmp(argv[1], "once") != 0 || argc < 4)
