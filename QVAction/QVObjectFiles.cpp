@@ -238,7 +238,18 @@ QVObjectFiles::ResolvedFolders QVObjectFiles::resolveFolders(const FolderOptions
     bool ok = false;
     const QVariantMap preferences = PropertyList::readDictionaryFile(prefsFile, &ok);
     const QVariant allUsers = preferences.value(QString::fromLatin1(kAllUsersKey));
-    result.allUsers = ok && allUsers.typeId() == QMetaType::Bool && allUsers.toBool();
+    // A boolean as the preferences window writes it, or a number as a hand-edited file may hold.
+    switch (allUsers.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        result.allUsers = ok && allUsers.toBool();
+        break;
+    default:
+        result.allUsers = false;
+        break;
+    }
 
     // The all-users folder is made only inside an existing local domain folder: the engine never
     // creates system folders on the way.

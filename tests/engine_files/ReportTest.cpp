@@ -147,16 +147,19 @@ TEST_F(Report, EveryLineIsPostedOnTheBus)
 {
     auto &bus = qova::DistributedNotificationCenter::defaultCenter();
     ASSERT_TRUE(bus.isConnected());
+    // Earlier tests' lines may still be on their way: only this test's lines count.
     QStringList received;
     const qova::ObserverToken token = bus.addObserver(
         QString::fromLatin1(QVReport::kLauncherNotification), [&received](const QString &, const QVariantMap &info) {
-            if (info.value("action") == "report")
-                received << info.value("report").toString();
+            const QString line = info.value("report").toString();
+            if (info.value("action") == "report" && line.startsWith("bus "))
+                received << line;
         });
-    const QStringList lines {"one\n", "two\n", "three\n"};
+    const QStringList lines {"bus one\n", "bus two\n", "bus three\n"};
     for (const QString &line : lines)
         QVReport::shared().writeToReport(line);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == lines.size(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= lines.size(); }, 10000));
+    QTest::qWait(100); // nothing more than one notification per line
     bus.removeObserver(token);
     received.sort();
     QStringList expected = lines;
