@@ -19,6 +19,16 @@ PrivateSessionBus::~PrivateSessionBus()
 
 bool PrivateSessionBus::start()
 {
+    return startDaemon({QStringLiteral("--session")});
+}
+
+bool PrivateSessionBus::startWithConfig(const QString &configFile)
+{
+    return startDaemon({QStringLiteral("--config-file=") + configFile});
+}
+
+bool PrivateSessionBus::startDaemon(const QStringList &configArguments)
+{
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
         m_error = QStringLiteral("dbus-daemon is not installed");
@@ -26,8 +36,9 @@ bool PrivateSessionBus::start()
     }
     m_process = std::make_unique<QProcess>();
     m_process->start(daemon,
-        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-            QStringLiteral("--print-address=1")});
+        configArguments
+            + QStringList {
+                QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     if (!m_process->waitForStarted(5000)) {
         m_error = QStringLiteral("dbus-daemon did not start: ") + m_process->errorString();
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QProcess;
@@ -16,12 +17,17 @@ public:
     PrivateSessionBus();
     ~PrivateSessionBus();
     bool start();
+    // Starts the daemon with another configuration file in place of the standard session one
+    // (e.g. one that lets connections of other Unix users in, to test refusing them).
+    bool startWithConfig(const QString &configFile);
     QString address() const { return m_address; }
     QString error() const { return m_error; }
 
     static PrivateSessionBus &shared();
 
 private:
+    bool startDaemon(const QStringList &configArguments);
+
     std::unique_ptr<QProcess> m_process;
     QString m_address;
     QString m_error;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <memory>
+
+/// The texts of one alert, as shown (already localized). Empty second and third buttons are
+/// left out.
+struct QVAlertRequest
+{
+    QString title;
+    QString message;
+    QString button1;
+    QString button2;
+    QString button3;
+};
+
+/// Shows the engine's alerts. Every alert of the engine goes through the service installed
+/// here (by QVUtility::runAlertPanel, which brings it to the main thread first), so that a test
+/// can answer alerts instead of a user.
+///
+/// Test hook: when the environment variable QOVA_TEST_ALERT_ANSWERS is set (even empty), the
+/// engine program installs a QVScriptedAlertService instead of message boxes. Its value is the
+/// comma-separated list of answers to give, in order ("1,0,-1": first, second, third button);
+/// once the list is used up every alert gets 1. Each alert then writes one log line that
+/// tests read:
+///   QVAlertService test hook: alert "<title>" / "<message>" [<b1>|<b2>|<b3>] answered <n>
+class QVAlertService
+{
+public:
+    static constexpr const char *kAnswersVariable = "QOVA_TEST_ALERT_ANSWERS";
+
+    virtual ~QVAlertService();
+    /// Shows the alert and answers 1 for the first button, 0 for the second, -1 for the third.
+    /// Called on the main thread only.
+    virtual int runAlert(const QVAlertRequest &request) = 0;
+
+    /// The service in use; a message-box service until another is installed. Never null.
+    static std::shared_ptr<QVAlertService> current();
+    /// Installs a service (null goes back to message boxes). Any thread.
+    static void install(std::shared_ptr<QVAlertService> service);
+    /// The service the environment asks for (see the test hook above).
+    static std::shared_ptr<QVAlertService> fromEnvironment();
+};
+
+/// Real alerts: a modal message box kept above other windows, raised and activated when it
+/// shows, so the alert stays in front of whatever the user works in while it is open.
+class QVMessageBoxAlertService : public QVAlertService
+{
+public:
+    int runAlert(const QVAlertRequest &request) override;
+};
+
+/// Answers alerts from a list and records what they showed.
+class QVScriptedAlertService : public QVAlertService
+{
+public:
+    explicit QVScriptedAlertService(QList<int> answers = {});
+    int runAlert(const QVAlertRequest &request) override;
+
+    /// Parses "1,0,-1"; entries that are not 1, 0 or -1 are logged and left out.
+    static QList<int> parseAnswers(const QString &text);
+    QList<QVAlertRequest> shown() const;
+    void setAnswers(QList<int> answers);
+
+private:
+    mutable QMutex m_mutex;
+    QList<int> m_answers;
+    QList<QVAlertRequest> m_shown;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcQVAppl)
+Q_DECLARE_LOGGING_CATEGORY(lcQVEditorLink)
+Q_DECLARE_LOGGING_CATEGORY(lcQVUtility)
+Q_DECLARE_LOGGING_CATEGORY(lcQVUpdate)

@@ -1,0 +1,43 @@
+#include "QVEngineBus.h"
+
+#include "QVAppl.h"
+#include "QVApplLog.h"
+
+#include <QDBusConnectionInterface>
+#include <QTimer>
+
+#include <unistd.h>
+
+QVEngineBus::QVEngineBus(QVAppl *appl)
+    : QObject(appl)
+    , m_appl(appl)
+{
+}
+
+bool QVEngineBus::callerIsTrusted(const char *method)
+{
+    const QString sender = message().service();
+    const QDBusReply<uint> uid = connection().interface()->serviceUid(sender);
+    if (uid.isValid() && uid.value() == geteuid())
+        return true;
+    qCWarning(lcQVAppl, "QVEngineBus %s refused: caller %s is %s", method, qPrintable(sender),
+        uid.isValid() ? qPrintable(QStringLiteral("Unix user %1").arg(uid.value())) : "of an unknown user");
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Qova obeys only its own user"));
+    return false;
+}
+
+void QVEngineBus::Reopen()
+{
+    if (!callerIsTrusted("Reopen"))
+        return;
+    // The caller must not wait for the user to answer the alert.
+    QTimer::singleShot(0, m_appl, [appl = m_appl] { appl->applicationShouldHandleReopen(); });
+}
+
+void QVEngineBus::Quit()
+{
+    if (!callerIsTrusted("Quit"))
+        return;
+    qCInfo(lcQVAppl, "QVEngineBus Quit: asked to quit");
+    QTimer::singleShot(0, m_appl, [appl = m_appl] { appl->terminate(); });
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QObject>
+
+class QVAppl;
+
+/// The engine's object on the session bus (interface org.qova.Qova, described by
+/// dbus/org.qova.Qova.xml), exported at kObjectPath. Owning kServiceName is what makes an engine
+/// the running one: a second copy finds the name taken, calls Reopen and exits.
+///
+/// Calls are obeyed only when the caller's connection belongs to this process's Unix user (as
+/// the bus daemon reports it); others are refused with org.freedesktop.DBus.Error.AccessDenied
+/// and logged.
+class QVEngineBus : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.qova.Qova")
+
+public:
+    static constexpr const char *kServiceName = "org.qova.Qova";
+    static constexpr const char *kObjectPath = "/org/qova/Qova";
+    static constexpr const char *kInterface = "org.qova.Qova";
+
+    explicit QVEngineBus(QVAppl *appl);
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Reopen();
+    Q_SCRIPTABLE void Quit();
+
+private:
+    bool callerIsTrusted(const char *method);
+
+    QVAppl *m_appl;
+};

@@ -1,0 +1,314 @@
+#include "QVUtility.h"
+
+#include "QVAlertService.h"
+#include "QVApplLog.h"
+#include "QVEngineHooks.h"
+
+#include <Bundle.h>
+#include <DocumentText.h>
+#include <FileIcons.h>
+#include <FileKinds.h>
+#include <KeyText.h>
+#include <Processes.h>
+#include <SystemServices.h>
+#include <UserDefaults.h>
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+QVUtility::QVUtility() = default;
+
+std::shared_ptr<QVUtility> QVUtility::sharedUtility()
+{
+    // Not a QObject child of the application: plug-ins may hold the services past its end.
+    static std::shared_ptr<QVUtility> utility(new QVUtility);
+    return utility;
+}
+
+QString QVUtility::localized(const QString &key)
+{
+    return qova::Bundle::mainBundle()->localizedString(key, key);
+}
+
+int QVUtility::runAlertPanelWithTitle(const QString &title, const QString &message, const QString &button1,
+    const QString &button2, const QString &button3)
+{
+    const QVAlertRequest request {title, message, button1, button2, button3};
+    const bool onWorker
+        = QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread();
+    const int answer = onMainThread(
+        [this, request] {
+            startShowFrontApp();
+            const int result = QVAlertService::current()->runAlert(request);
+            stopShowFrontApp();
+            return result;
+        },
+        int(AlertFirstButton));
+    if (onWorker && m_stopped)
+        qCInfo(
+            lcQVUtility, "QVUtility runAlertPanel: the engine is quitting; alert \"%s\" not shown", qPrintable(title));
+    return answer;
+}
+
+void QVUtility::startShowFrontApp()
+{
+    std::lock_guard lock(m_frontMutex);
+    ++m_frontCount;
+}
+
+void QVUtility::stopShowFrontApp()
+{
+    std::lock_guard lock(m_frontMutex);
+    if (m_frontCount > 0)
+        --m_frontCount;
+}
+
+int QVUtility::frontKeepingCount() const
+{
+    std::lock_guard lock(m_frontMutex);
+    return m_frontCount;
+}
+
+void QVUtility::displayFloatingMenuInMainThread(QMenu *menu)
+{
+    if (!menu)
+        return;
+    menu->exec(QCursor::pos());
+}
+
+int QVUtility::numberOfProcessLaunchedWithPathName(const QString &name)
+{
+    return qova::Processes::shared().numberOfProcessLaunchedWithPathName(name);
+}
+
+bool QVUtility::isProcessLaunchedWithPath(const QString &path)
+{
+    return qova::Processes::shared().isProcessLaunchedWithPath(path);
+}
+
+void QVUtility::stopServingWorkers()
+{
+    m_stopped = true;
+    std::lock_guard lock(m_waitMutex);
+    m_waitCondition.notify_all();
+}
+
+void QVUtility::playClicSound()
+{
+    qCInfo(lcQVUtility, "QVUtility playClicSound: the engine plays no click sound");
+}
+
+QStringList QVUtility::recentAppPathArray()
+{
+    qCInfo(lcQVUtility, "QVUtility recentAppPathArray: the engine keeps no recent applications");
+    return {};
+}
+
+QStringList QVUtility::launchedAppPathArray()
+{
+    qCInfo(lcQVUtility, "QVUtility launchedAppPathArray: the engine keeps no launched applications");
+    return {};
+}
+
+bool QVUtility::isProcessLaunchedWithPathName(const QString &name)
+{
+    return qova::Processes::shared().isProcessLaunchedWithPathName(name);
+}
+
+void QVUtility::openPreferencePanel(const QString &name)
+{
+    qova::SystemServices::openPreferencePanel(name);
+}
+
+int QVUtility::runScript(const QString &source)
+{
+    const int result = qova::SystemServices::runScript(source);
+    if (result != 0)
+        qCWarning(lcQVUtility, "AppleScript error: %d", result);
+    return result;
+}
+
+QString QVUtility::stringWithPath(const QString &path)
+{
+    return qova::DocumentText::stringWithPath(path);
+}
+
+bool QVUtility::isTextFileAtPath(const QString &path)
+{
+    return qova::FileKinds::isTextFileAtPath(path);
+}
+
+int QVUtility::typeForPath(const QString &path)
+{
+    return qova::FileKinds::typeForPath(path);
+}
+
+int QVUtility::typeForTargetPath(const QString &path)
+{
+    return qova::FileKinds::typeForTargetPath(path);
+}
+
+QString QVUtility::targetPath(const QString &path)
+{
+    return qova::FileKinds::targetPath(path);
+}
+
+QString QVUtility::resolveAliasPath(const QString &path)
+{
+    return qova::FileKinds::resolveAliasPath(path);
+}
+
+QByteArray QVUtility::FSRefForPath(const QString &path)
+{
+    return qova::FileKinds::FSRefForPath(path);
+}
+
+QString QVUtility::pathForFSRef(const QByteArray &reference)
+{
+    return qova::FileKinds::pathForFSRef(reference);
+}
+
+QImage QVUtility::iconImageForPathWithSize(const QString &path, int size)
+{
+    return onMainThread([path, size] { return qova::FileIcons::iconImageForPath(path, size); }, QImage());
+}
+
+QByteArray QVUtility::iconDataForPathWithSize(const QString &path, int size)
+{
+    return onMainThread([path, size] { return qova::FileIcons::iconDataForPath(path, size); }, QByteArray());
+}
+
+std::optional<QString> QVUtility::getDocumentOfTypesFromPath(const QStringList &types, const QString &path)
+{
+    return onMainThread(
+        [types, path]() -> std::optional<QString> {
+            QStringList patterns;
+            for (const QString &type : types)
+                patterns.append(QStringLiteral("*.") + type);
+            const QString filter = patterns.isEmpty() ? QString() : patterns.join(QLatin1Char(' '));
+            const QString chosen = QFileDialog::getOpenFileName(nullptr, QString(), path, filter);
+            if (chosen.isEmpty())
+                return std::nullopt;
+            return chosen;
+        },
+        std::optional<QString>());
+}
+
+std::optional<QString> QVUtility::getFolderFromPath(const QString &path)
+{
+    return onMainThread(
+        [path]() -> std::optional<QString> {
+            const QString chosen = QFileDialog::getExistingDirectory(nullptr, QString(), path);
+            if (chosen.isEmpty())
+                return std::nullopt;
+            return chosen;
+        },
+        std::optional<QString>());
+}
+
+std::optional<QString> QVUtility::getApplicationFromPath(const QString &path)
+{
+    return onMainThread(
+        [path]() -> std::optional<QString> {
+            QFileDialog panel;
+            panel.setWindowTitle(localized(QStringLiteral("ChoisirApplication")));
+            panel.setLabelText(QFileDialog::Accept, localized(QStringLiteral("Choisir")));
+            panel.setFileMode(QFileDialog::ExistingFile);
+            panel.setNameFilters({QStringLiteral("Applications (*.desktop)"), QStringLiteral("All files (*)")});
+            if (path.isEmpty()) {
+                panel.setDirectory(QStringLiteral("/usr/share/applications"));
+            } else {
+                const QFileInfo info(path);
+                panel.setDirectory(info.absolutePath());
+                panel.selectFile(info.fileName());
+            }
+            if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+                return std::nullopt;
+            return panel.selectedFiles().first();
+        },
+        std::optional<QString>());
+}
+
+QFileDialog *QVUtility::openDocumentPanel()
+{
+    return onMainThread([]() -> QFileDialog * {
+        auto *panel = new QFileDialog;
+        panel->setFileMode(QFileDialog::ExistingFile);
+        return panel;
+    });
+}
+
+QString QVUtility::modifierStringWithKeycode(quint32 keyCode)
+{
+    return qova::KeyText::shared().modifierStringWithKeycode(int(keyCode));
+}
+
+unsigned char QVUtility::asciiForKeycode(quint32 keyCode)
+{
+    const char32_t c = qova::KeyText::shared().asciiForKeycode(int(keyCode));
+    return c < 0x100 ? static_cast<unsigned char>(c) : 0;
+}
+
+int QVUtility::runAlertPanel(const QString &title, const QString &message, const QString &button1,
+    const QString &button2, const QString &button3)
+{
+    return runAlertPanelWithTitle(title, message, button1, button2, button3);
+}
+
+QString QVUtility::localizedHostString(const QString &key, const QString &defaultValue)
+{
+    return qova::Bundle::mainBundle()->localizedString(key, defaultValue);
+}
+
+void QVUtility::showHelpWithSubject(const QString &subject)
+{
+    qCInfo(lcQVUtility, "QVUtility showHelpWithSubject %s: the engine has no help; the editor shows it",
+        qPrintable(subject));
+}
+
+bool QVUtility::debugSwitch(const QString &key)
+{
+    return qova::UserDefaults::shared().boolForKey(key);
+}
+
+// The engine never holds administrator rights: operations that need them go through the
+// system service that owns them.
+bool QVUtility::canRunAsAdmin()
+{
+    return false;
+}
+
+bool QVUtility::startRunAsAdmin()
+{
+    qCInfo(lcQVUtility, "QVUtility startRunAsAdmin: the engine does not run with administrator rights");
+    return false;
+}
+
+void QVUtility::stopRunAsAdmin()
+{
+}
+
+int QVUtility::systemVersion()
+{
+    return qova::SystemServices::systemVersion();
+}
+
+void QVUtility::displayFloatingMenu(QMenu *menu)
+{
+    onMainThread([this, menu] {
+        displayFloatingMenuInMainThread(menu);
+        return true;
+    });
+}
+
+void QVUtility::restoreModifierState()
+{
+    QVEngineHooks::shared().usb->restoreModifierState();
+}
+
+void QVUtility::resetModifierState()
+{
+    QVEngineHooks::shared().usb->resetModifierState();
+}

@@ -1,0 +1,147 @@
+#include "QVWelcomeWindow.h"
+
+#include "QVAppl.h"
+#include "QVApplLog.h"
+#include "QVEditorLink.h"
+#include "QVEngineFolders.h"
+#include "QVUtility.h"
+
+#include <UserDefaults.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char *key)
+{
+    return QVUtility::localized(QString::fromLatin1(key));
+}
+
+QUrl pageAddress(const char *urlKey)
+{
+    const QUrl url(qova::UserDefaults::shared().stringForKey(QString::fromLatin1(urlKey)).trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return {};
+    return url;
+}
+
+void bringToFront(QWidget *window)
+{
+    // The engine is a background program: its windows must not open behind the user's work.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+QVWelcomeWindow::QVWelcomeWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_dontShowAgain(new QCheckBox(text("NUDontShowAgain"), this))
+{
+    setObjectName(QStringLiteral("QVNewUserPanel"));
+    setWindowTitle(text("NUTitle"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(text("NUTitle"), this);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    font.setBold(true);
+    title->setFont(font);
+    layout->addWidget(title);
+    auto *message = new QLabel(text("NUMessage"), this);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+
+    auto *pages = new QHBoxLayout;
+    pages->addWidget(addPageButton("NUDocumentation", kDocumentationURLKey, &QVWelcomeWindow::NUDocumentation));
+    pages->addWidget(addPageButton("NUTutorial", kTutorialURLKey, &QVWelcomeWindow::NUTutorial));
+    pages->addWidget(addPageButton("NUExamples", kExamplesURLKey, &QVWelcomeWindow::NUExamples));
+    layout->addLayout(pages);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_dontShowAgain);
+    bottom->addStretch();
+    auto *editor = new QPushButton(text("NUEditor"), this);
+    editor->setObjectName(QStringLiteral("NUEditor"));
+    connect(editor, &QPushButton::clicked, this, &QVWelcomeWindow::NUEditor);
+    bottom->addWidget(editor);
+    auto *close = new QPushButton(text("NUClose"), this);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+}
+
+QPushButton *QVWelcomeWindow::addPageButton(const char *titleKey, const char *urlKey, void (QVWelcomeWindow::*slot)())
+{
+    auto *button = new QPushButton(text(titleKey), this);
+    button->setObjectName(QString::fromLatin1(titleKey));
+    const QUrl url = pageAddress(urlKey);
+    button->setEnabled(!url.isEmpty());
+    button->setToolTip(url.isEmpty()
+            ? QStringLiteral("Set the page's address in the setting %1").arg(QLatin1String(urlKey))
+            : url.toString());
+    connect(button, &QPushButton::clicked, this, slot);
+    return button;
+}
+
+void QVWelcomeWindow::showInFront()
+{
+    bringToFront(this);
+}
+
+void QVWelcomeWindow::openPage(const char *urlKey)
+{
+    const QUrl url = pageAddress(urlKey);
+    if (url.isEmpty()) {
+        qCWarning(lcQVAppl, "QVAppl: the setting %s holds no web address", urlKey);
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void QVWelcomeWindow::NUDocumentation()
+{
+    openPage(kDocumentationURLKey);
+}
+
+void QVWelcomeWindow::NUTutorial()
+{
+    openPage(kTutorialURLKey);
+}
+
+void QVWelcomeWindow::NUExamples()
+{
+    openPage(kExamplesURLKey);
+}
+
+void QVWelcomeWindow::NUEditor()
+{
+    QVEditorLink::NUEditor();
+}
+
+void QVWelcomeWindow::closeEvent(QCloseEvent *event)
+{
+    if (QVAppl::TraceAppEng())
+        qCInfo(lcQVAppl, "QVAppl windowWillClose New UserPanel");
+    // The window was shown because the key was there, and the key was taken away then: an
+    // unticked box puts it back so the window shows again at the next start.
+    auto &defaults = qova::UserDefaults::shared();
+    if (m_dontShowAgain->isChecked())
+        defaults.removeObject(QString::fromLatin1(QVEngineFolders::kNewUserWindowKey));
+    else
+        defaults.setBool(true, QString::fromLatin1(QVEngineFolders::kNewUserWindowKey));
+    defaults.synchronize();
+    event->accept();
+}
