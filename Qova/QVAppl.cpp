@@ -409,10 +409,10 @@ QUrl QVAppl::feedbackMailUrl(const QString &reason)
 void QVAppl::reportException(const QString &reason)
 {
     qCCritical(lcQVAppl, "QVAppl: unhandled exception: %s", qPrintable(reason));
-    static bool reporting = false;
-    if (reporting)
+    // Exceptions may end threads at the same time; one alert at a time is enough.
+    static std::atomic<bool> reporting {false};
+    if (reporting.exchange(true))
         return;
-    reporting = true;
     const int answer = QVUtility::sharedUtility()->runAlertPanelWithTitle(
         text("ExceptionOccur"), text("ReportException"), text("SendReport"), text("Annuler"));
     if (answer == QVHostServices::AlertFirstButton && !QDesktopServices::openUrl(feedbackMailUrl(reason)))
