@@ -1,0 +1,128 @@
+#pragma once
+
+#include "QVLauncher.h"
+#include "QVLauncherScheduler.h"
+
+#include <QHash>
+#include <QList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qova {
+class HotKeyBackend;
+class NotificationCenter;
+class ObserverToken;
+} // namespace qova
+
+/// The engine's store of launchers and the dispatcher of their triggers. It observes the hot
+/// keys pressed and released ("DownKeyNotification" / "UpKeyNotification" {"KeyCode"}) and runs
+/// the launchers concerned: simple combinations, two-key sequences (a first key, then a second
+/// key within kSecondKeyWaitMsec), on press or on release, repeating while held, and hands an
+/// intercepted key that runs nothing back to the front application.
+///
+/// Hot-key grabs are counted: several launchers with the same key code value share one grab,
+/// which stays while any of them holds it.
+///
+/// Hot keys are switched off and on from two independent places: context rules and the editor
+/// (while it records keys). A key is armed only when neither holds it off.
+///
+/// Main thread only.
+class QVLaunchersManager
+{
+public:
+    static constexpr int kSecondKeyWaitMsec = 1000;
+    static constexpr int kRetypeDelayMsec = 100;
+
+    /// Who switches hot keys off and on.
+    enum class HotkeySwitch { Rule, Editor };
+
+    /// What the manager needs from the system; every member may be left empty (then hot keys
+    /// fail to register, nothing is typed, KeyCue is not told, time is the Qt event loop's).
+    struct Services
+    {
+        std::shared_ptr<qova::HotKeyBackend> hotKeys;
+        /// Types a key code value for the front application.
+        std::function<void(int keycode)> typeKeycode;
+        /// Tells the keyboard-help application that a key launcher is about to run.
+        std::function<void()> tellKeyCue;
+        std::shared_ptr<QVLauncherScheduler> scheduler;
+        /// Where the key notifications come from; the default centre when null.
+        qova::NotificationCenter *center = nullptr;
+    };
+
+    explicit QVLaunchersManager(Services services = {});
+    ~QVLaunchersManager();
+    QVLaunchersManager(const QVLaunchersManager &) = delete;
+    QVLaunchersManager &operator=(const QVLaunchersManager &) = delete;
+
+    /// The engine's manager. Made on first use with no system services; the engine installs
+    /// the real one at start (installShared).
+    static QVLaunchersManager &shared();
+    static void installShared(std::shared_ptr<QVLaunchersManager> manager);
+    /// Installs the engine's manager with the X11 hot keys and typing, its launchers store and
+    /// its hooks (hot-key handlers, the editor's switch). Called once at engine start.
+    static void installInEngine();
+
+    // Store.
+    void setLaunchers(const QVariantList &array);
+    void addLauncherObject(const QVariantMap &dict);
+    void insertLauncherObject(const QVariantMap &dict, int index);
+    std::shared_ptr<QVLauncher> launcherWithID(quint32 id) const;
+    void resetLaunchers();
+    const QList<std::shared_ptr<QVLauncher>> &launchers() const { return m_launchers; }
+
+    // Finders.
+    QList<QVLauncher *> simpleKeyLaunchersWithKeycode(int keycode) const;
+    QList<QVLauncher *> doubleKeysLaunchersWithFirstKeycode(int keycode) const;
+    QList<QVLauncher *> doubleKeysLaunchersWithFirstKeycode(int keycode, int secondKeycode) const;
+    QList<QVLauncher *> anyKeyLaunchersWithFirstKeycode(int keycode) const;
+    QVLauncher *registeredKeyLauncherWithKeycode(int keycode) const;
+    QList<QVLauncher *> usbDeviceEventLaunchersWithDict(const QVariantMap &element) const;
+    QVLauncher *appLauncherForEvent(int event, const QString &application) const;
+    QVLauncher *calLauncherForEvent(int event, const QString &application) const;
+    QVLauncher *systemLauncherForEvent(int event) const;
+    QVLauncher *networkLauncherForEvent(int event) const;
+    QList<QVLauncher *> getAllActiveHotkeysLaunchers() const;
+
+    // Hot-key switches.
+    void setAllHotkeysActivated(bool on, HotkeySwitch source = HotkeySwitch::Rule);
+    /// Every launcher whose first key is keycode (two-key launchers included); rules only.
+    void setHotkeyActivated(int keycode, bool on);
+
+    // Key events (the handlers of the key notifications).
+    void downKeyNotification(int keycode);
+    void upKeyNotification(int keycode);
+    /// The end of the second-key wait.
+    void stopWaitSecondKey();
+    bool isWaitingForSecondKey() const { return m_downWaitSecondKey; }
+
+    // System services, used by the launchers.
+    /// Takes a grab of keycode for one launcher; the first user makes the X grab.
+    bool registerHotKey(int keycode);
+    /// Gives back one launcher's use of keycode; the last user ends the X grab.
+    void unregisterHotKey(int keycode);
+    /// How many launchers hold keycode now.
+    int hotKeyUsers(int keycode) const;
+    void typeKeycode(int keycode);
+    QVLauncherScheduler &scheduler() { return *m_services.scheduler; }
+
+private:
+    void observe();
+    void runOnPress(const QList<QVLauncher *> &launchers);
+    void runOnRelease(const QList<QVLauncher *> &launchers);
+    void tellKeyCue();
+
+    Services m_services;
+    QList<std::shared_ptr<QVLauncher>> m_launchers;
+    std::vector<qova::ObserverToken> m_observers;
+    QHash<int, int> m_hotKeyUsers;
+    bool m_downWaitSecondKey = false;
+    bool m_upWaitSecondKey = false;
+    int m_firstKeycode = 0;
+    bool m_runSecondHotkey = false;
+    QVLauncherScheduler::Handle m_secondKeyTimer = 0;
+};
