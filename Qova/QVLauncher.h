@@ -10,6 +10,10 @@
 class QVLaunchable;
 class QVLaunchersManager;
 
+/// Who switches hot keys off and on by force. Each holds its own switch: a key is armed only
+/// when neither holds it off, so closing the editor's key recorder leaves a rule's switch alone.
+enum class QVHotkeySwitch { Rule, Editor };
+
 /// One trigger armed in the running engine, read from a launcher dictionary of
 /// "Launchers.plist": a hot key (with an optional second key), a date, an application event, a
 /// system event, a context event, a USB button or wheel, a calendar change or a network change.
@@ -61,7 +65,7 @@ public:
     int usbIncrement() const { return m_usbIncrement; }
     QVariantMap dateDict() const { return m_dateDict; }
     int activatedCount() const { return m_activatedCount; }
-    bool isForceDeactivated() const { return m_forceDeactivated; }
+    bool isForceDeactivated() const { return m_forceDeactivated != 0; }
     bool isRepeating() const { return m_goRunning; }
     bool isFirstHotKeyRegistered() const { return m_hotKeyRegistered; }
     bool isSecondHotKeyRegistered() const { return m_hotKeyRegistered2; }
@@ -93,7 +97,7 @@ public:
     void deactivateObject(QVLaunchable *object);
     /// Registers (on) or unregisters (off) the hot keys. A forced switch-off unregisters at once
     /// whatever the count and blocks later normal activations; only a forced switch-on lifts it.
-    void setLauncherActivated(bool on, bool force);
+    void setLauncherActivated(bool on, bool force, QVHotkeySwitch source = QVHotkeySwitch::Rule);
     /// Before the manager lets the launcher go: unregisters its hot keys, stops its timers.
     void emptyLauncher();
 
@@ -117,6 +121,8 @@ private:
     void readParams(const QVariantMap &params);
     void runLinkedObjects(bool repeatTick);
     void repeatTick();
+    void registerKeys();
+    void unregisterKeys();
     void trackWheelIncrement(int accumulated);
 
     QVLaunchersManager *m_manager;
@@ -134,7 +140,8 @@ private:
     QVariantMap m_dateDict;
     QList<QVLaunchable *> m_linkedObjects;
     int m_activatedCount = 0;
-    bool m_forceDeactivated = false;
+    // One bit per QVHotkeySwitch holding the keys off.
+    int m_forceDeactivated = 0;
     std::atomic<bool> m_goRunning { false };
     quint64 m_repeatTimer = 0;
     quint64 m_wheelTimer = 0;

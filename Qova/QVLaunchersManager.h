@@ -14,6 +14,7 @@
 
 namespace qova {
 class HotKeyBackend;
+class KeyTyper;
 class NotificationCenter;
 class ObserverToken;
 } // namespace qova
@@ -37,8 +38,7 @@ public:
     static constexpr int kSecondKeyWaitMsec = 1000;
     static constexpr int kRetypeDelayMsec = 100;
 
-    /// Who switches hot keys off and on.
-    enum class HotkeySwitch { Rule, Editor };
+    using HotkeySwitch = QVHotkeySwitch;
 
     /// What the manager needs from the system; every member may be left empty (then hot keys
     /// fail to register, nothing is typed, KeyCue is not told, time is the Qt event loop's).
@@ -46,7 +46,7 @@ public:
     {
         std::shared_ptr<qova::HotKeyBackend> hotKeys;
         /// Types a key code value for the front application.
-        std::function<void(int keycode)> typeKeycode;
+        std::shared_ptr<qova::KeyTyper> typer;
         /// Tells the keyboard-help application that a key launcher is about to run.
         std::function<void()> tellKeyCue;
         std::shared_ptr<QVLauncherScheduler> scheduler;
@@ -108,6 +108,9 @@ public:
     /// How many launchers hold keycode now.
     int hotKeyUsers(int keycode) const;
     void typeKeycode(int keycode);
+    /// Hands a key that a grab swallowed on to the front application: its grab is given up
+    /// while it is typed (whoever shares it), so the typed key is not caught again.
+    void typeInterceptedKey(int keycode);
     QVLauncherScheduler &scheduler() { return *m_services.scheduler; }
 
 private:
@@ -125,4 +128,9 @@ private:
     int m_firstKeycode = 0;
     bool m_runSecondHotkey = false;
     QVLauncherScheduler::Handle m_secondKeyTimer = 0;
+    // The two-key sequence whose second key is down: its release runs the sequence's release
+    // launchers and stops its repeating ones.
+    bool m_secondKeyDown = false;
+    int m_sequenceFirstKeycode = 0;
+    int m_sequenceSecondKeycode = 0;
 };
