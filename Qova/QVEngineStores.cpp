@@ -18,6 +18,11 @@ QVEngineStores &QVEngineStores::current()
     return *installed();
 }
 
+std::shared_ptr<QVEngineStores> QVEngineStores::currentShared()
+{
+    return installed();
+}
+
 void QVEngineStores::install(std::shared_ptr<QVEngineStores> stores)
 {
     installed() = stores ? std::move(stores) : std::make_shared<QVEngineStores>();

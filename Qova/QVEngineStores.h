@@ -25,6 +25,9 @@ public:
 
     /// The stores now installed; a plain QVEngineStores until something is installed.
     static QVEngineStores &current();
+    /// The same, shared: a part that installs stores for its own kinds keeps the stores it
+    /// replaces and hands them the other kinds.
+    static std::shared_ptr<QVEngineStores> currentShared();
     /// Installs stores (null goes back to a new plain QVEngineStores).
     static void install(std::shared_ptr<QVEngineStores> stores);
 
