@@ -24,35 +24,13 @@ QMutex &imageLock()
     return lock;
 }
 
-// The Icon key of a desktop entry's main group: a theme name or an absolute file.
-QString desktopEntryIcon(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(64 * 1024).trimmed();
-        if (line.startsWith('[')) {
-            if (inMainGroup)
-                break;
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        const int equal = line.indexOf('=');
-        if (inMainGroup && equal > 0 && line.left(equal).trimmed() == "Icon")
-            return QString::fromUtf8(line.mid(equal + 1).trimmed());
-    }
-    return {};
-}
-
 QIcon lookUpIcon(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return {};
     if (info.isFile() && info.suffix() == QLatin1String("desktop") && FileKinds::isApplicationDesktopEntry(path)) {
-        const QString name = desktopEntryIcon(path);
+        const QString name = FileKinds::desktopEntryValue(path, "Icon");
         if (name.startsWith(QLatin1Char('/')))
             return QIcon(name);
         if (!name.isEmpty() && QIcon::hasThemeIcon(name))

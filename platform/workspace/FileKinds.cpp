@@ -141,11 +141,11 @@ bool FileKinds::isTextFileAtPath(const QString &path)
     return kTextExtensions.contains(extension, Qt::CaseInsensitive);
 }
 
-bool FileKinds::isApplicationDesktopEntry(const QString &path)
+QString FileKinds::desktopEntryValue(const QString &path, const QByteArray &key)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
+        return {};
     bool inMainGroup = false;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine(64 * 1024).trimmed();
@@ -158,10 +158,15 @@ bool FileKinds::isApplicationDesktopEntry(const QString &path)
         if (!inMainGroup || line.startsWith('#'))
             continue;
         const int equal = line.indexOf('=');
-        if (equal > 0 && line.left(equal).trimmed() == "Type")
-            return line.mid(equal + 1).trimmed() == "Application";
+        if (equal > 0 && line.left(equal).trimmed() == key)
+            return QString::fromUtf8(line.mid(equal + 1).trimmed());
     }
-    return false;
+    return {};
+}
+
+bool FileKinds::isApplicationDesktopEntry(const QString &path)
+{
+    return desktopEntryValue(path, "Type") == QLatin1String("Application");
 }
 
 } // namespace qova

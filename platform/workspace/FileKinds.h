@@ -46,6 +46,8 @@ public:
 
     /// True when the file is a desktop entry whose Type is Application.
     static bool isApplicationDesktopEntry(const QString &path);
+    /// The value of key in a desktop entry's main group ("[Desktop Entry]"), empty when absent.
+    static QString desktopEntryValue(const QString &path, const QByteArray &key);
 };
 
 } // namespace qova

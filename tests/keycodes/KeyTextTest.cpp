@@ -1,5 +1,6 @@
 #include "KeyText.h"
 #include "KeyCode.h"
+#include "LayoutFixture.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -7,14 +8,6 @@
 using namespace qova;
 
 namespace {
-
-std::shared_ptr<const KeyboardLayout> layoutNamed(const QString &layout)
-{
-    QString error;
-    auto result = KeyboardLayout::fromNames({QStringLiteral("evdev"), QStringLiteral("pc105"), layout, {}, {}}, &error);
-    EXPECT_TRUE(result) << qPrintable(error);
-    return result;
-}
 
 class KeyTextTest : public ::testing::Test
 {

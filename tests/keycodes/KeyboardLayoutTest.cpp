@@ -1,19 +1,12 @@
 #include "KeyboardLayout.h"
 #include "KeyCode.h"
+#include "LayoutFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace qova;
 
 namespace {
-
-std::shared_ptr<const KeyboardLayout> layoutNamed(const QString &layout)
-{
-    QString error;
-    auto result = KeyboardLayout::fromNames({QStringLiteral("evdev"), QStringLiteral("pc105"), layout, {}, {}}, &error);
-    EXPECT_TRUE(result) << qPrintable(error);
-    return result;
-}
 
 struct KeyCase
 {

@@ -1,4 +1,5 @@
 // The layout tables read from a real X server (a private Xvfb, US keymap at start) against the
+#include "LayoutFixture.h"
 // same keymaps built from names, and their rebuild when the server's layout changes.
 #include "KeyCode.h"
 #include "KeyText.h"
@@ -17,14 +18,6 @@
 using namespace qova;
 
 namespace {
-
-std::shared_ptr<const KeyboardLayout> layoutNamed(const QString &layout)
-{
-    QString error;
-    auto result = KeyboardLayout::fromNames({QStringLiteral("evdev"), QStringLiteral("pc105"), layout, {}, {}}, &error);
-    EXPECT_TRUE(result) << qPrintable(error);
-    return result;
-}
 
 bool setServerLayout(const QString &layout)
 {

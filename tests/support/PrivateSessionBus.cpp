@@ -1,21 +1,6 @@
 #include "PrivateSessionBus.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-
 namespace qova::test {
-
-PrivateSessionBus::PrivateSessionBus() = default;
-
-PrivateSessionBus::~PrivateSessionBus()
-{
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(3000))
-            m_process->kill();
-        m_process->waitForFinished(1000);
-    }
-}
 
 bool PrivateSessionBus::start()
 {
@@ -29,30 +14,13 @@ bool PrivateSessionBus::startWithConfig(const QString &configFile)
 
 bool PrivateSessionBus::startDaemon(const QStringList &configArguments)
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty()) {
-        m_error = QStringLiteral("dbus-daemon is not installed");
+    if (!m_daemon.start(QStringLiteral("dbus-daemon"),
+            configArguments
+                + QStringList {QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                    QStringLiteral("--print-address=1")},
+            10000, &m_error))
         return false;
-    }
-    m_process = std::make_unique<QProcess>();
-    m_process->start(daemon,
-        configArguments
-            + QStringList {
-                QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    if (!m_process->waitForStarted(5000)) {
-        m_error = QStringLiteral("dbus-daemon did not start: ") + m_process->errorString();
-        return false;
-    }
-    QByteArray out;
-    while (!out.contains('\n')) {
-        if (!m_process->waitForReadyRead(10000)) {
-            m_error = QStringLiteral("dbus-daemon gave no address: ")
-                + QString::fromLocal8Bit(m_process->readAllStandardError());
-            return false;
-        }
-        out += m_process->readAllStandardOutput();
-    }
-    m_address = QString::fromLatin1(out.left(out.indexOf('\n')).trimmed());
+    m_address = m_daemon.firstLine;
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toLocal8Bit());
     return true;
 }

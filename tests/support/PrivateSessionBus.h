@@ -1,10 +1,9 @@
 #pragma once
 
+#include "ChildDaemon.h"
+
 #include <QString>
 #include <QStringList>
-#include <memory>
-
-class QProcess;
 
 namespace qova::test {
 
@@ -14,8 +13,6 @@ namespace qova::test {
 class PrivateSessionBus
 {
 public:
-    PrivateSessionBus();
-    ~PrivateSessionBus();
     bool start();
     // Starts the daemon with another configuration file in place of the standard session one
     // (e.g. one that lets connections of other Unix users in, to test refusing them).
@@ -28,7 +25,7 @@ public:
 private:
     bool startDaemon(const QStringList &configArguments);
 
-    std::unique_ptr<QProcess> m_process;
+    ChildDaemon m_daemon;
     QString m_address;
     QString m_error;
 };

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <memory>
+#include "ChildDaemon.h"
 
-class QProcess;
+#include <QString>
 
 namespace qova::test {
 
@@ -12,8 +11,6 @@ namespace qova::test {
 class PrivateXServer
 {
 public:
-    PrivateXServer();
-    ~PrivateXServer();
     // Returns false (and the reason in error()) when Xvfb cannot be started.
     bool start();
     QString display() const { return m_display; }
@@ -23,7 +20,7 @@ public:
     static PrivateXServer &shared();
 
 private:
-    std::unique_ptr<QProcess> m_process;
+    ChildDaemon m_daemon;
     QString m_display;
     QString m_error;
 };
