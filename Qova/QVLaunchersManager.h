@@ -47,6 +47,9 @@ public:
         std::shared_ptr<qova::HotKeyBackend> hotKeys;
         /// Types a key code value for the front application.
         std::shared_ptr<qova::KeyTyper> typer;
+        /// Waits until the display has taken the grab changes made so far: a key typed right
+        /// after its grab is given up must not be caught by it.
+        std::function<void()> syncHotKeys;
         /// Tells the keyboard-help application that a key launcher is about to run.
         std::function<void()> tellKeyCue;
         std::shared_ptr<QVLauncherScheduler> scheduler;
@@ -54,7 +57,8 @@ public:
         qova::NotificationCenter *center = nullptr;
     };
 
-    explicit QVLaunchersManager(Services services = {});
+    QVLaunchersManager();
+    explicit QVLaunchersManager(Services services);
     ~QVLaunchersManager();
     QVLaunchersManager(const QVLaunchersManager &) = delete;
     QVLaunchersManager &operator=(const QVLaunchersManager &) = delete;
@@ -66,6 +70,9 @@ public:
     /// Installs the engine's manager with the X11 hot keys and typing, its launchers store and
     /// its hooks (hot-key handlers, the editor's switch). Called once at engine start.
     static void installInEngine();
+    /// The same with the given hot keys and typing (either may be null).
+    static void installInEngine(std::shared_ptr<qova::HotKeyBackend> hotKeys, std::shared_ptr<qova::KeyTyper> typer,
+                                std::function<void()> syncHotKeys = {});
 
     // Store.
     void setLaunchers(const QVariantList &array);
