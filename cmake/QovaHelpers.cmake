@@ -71,3 +71,48 @@ function(qova_add_bundle target)
       COMMAND ${CMAKE_COMMAND} -E copy_directory "${A_RESOURCES_DIR}" "${contents}/Resources")
   endif()
 endfunction()
+
+# qova_add_action_plugin(<Class> [SHARED_SOURCES ...] [ENGINE_SOURCES ...] [EDITOR_SOURCES ...]
+#                        [RESOURCES_DIR <dir>] [IMAGES <file>:<mark>:<rgb hex> ...] [LIBS ...])
+# One action family, built from its folder: the data model (SHARED_SOURCES) goes into both
+# halves, the run code (ENGINE_SOURCES) makes the engine half <Class>.bundle in the engine's
+# PlugIns folder, the editing view (EDITOR_SOURCES) the editor half in the editor's. Each half
+# links QVAction and gets the family's string tables and model images (IMAGES are drawn at
+# build time by qova_make_plugin_image). The targets are <Class>_engine and <Class>_editor;
+# sources see QOVA_ENGINE_HALF or QOVA_EDITOR_HALF defined.
+function(qova_add_action_plugin cls)
+  cmake_parse_arguments(A "" "RESOURCES_DIR" "SHARED_SOURCES;ENGINE_SOURCES;EDITOR_SOURCES;IMAGES;LIBS" ${ARGN})
+  if(A_RESOURCES_DIR AND NOT IS_ABSOLUTE "${A_RESOURCES_DIR}")
+    set(A_RESOURCES_DIR "${CMAKE_CURRENT_SOURCE_DIR}/${A_RESOURCES_DIR}")
+  endif()
+  foreach(half engine editor)
+    string(TOUPPER ${half} HALF)
+    if(NOT A_${HALF}_SOURCES)
+      continue()
+    endif()
+    set(target ${cls}_${half})
+    set(resources_arg)
+    if(A_RESOURCES_DIR)
+      set(resources_arg RESOURCES_DIR "${A_RESOURCES_DIR}")
+    endif()
+    qova_add_bundle(${target} CLASS ${cls} OUTPUT_DIR "${QOVA_${HALF}_PLUGINS_DIR}"
+      SOURCES ${A_SHARED_SOURCES} ${A_${HALF}_SOURCES}
+      LIBS QVAction ${A_LIBS}
+      ${resources_arg})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE QOVA_${HALF}_HALF)
+    set(resources "${QOVA_${HALF}_PLUGINS_DIR}/${cls}.bundle/Contents/Resources")
+    foreach(image ${A_IMAGES})
+      string(REPLACE ":" ";" parts "${image}")
+      list(GET parts 0 file)
+      list(GET parts 1 mark)
+      list(GET parts 2 colour)
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND qova_make_plugin_image "${resources}/${file}" "${mark}" "${colour}"
+        VERBATIM)
+    endforeach()
+    if(A_IMAGES)
+      add_dependencies(${target} qova_make_plugin_image)
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,177 @@
+// The engine half of the command family: runs the command text (or the command file's text)
+// with the POSIX shell, in the background or in the desktop's terminal emulator.
+#include "CommandShortcutData.h"
+
+#include <PluginExport.h>
+#include <QVAction.h>
+#include <QVActionRunner.h>
+#include <QVChildProcess.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcCommand, "qova.plugins.command")
+
+namespace {
+
+class CommandShortcut : public QVAction
+{
+public:
+    void initWithDictionaryInLauncher(const QVariantMap &dictionary) override
+    {
+        QVAction::initWithDictionaryInLauncher(dictionary);
+        m_actionData = dictionary.value(QStringLiteral("actiondata")).toMap();
+        QStringList problems;
+        m_data = CommandShortcutData::fromActionData(m_actionData, &problems);
+        for (const QString &problem : problems)
+            qCWarning(lcCommand, "CommandShortcut initWithDictionaryInLauncher: action %u: %s", IDValue(),
+                qPrintable(problem));
+    }
+    std::optional<QVariantMap> dataValue() const override { return m_actionData; }
+    int modelID() const override { return m_data.action; }
+    bool isValid() const override
+    {
+        return m_data.action != CommandShortcutData::kModelFile || QFileInfo::exists(m_data.bestPath());
+    }
+    QString notValidString() const override
+    {
+        return isValid() ? QString()
+                         : text("CommandNonValide", "The command file %1 cannot be found.").arg(m_data.bestPath());
+    }
+
+protected:
+    std::optional<QString> runActionFromObject(QVActionRunner &runner) override;
+
+private:
+    QString text(const char *key, const char *english) const
+    {
+        return actionClass()->localizedString(QString::fromLatin1(key), QString::fromUtf8(english));
+    }
+    /// The shell and its arguments, or nullopt and the error text.
+    std::optional<QStringList> shellCommand(QString *error) const;
+    /// The terminal emulator's command line that runs the arguments, or nullopt and the error.
+    std::optional<QStringList> terminalCommand(const QStringList &arguments, QString *error) const;
+    std::optional<QString> describeFailure(const QVChildOutcome &outcome) const;
+
+    QVariantMap m_actionData;
+    CommandShortcutData m_data;
+};
+
+std::optional<QStringList> CommandShortcut::shellCommand(QString *error) const
+{
+    const QString sh = QStringLiteral("sh");
+    if (m_data.action == CommandShortcutData::kModelText)
+        return QStringList {sh, QStringLiteral("-c"), m_data.source};
+    if (m_data.action != CommandShortcutData::kModelFile) {
+        *error = text("CommandModelUnknown", "This command action is of an unknown kind (%1).").arg(m_data.action);
+        return std::nullopt;
+    }
+    const QString path = m_data.bestPath();
+    if (path.isEmpty()) {
+        *error = text("CommandNoFile", "No command file was chosen.");
+        return std::nullopt;
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = text("CommandFileMissing", "The command file %1 cannot be found.").arg(path);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (info.isDir() && info.suffix().compare(QStringLiteral("rtfd"), Qt::CaseInsensitive) != 0) {
+        *error = text("CommandFileUnreadable", "The command file %1 cannot be read: %2.")
+                     .arg(path, QStringLiteral("it is a folder"));
+        return std::nullopt;
+    }
+    if (!info.isDir() && !file.open(QIODevice::ReadOnly)) {
+        *error = text("CommandFileUnreadable", "The command file %1 cannot be read: %2.").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    file.close();
+    // Styled text is turned into its plain text by the host; a plain file is read by the shell
+    // itself, so its size is not limited by the argument list.
+    const QString suffix = info.suffix().toLower();
+    if (suffix == QStringLiteral("rtf") || suffix == QStringLiteral("rtfd"))
+        return QStringList {sh, QStringLiteral("-c"), host()->stringWithPath(path)};
+    return QStringList {sh, path};
+}
+
+std::optional<QStringList> CommandShortcut::terminalCommand(const QStringList &arguments, QString *error) const
+{
+    // The user's own choice first ($TERMINAL, which may carry options), then the desktop's
+    // default terminal.
+    QStringList terminal = QProcess::splitCommand(qEnvironmentVariable("TERMINAL"));
+    if (terminal.isEmpty() || QStandardPaths::findExecutable(terminal.first()).isEmpty()) {
+        if (!terminal.isEmpty())
+            qCWarning(lcCommand,
+                "CommandShortcut run: TERMINAL names %s, which cannot be found; trying x-terminal-emulator",
+                qPrintable(terminal.first()));
+        terminal = {QStringLiteral("x-terminal-emulator")};
+        if (QStandardPaths::findExecutable(terminal.first()).isEmpty()) {
+            *error = text(
+                "CommandNoTerminal", "No terminal emulator was found: install x-terminal-emulator or set TERMINAL.");
+            return std::nullopt;
+        }
+    }
+    return terminal + QStringList {QStringLiteral("-e")} + arguments;
+}
+
+std::optional<QString> CommandShortcut::describeFailure(const QVChildOutcome &outcome) const
+{
+    using Kind = QVChildOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Exited:
+        if (outcome.exitStatus == 0)
+            return std::nullopt;
+        return text("CommandExitStatus", "The command ended with exit status %1.").arg(outcome.exitStatus);
+    case Kind::Signalled:
+        return text("CommandSignal", "The command was ended by signal %1 (%2).")
+            .arg(outcome.signal)
+            .arg(QString::fromLocal8Bit(strsignal(outcome.signal)));
+    case Kind::Stopped:
+        return text("CommandStopped", "The command was ended because its shortcut was stopped.");
+    case Kind::FailedToStart:
+        return text("CommandNotStarted", "The command could not be started: %1.").arg(outcome.reason);
+    case Kind::Lost:
+        return text("CommandLost", "The end of the command could not be learnt: %1.").arg(outcome.reason);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CommandShortcut::runActionFromObject(QVActionRunner &runner)
+{
+    QString error;
+    std::optional<QStringList> command = shellCommand(&error);
+    if (command && m_data.inTerminal)
+        command = terminalCommand(*command, &error);
+    if (!command)
+        return error;
+    if (!runner.canGoRunning())
+        return text("CommandStopped", "The command was ended because its shortcut was stopped.");
+
+    qCDebug(lcCommand, "CommandShortcut run: %s runs %s", qPrintable(nameValue()),
+        qPrintable(command->join(QLatin1Char(' '))));
+    const QVChildOutcome outcome = QVChildProcess::run(*command, runner);
+    // The output is not the action's result; it only helps to find out why a command misbehaves.
+    if (outcome.outputSize > 0)
+        qCDebug(lcCommand, "CommandShortcut run: output of %s (%lld bytes%s):\n%s", qPrintable(nameValue()),
+            outcome.outputSize, outcome.outputSize > outcome.output.size() ? ", the beginning" : "",
+            outcome.output.constData());
+    return describeFailure(outcome);
+}
+
+} // namespace
+
+std::shared_ptr<QVAction> CommandShortcutClass::createInstance() const
+{
+    return std::make_shared<CommandShortcut>();
+}
+
+QOVA_REGISTER_PLUGIN(CommandShortcut, registry, bundle)
+{
+    return registry.registerClass(std::make_shared<CommandShortcutClass>());
+}
