@@ -11,6 +11,10 @@ std::shared_ptr<QVEngineStores> &installed()
 } // namespace
 
 QVEngineStores::QVEngineStores() = default;
+QVEngineStores::QVEngineStores(std::shared_ptr<QVEngineStores> next)
+    : m_next(std::move(next))
+{
+}
 QVEngineStores::~QVEngineStores() = default;
 
 QVEngineStores &QVEngineStores::current()
@@ -31,61 +35,85 @@ void QVEngineStores::install(std::shared_ptr<QVEngineStores> stores)
 void QVEngineStores::resetPalettes()
 {
     forget(Kind::Palettes);
+    if (m_next)
+        m_next->resetPalettes();
 }
 
 void QVEngineStores::resetMenus()
 {
     forget(Kind::Menus);
+    if (m_next)
+        m_next->resetMenus();
 }
 
 void QVEngineStores::resetShortcuts()
 {
     forget(Kind::Shortcuts);
+    if (m_next)
+        m_next->resetShortcuts();
 }
 
 void QVEngineStores::resetLaunchers()
 {
     forget(Kind::Launchers);
+    if (m_next)
+        m_next->resetLaunchers();
 }
 
 void QVEngineStores::resetContexts()
 {
     forget(Kind::Contexts);
+    if (m_next)
+        m_next->resetContexts();
 }
 
 void QVEngineStores::resetActions()
 {
     forget(Kind::Actions);
+    if (m_next)
+        m_next->resetActions();
 }
 
 void QVEngineStores::setActions(const QVariantList &array)
 {
     keep(Kind::Actions, array);
+    if (m_next)
+        m_next->setActions(array);
 }
 
 void QVEngineStores::setContexts(const QVariantList &array)
 {
     keep(Kind::Contexts, array);
+    if (m_next)
+        m_next->setContexts(array);
 }
 
 void QVEngineStores::setLaunchers(const QVariantList &array)
 {
     keep(Kind::Launchers, array);
+    if (m_next)
+        m_next->setLaunchers(array);
 }
 
 void QVEngineStores::setShortcuts(const QVariantList &array)
 {
     keep(Kind::Shortcuts, array);
+    if (m_next)
+        m_next->setShortcuts(array);
 }
 
 void QVEngineStores::setMenus(const QVariantList &array)
 {
     keep(Kind::Menus, array);
+    if (m_next)
+        m_next->setMenus(array);
 }
 
 void QVEngineStores::setPalettes(const QVariantList &array)
 {
     keep(Kind::Palettes, array);
+    if (m_next)
+        m_next->setPalettes(array);
 }
 
 QVariantList QVEngineStores::loadedArray(Kind kind) const

@@ -13,12 +13,19 @@
 /// The real stores install a subclass at start. This base class only keeps the arrays it is
 /// given, so that what was loaded can be looked at (loadedArray()). All calls come on the main
 /// thread.
+///
+/// Each part of the engine owns some kinds. A part installs a subclass made with the stores
+/// installed before it (QVEngineStores(currentShared())) and overrides only its own kinds,
+/// calling the base from each override: the base keeps the array and hands every call on to
+/// the stores it was made with, so the parts may install in any order.
 class QVEngineStores
 {
 public:
     using Kind = QVObjectFiles::Kind;
 
     QVEngineStores();
+    /// Stores that hand every call on to next after keeping the array.
+    explicit QVEngineStores(std::shared_ptr<QVEngineStores> next);
     virtual ~QVEngineStores();
     QVEngineStores(const QVEngineStores &) = delete;
     QVEngineStores &operator=(const QVEngineStores &) = delete;
@@ -54,6 +61,7 @@ private:
     void keep(Kind kind, const QVariantList &array);
     void forget(Kind kind);
 
+    std::shared_ptr<QVEngineStores> m_next;
     std::array<QVariantList, QVObjectFiles::kKindCount> m_arrays;
     std::array<bool, QVObjectFiles::kKindCount> m_loaded {};
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+
+class QVAction;
+
+/// The engine's actions, built from "actionsarray" of "Actions.plist" in file order. An action
+/// marked "actionnotused" is not built. An action whose plug-in is not loaded is kept as a
+/// placeholder (it keeps its ID and name; run, it fails saying its plug-in is missing) and the
+/// user is told once per class name.
+///
+/// Filled and emptied on the main thread; lookups from any thread. The store shares its
+/// actions with the threads that run them: emptying it never frees an action being run.
+class QVActionsManager
+{
+public:
+    static QVActionsManager &sharedManager();
+
+    /// Empties the store, then adds each dictionary in order.
+    void setActions(const QVariantList &array);
+    void addActionObject(const QVariantMap &dictionary);
+    /// Builds the action and inserts it at index (0 to count); a bad index is logged.
+    void insertActionObject(const QVariantMap &dictionary, int index);
+    /// The first action with that ID, or null.
+    std::shared_ptr<QVAction> actionWithID(quint32 id) const;
+    QList<std::shared_ptr<QVAction>> actionsArray() const;
+    int count() const;
+    void resetActions();
+
+private:
+    QVActionsManager() = default;
+
+    mutable std::mutex m_mutex;
+    QList<std::shared_ptr<QVAction>> m_actions;
+};
