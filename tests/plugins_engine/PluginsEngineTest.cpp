@@ -1,0 +1,522 @@
+// The engine halves of the command, pause and message families, loaded as real bundles from the
+// engine's PlugIns folder and run with a runner that a test can stop.
+#include "support/TempDir.h"
+#include <Bundle.h>
+#include <ClassRegistry.h>
+#include <QVAction.h>
+#include <QVActionClass.h>
+#include <QVActionRunner.h>
+#include <QVHostServices.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+using namespace std::chrono_literals;
+using qova::test::ScopedEnv;
+using qova::test::TempDir;
+
+namespace {
+
+// Answers canGoRunning() until stop() and records the one report of the run.
+class StoppableRunner : public QVActionRunner
+{
+public:
+    void setActionTerminatesWithoutError(const std::shared_ptr<QVAction> &) override { report(std::nullopt); }
+    void setErrorWhenRunning(const QString &error, const std::shared_ptr<QVAction> &) override { report(error); }
+    bool canGoRunning() override { return !m_stopped; }
+    bool canGoRunningAfterError(const QString &) override { return false; }
+
+    void stop() { m_stopped = true; }
+    /// Waits for the report; false when none came in time.
+    bool waitReport(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_reported.wait_for(lock, limit, [this] { return m_reports > 0; });
+    }
+    std::optional<QString> error() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    int reports() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
+private:
+    void report(const std::optional<QString> &error)
+    {
+        std::lock_guard lock(m_mutex);
+        m_error = error;
+        ++m_reports;
+        m_reported.notify_all();
+    }
+    std::atomic<bool> m_stopped {false};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_reported;
+    std::optional<QString> m_error;
+    int m_reports = 0;
+};
+
+// One action running on a thread of its own, as the engine runs it. The run is stopped and its
+// thread joined when the object goes, so a failing test leaves nothing behind.
+struct ActionRun
+{
+    std::shared_ptr<QVAction> action;
+    std::shared_ptr<StoppableRunner> runner = std::make_shared<StoppableRunner>();
+    std::thread thread;
+    QElapsedTimer clock;
+
+    ActionRun(const QString &className, const QVariantMap &data)
+    {
+        bool missing = true;
+        action = QVAction::actionWithDictionaryInLauncher(
+            {{QStringLiteral("actionclass"), className}, {QStringLiteral("actionID"), 7u},
+                {QStringLiteral("actionname"), QStringLiteral("test")}, {QStringLiteral("actiondata"), data}},
+            &missing);
+        EXPECT_FALSE(missing) << qPrintable(className);
+        clock.start();
+        thread = std::thread([a = action, r = runner] { a->runActionFromObjectInThread(r); });
+    }
+    ~ActionRun()
+    {
+        runner->stop();
+        if (thread.joinable())
+            thread.join();
+    }
+    /// The report: nullopt for success, else the error; a failure when none comes in time.
+    std::optional<QString> result(std::chrono::milliseconds limit = 10s)
+    {
+        if (!runner->waitReport(limit)) {
+            ADD_FAILURE() << "no report within " << limit.count() << " ms";
+            return QStringLiteral("<no report>");
+        }
+        thread.join();
+        EXPECT_EQ(runner->reports(), 1);
+        return runner->error();
+    }
+};
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<unreadable %1>").arg(path);
+    return QString::fromUtf8(file.readAll());
+}
+
+bool waitForFile(const QString &path, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (QFile(path).size() > 0)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// A process counts as gone when it no longer exists or only waits to be reaped.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
+}
+
+class EnginePlugins : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char *name : {"CommandShortcut", "PauseShortcut", "MessageShortcut"}) {
+            if (qova::ClassRegistry::shared().classNamed(QString::fromLatin1(name)))
+                continue;
+            QString error;
+            const auto bundle = qova::Bundle::bundleWithPath(
+                QStringLiteral(QOVA_ENGINE_PLUGINS "/%1.bundle").arg(QString::fromLatin1(name)));
+            ASSERT_TRUE(bundle->load(&error)) << name << ": " << qPrintable(error);
+        }
+    }
+    static std::shared_ptr<QVActionClass> actionClass(const QString &name)
+    {
+        return qova::ClassRegistry::shared().classNamedAs<QVActionClass>(name);
+    }
+    TempDir dir;
+    // Tests below change PATH and TERMINAL; each starts from the same known values.
+    ScopedEnv terminal {"TERMINAL", QByteArray()};
+};
+
+// ---- The bundles and their class operations ----
+
+struct ClassCase
+{
+    const char *name;
+    int family;
+    QList<int> models;
+    QString image;
+    int newModel;
+    QVariantMap newData;
+};
+
+TEST_F(EnginePlugins, BundlesBringTheirClassesStringsImagesAndNewData)
+{
+    const ClassCase cases[] = {
+        {"CommandShortcut", 1010, {1, 2}, QStringLiteral("command.tiff"), 2,
+            {{"Action", 2}, {"Path", QString()}, {"FSRef", QByteArray()}, {"InTerminal", false}}},
+        {"PauseShortcut", 1009, {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 10, 11, 12, 13}, QStringLiteral("pause.tiff"), 10,
+            {{"Action", 10}, {"Title", QString()}, {"IgnoreCase", false}, {"InvertCondition", false}}},
+        {"MessageShortcut", 1009, {1}, QStringLiteral("message.tiff"), 1,
+            {{"Action", 1}, {"Message1", QString()}, {"Message2", QString()}, {"Button1", QStringLiteral("OK")},
+                {"Button2", QString()}, {"ButtonAction1", 0}, {"ButtonAction2", 0}}},
+    };
+    for (const ClassCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cls = actionClass(QString::fromLatin1(c.name));
+        ASSERT_TRUE(cls);
+        EXPECT_EQ(cls->familyID(), c.family);
+        EXPECT_EQ(cls->modelsID(), c.models);
+        for (int model : c.models) {
+            EXPECT_EQ(cls->nameOfImageForModelID(model), c.image);
+            EXPECT_FALSE(cls->imageForModelIDWithSize(model, 32).isNull()) << model;
+            EXPECT_FALSE(cls->titleOfModelID(model).isEmpty()) << model;
+            EXPECT_FALSE(cls->descriptionOfModelID(model).isEmpty()) << model;
+        }
+        EXPECT_FALSE(cls->localizedString(QStringLiteral("HelpSubject")).isEmpty());
+        const QVariantMap fresh = cls->newDataForAction(c.newModel);
+        EXPECT_EQ(fresh.value(QStringLiteral("actionclass")).toString(), QString::fromLatin1(c.name));
+        EXPECT_EQ(fresh.value(QStringLiteral("actiondata")).toMap(), c.newData);
+    }
+}
+
+// ---- Commands ----
+
+struct CommandCase
+{
+    const char *name;
+    QVariantMap data; // "@DIR@" in strings stands for the test's folder
+    const char *errorPart; // nullptr: success
+    const char *writtenFile; // a file the command must have written, relative to the folder
+    const char *writtenText;
+};
+
+QVariantMap inFolder(QVariantMap data, const QString &folder)
+{
+    for (auto it = data.begin(); it != data.end(); ++it)
+        if (it->typeId() == QMetaType::QString)
+            *it = it->toString().replace(QStringLiteral("@DIR@"), folder);
+    return data;
+}
+
+class CommandRuns : public EnginePlugins, public ::testing::WithParamInterface<CommandCase>
+{
+};
+
+TEST_P(CommandRuns, ReportWhatTheCommandDid)
+{
+    const CommandCase &c = GetParam();
+    dir.writeFile(QStringLiteral("script.sh"), "printf 'from %s' \"$0\" > \"$(dirname \"$0\")/script-out.txt\"\n");
+    QDir().mkpath(dir.path(QStringLiteral("folder")));
+    ActionRun run(QStringLiteral("CommandShortcut"), inFolder(c.data, dir.path()));
+    const std::optional<QString> error = run.result();
+    if (c.errorPart) {
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(error->contains(QString::fromUtf8(c.errorPart))) << qPrintable(*error);
+    } else {
+        EXPECT_FALSE(error.has_value()) << qPrintable(error.value_or(QString()));
+    }
+    if (c.writtenFile) {
+        EXPECT_EQ(readFile(dir.path(QString::fromUtf8(c.writtenFile))),
+            QString(c.writtenText).replace(QStringLiteral("@DIR@"), dir.path()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandRuns,
+    ::testing::Values(
+        CommandCase {"WritesAFile",
+            {{"Action", 1}, {"Source", "cd '@DIR@' && printf 'one\\ntwo' > out.txt"}, {"InTerminal", false}}, nullptr,
+            "out.txt", "one\ntwo"},
+        CommandCase {"TextIsGivenToTheShellAsItStands",
+            {{"Action", 1}, {"Source", "printf '%s|' \"a b\" 'c\"d' > '@DIR@/q.txt'"}}, nullptr, "q.txt", "a b|c\"d|"},
+        CommandCase {"ExitStatusIsTheError", {{"Action", 1}, {"Source", "echo noise; exit 3"}}, "exit status 3",
+            nullptr, nullptr},
+        CommandCase {"SignalIsTheError", {{"Action", 1}, {"Source", "kill -9 $$"}}, "signal 9", nullptr, nullptr},
+        CommandCase {"ScriptFileRuns", {{"Action", 2}, {"Path", "@DIR@/script.sh"}, {"FSRef", QByteArray()}}, nullptr,
+            "script-out.txt", "from @DIR@/script.sh"},
+        CommandCase {"MissingFile", {{"Action", 2}, {"Path", "@DIR@/nothing.sh"}}, "cannot be found", nullptr, nullptr},
+        CommandCase {
+            "FolderInsteadOfFile", {{"Action", 2}, {"Path", "@DIR@/folder"}}, "cannot be read", nullptr, nullptr},
+        CommandCase {"NoFileChosen", {{"Action", 2}, {"Path", ""}}, "No command file", nullptr, nullptr},
+        CommandCase {"UnknownModel", {{"Action", 9}, {"Source", "true"}}, "unknown kind (9)", nullptr, nullptr},
+        CommandCase {"WrongTypeReadsAsEmptyCommand", {{"Action", 1}, {"Source", 42}}, nullptr, nullptr, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EnginePlugins, CommandThatCannotStartSaysWhy)
+{
+    ScopedEnv path("PATH", dir.path().toLocal8Bit());
+    ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", "true"}});
+    const auto error = run.result();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QStringLiteral("could not be started: No such file or directory")))
+        << qPrintable(*error);
+}
+
+TEST_F(EnginePlugins, StopEndsTheCommandsWholeProcessGroup)
+{
+    // The leader runs a grandchild that ignores SIGTERM and one that does not: both must be gone
+    // after the stop, the first after the grace period.
+    const QString script = QStringLiteral(
+        "cd '%1'; (trap '' TERM; sleep 60) & echo $! > stubborn; sleep 60 & echo $! > plain; echo $$ > leader; wait")
+                               .arg(dir.path());
+    ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", script}});
+    ASSERT_TRUE(waitForFile(dir.path(QStringLiteral("leader")), 5s));
+    const qint64 leader = readFile(dir.path(QStringLiteral("leader"))).trimmed().toLongLong();
+    const qint64 stubborn = readFile(dir.path(QStringLiteral("stubborn"))).trimmed().toLongLong();
+    const qint64 plain = readFile(dir.path(QStringLiteral("plain"))).trimmed().toLongLong();
+    ASSERT_TRUE(processAlive(leader) && processAlive(stubborn) && processAlive(plain));
+    EXPECT_FALSE(run.runner->waitReport(200ms)) << "the command must still run";
+
+    run.runner->stop();
+    const auto error = run.result(10s);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QStringLiteral("stopped"))) << qPrintable(*error);
+    // Reparented grandchildren may take a moment to be reaped by whoever adopts them.
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while ((processAlive(stubborn) || processAlive(plain)) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(processAlive(leader));
+    EXPECT_FALSE(processAlive(plain));
+    EXPECT_FALSE(processAlive(stubborn));
+}
+
+TEST_F(EnginePlugins, CommandThatLeavesABackgroundJobFinishesAtOnce)
+{
+    // The job keeps the output pipe open; the action ends with its shell, the job lives on.
+    ActionRun run(QStringLiteral("CommandShortcut"),
+        {{"Action", 1}, {"Source", QStringLiteral("sleep 30 & echo $! > '%1/job'").arg(dir.path())}});
+    EXPECT_FALSE(run.result(5s).has_value());
+    EXPECT_LT(run.clock.elapsed(), 5000);
+    const qint64 job = readFile(dir.path(QStringLiteral("job"))).trimmed().toLongLong();
+    ASSERT_GT(job, 0);
+    EXPECT_TRUE(processAlive(job));
+    ::kill(pid_t(job), SIGKILL);
+}
+
+TEST_F(EnginePlugins, InTerminalRunsThroughTheDesktopsTerminal)
+{
+    // A stand-in terminal: records its arguments, then runs what follows "-e".
+    const QString bin = dir.path(QStringLiteral("bin"));
+    const QByteArray standIn = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../$(basename \"$0\").args\"\n"
+                               "while [ \"$1\" != -e ]; do shift; done\nshift\nexec \"$@\"\n";
+    for (const char *name : {"x-terminal-emulator", "my-term"}) {
+        const QString path = dir.writeFile(QStringLiteral("bin/") + QString::fromLatin1(name), standIn);
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    }
+    ScopedEnv path("PATH", (bin + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
+    const QString command = QStringLiteral("echo in terminal > '%1/t.txt'; exit 4").arg(dir.path());
+
+    {
+        ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", command}, {"InTerminal", true}});
+        const auto error = run.result();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("exit status 4"))) << qPrintable(*error);
+        EXPECT_EQ(readFile(dir.path(QStringLiteral("x-terminal-emulator.args"))),
+            QStringLiteral("-e\nsh\n-c\n%1\n").arg(command));
+        EXPECT_EQ(readFile(dir.path(QStringLiteral("t.txt"))), QStringLiteral("in terminal\n"));
+    }
+    {
+        ScopedEnv terminal("TERMINAL", "my-term --hold");
+        dir.writeFile(QStringLiteral("run.sh"), "exit 0\n");
+        ActionRun run(QStringLiteral("CommandShortcut"),
+            {{"Action", 2}, {"Path", dir.path(QStringLiteral("run.sh"))}, {"InTerminal", true}});
+        EXPECT_FALSE(run.result().has_value());
+        EXPECT_EQ(readFile(dir.path(QStringLiteral("my-term.args"))),
+            QStringLiteral("--hold\n-e\nsh\n%1\n").arg(dir.path(QStringLiteral("run.sh"))));
+    }
+    {
+        ScopedEnv emptyPath("PATH", dir.path(QStringLiteral("nowhere")).toLocal8Bit());
+        ScopedEnv terminal("TERMINAL", "my-term");
+        ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", "true"}, {"InTerminal", true}});
+        const auto error = run.result();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("No terminal emulator"))) << qPrintable(*error);
+    }
+}
+
+// ---- Pauses ----
+
+// Answers whether an application runs from a flag the test sets.
+class ApplicationsHost : public QVHostServices
+{
+public:
+    bool isProcessLaunchedWithPathName(const QString &name) override
+    {
+        asked = name;
+        return running.load();
+    }
+    std::atomic<bool> running {false};
+    QString asked;
+};
+
+TEST_F(EnginePlugins, PauseWaitsItsTimeAndSetsItsOwnLimit)
+{
+    ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", 1}, {"Seconds", 0.4}});
+    EXPECT_DOUBLE_EQ(run.action->runDelay(), 1.4);
+    EXPECT_FALSE(run.result().has_value());
+    EXPECT_GE(run.clock.elapsed(), 400);
+    EXPECT_LT(run.clock.elapsed(), 1400);
+
+    ActionRun negative(QStringLiteral("PauseShortcut"), {{"Action", 1}, {"Seconds", -5.0}});
+    EXPECT_FALSE(negative.result().has_value());
+    EXPECT_LT(negative.clock.elapsed(), 500);
+}
+
+TEST_F(EnginePlugins, PauseEndsEarlyWhenTheRunStops)
+{
+    ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", 1}, {"Seconds", 60.0}});
+    std::this_thread::sleep_for(100ms);
+    run.runner->stop();
+    EXPECT_FALSE(run.result(2s).has_value());
+    EXPECT_LT(run.clock.elapsed(), 1000);
+}
+
+TEST_F(EnginePlugins, ApplicationWaitsEndWhenTheApplicationDoesOrTheRunStops)
+{
+    auto host = std::make_shared<ApplicationsHost>();
+    QVHostServices::install(host);
+    {
+        ActionRun launched(QStringLiteral("PauseShortcut"), {{"Action", 2}, {"Application", "Mail"}});
+        EXPECT_EQ(launched.action->runDelay(), 0.0);
+        EXPECT_FALSE(launched.runner->waitReport(400ms));
+        host->running = true;
+        EXPECT_FALSE(launched.result(2s).has_value());
+        EXPECT_EQ(host->asked, QStringLiteral("Mail"));
+    }
+    {
+        ActionRun quit(QStringLiteral("PauseShortcut"), {{"Action", 4}, {"Application", "Mail"}});
+        EXPECT_FALSE(quit.runner->waitReport(400ms));
+        quit.runner->stop();
+        const auto error = quit.result(2s);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("did not quit"))) << qPrintable(*error);
+    }
+    {
+        ActionRun unnamed(QStringLiteral("PauseShortcut"), {{"Action", 2}, {"Application", ""}});
+        const auto error = unnamed.result(2s);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("No application"))) << qPrintable(*error);
+    }
+    QVHostServices::install(nullptr);
+}
+
+TEST_F(EnginePlugins, WaitsThatCannotBeWatchedSaySoAtOnce)
+{
+    for (int model : {3, 5, 6, 7, 8, 9, 10, 14}) {
+        ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", model}, {"Title", "x"}, {"Application", "Mail"}});
+        const auto error = run.result(2s);
+        ASSERT_TRUE(error) << model;
+        EXPECT_TRUE(error->contains(QStringLiteral("cannot watch"))) << qPrintable(*error);
+    }
+}
+
+// ---- Messages ----
+
+// Records each alert and answers from a list, as the engine's alert service lets a test do.
+class AlertHost : public QVHostServices
+{
+public:
+    struct Alert
+    {
+        QString title, message, button1, button2, button3;
+    };
+    int runAlertPanel(const QString &title, const QString &message, const QString &button1, const QString &button2,
+        const QString &button3) override
+    {
+        QMutexLocker lock(&mutex);
+        shown.append({title, message, button1, button2, button3});
+        return answers.isEmpty() ? AlertFirstButton : answers.takeFirst();
+    }
+    QMutex mutex;
+    QList<Alert> shown;
+    QList<int> answers;
+};
+
+struct MessageCase
+{
+    const char *name;
+    QVariantMap data;
+    int answer;
+    const char *errorPart; // nullptr: success
+    QStringList shown; // title, message, button1, button2
+};
+
+TEST_F(EnginePlugins, MessageShowsAnAlertAndFollowsTheChosenButton)
+{
+    const QVariantMap twoButtons {{"Action", 1}, {"Message1", "Go on?"}, {"Message2", "The disk is almost full."},
+        {"Button1", "Continue"}, {"Button2", "Stop"}, {"ButtonAction1", 0}, {"ButtonAction2", 1}};
+    QVariantMap stopFirst = twoButtons;
+    stopFirst.insert(QStringLiteral("ButtonAction1"), 1);
+    const MessageCase cases[] = {
+        {"first button continues", twoButtons, QVHostServices::AlertFirstButton, nullptr,
+            {"Go on?", "The disk is almost full.", "Continue", "Stop"}},
+        {"second button stops", twoButtons, QVHostServices::AlertSecondButton, "Stop",
+            {"Go on?", "The disk is almost full.", "Continue", "Stop"}},
+        {"first button may stop too", stopFirst, QVHostServices::AlertFirstButton, "Continue",
+            {"Go on?", "The disk is almost full.", "Continue", "Stop"}},
+        {"empty first button shows OK", {{"Action", 1}, {"Message1", "Hi"}, {"Button1", ""}},
+            QVHostServices::AlertFirstButton, nullptr, {"Hi", "", "OK", ""}},
+        {"unknown button action continues",
+            {{"Action", 1}, {"Message1", "Hi"}, {"Button1", "OK"}, {"ButtonAction1", 9}},
+            QVHostServices::AlertFirstButton, nullptr, {"Hi", "", "OK", ""}},
+    };
+    for (const MessageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = std::make_shared<AlertHost>();
+        host->answers = {c.answer};
+        QVHostServices::install(host);
+        ActionRun run(QStringLiteral("MessageShortcut"), c.data);
+        EXPECT_GE(run.action->runDelay(), 24 * 3600.0);
+        const auto error = run.result();
+        if (c.errorPart) {
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->contains(QString::fromUtf8(c.errorPart))) << qPrintable(*error);
+        } else {
+            EXPECT_FALSE(error.has_value()) << qPrintable(error.value_or(QString()));
+        }
+        ASSERT_EQ(host->shown.size(), 1);
+        const AlertHost::Alert &a = host->shown.first();
+        EXPECT_EQ((QStringList {a.title, a.message, a.button1, a.button2}), c.shown);
+        QVHostServices::install(nullptr);
+    }
+}
+
+TEST_F(EnginePlugins, MessageOfAStoppedRunIsNotShown)
+{
+    auto host = std::make_shared<AlertHost>();
+    QVHostServices::install(host);
+    auto action
+        = QVAction::actionWithDictionaryInLauncher({{QStringLiteral("actionclass"), QStringLiteral("MessageShortcut")},
+            {QStringLiteral("actiondata"), QVariantMap {{"Action", 1}, {"Message1", "Hi"}, {"Button1", "OK"}}}});
+    auto runner = std::make_shared<StoppableRunner>();
+    runner->stop();
+    action->runActionFromObjectInThread(runner);
+    EXPECT_EQ(runner->reports(), 1);
+    EXPECT_TRUE(host->shown.isEmpty());
+    QVHostServices::install(nullptr);
+}
+
+} // namespace
