@@ -2,6 +2,8 @@
 
 #include "QVAppl.h"
 #include "QVApplLog.h"
+#include "QVKeyCueLink.h"
+#include "QVLaunchersManager.h"
 
 #include <QDBusConnectionInterface>
 #include <QTimer>
@@ -40,4 +42,33 @@ void QVEngineBus::Quit()
         return;
     qCInfo(lcQVAppl, "QVEngineBus Quit: asked to quit");
     QTimer::singleShot(0, m_appl, [appl = m_appl] { appl->terminate(); });
+}
+
+QString QVEngineBus::GetShortCutList()
+{
+    if (!callerIsTrusted("GetShortCutList"))
+        return {};
+    if (!QVKeyCueLink::shared().isEnabled()) {
+        sendErrorReply(QString::fromLatin1(kErrorNotReady), QStringLiteral("Qova is not ready for keyboard help."));
+        return {};
+    }
+    int errn = 0;
+    const QByteArray plist = QVKeyCueLink::handleGetShortCutList(QVLaunchersManager::shared(), &errn);
+    if (errn != 0) {
+        sendErrorReply(QString::fromLatin1(kErrorFailed), QStringLiteral("The list of hot keys could not be written."));
+        return {};
+    }
+    return QString::fromUtf8(plist);
+}
+
+void QVEngineBus::RunShortCutID(uint launcherID)
+{
+    if (!callerIsTrusted("RunShortCutID"))
+        return;
+    if (!QVKeyCueLink::shared().isEnabled()) {
+        sendErrorReply(QString::fromLatin1(kErrorNotReady), QStringLiteral("Qova is not ready for keyboard help."));
+        return;
+    }
+    if (!QVKeyCueLink::handleRunShortCutID(QVLaunchersManager::shared(), launcherID))
+        sendErrorReply(QString::fromLatin1(kErrorNotFound), QStringLiteral("Qova item not found in current context."));
 }

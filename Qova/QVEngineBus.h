@@ -21,12 +21,20 @@ public:
     static constexpr const char *kServiceName = "org.qova.Qova";
     static constexpr const char *kObjectPath = "/org/qova/Qova";
     static constexpr const char *kInterface = "org.qova.Qova";
+    static constexpr const char *kErrorNotFound = "org.qova.Qova.Error.NotFound";
+    static constexpr const char *kErrorFailed = "org.qova.Qova.Error.Failed";
+    static constexpr const char *kErrorNotReady = "org.qova.Qova.Error.NotReady";
 
     explicit QVEngineBus(QVAppl *appl);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Reopen();
     Q_SCRIPTABLE void Quit();
+    /// Keyboard help: the active hot keys, as an XML property list (QVKeyCueLink).
+    Q_SCRIPTABLE QString GetShortCutList();
+    /// Keyboard help: runs the launcher with this ID (every object linked to it); the error
+    /// kErrorNotFound when no launcher has it.
+    Q_SCRIPTABLE void RunShortCutID(uint launcherID);
 
 private:
     bool callerIsTrusted(const char *method);

@@ -40,8 +40,8 @@ public:
 
     /// Reads a launcher dictionary; null (logged) when it is not one. A type above 7 keeps
     /// only its ID and type. The manager passes itself: hot keys, typing and time go through it.
-    static std::shared_ptr<QVLauncher> initWithDictionaryInLauncher(const QVariantMap &dict,
-                                                                    QVLaunchersManager *manager);
+    static std::shared_ptr<QVLauncher> initWithDictionaryInLauncher(
+        const QVariantMap &dict, QVLaunchersManager *manager);
     ~QVLauncher();
     QVLauncher(const QVLauncher &) = delete;
     QVLauncher &operator=(const QVLauncher &) = delete;
@@ -142,7 +142,7 @@ private:
     int m_activatedCount = 0;
     // One bit per QVHotkeySwitch holding the keys off.
     int m_forceDeactivated = 0;
-    std::atomic<bool> m_goRunning { false };
+    std::atomic<bool> m_goRunning {false};
     quint64 m_repeatTimer = 0;
     quint64 m_wheelTimer = 0;
     int m_usbType = 0;

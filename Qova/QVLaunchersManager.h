@@ -72,7 +72,7 @@ public:
     static void installInEngine();
     /// The same with the given hot keys and typing (either may be null).
     static void installInEngine(std::shared_ptr<qova::HotKeyBackend> hotKeys, std::shared_ptr<qova::KeyTyper> typer,
-                                std::function<void()> syncHotKeys = {});
+        std::function<void()> syncHotKeys = {});
 
     // Store.
     void setLaunchers(const QVariantList &array);
