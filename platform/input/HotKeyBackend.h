@@ -44,8 +44,9 @@ public:
     // nothing: each value is grabbed once, however often it is asked for (callers that share
     // a value count their users themselves).
     virtual bool grabKey(int keycodeValue, QString *reason = nullptr) = 0;
-    // Gives the value's grab up; a value that is not grabbed is ignored. A key that is down
-    // at this moment still reports its release.
+    // Gives the value's grab up; a value that is not grabbed is ignored. On return the key is
+    // free: keys typed next (handing the key on to the focused window) reach the window. A key
+    // that is down at this moment still reports its release.
     virtual void ungrabKey(int keycodeValue) = 0;
     virtual bool isGrabbed(int keycodeValue) const = 0;
     // The grabbed values, in the order they were grabbed.

@@ -241,7 +241,7 @@ bool X11HotKeyBackend::grabCombinations(const QList<Combination> &combinations, 
     // All or nothing: a hot key that works only with some lock states would be worse than none.
     for (Combination combo : combinations)
         ungrabCombination(combo);
-    xcb_flush(c);
+    roundTrip();
     *reason = firstError;
     return false;
 }
@@ -269,7 +269,16 @@ void X11HotKeyBackend::ungrabKey(int keycodeValue)
             ungrabCombination(combo);
         }
     }
-    xcb_flush(m_connection->xcb);
+    // Keys typed right after this by another connection (a key handed on to the focused
+    // window) must find the key free: the server has to have taken the ungrab in first.
+    roundTrip();
+    scheduleProcessing();
+}
+
+void X11HotKeyBackend::roundTrip()
+{
+    xcb_connection_t *c = m_connection->xcb;
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 void X11HotKeyBackend::readLockModifiers()
@@ -376,8 +385,7 @@ void X11HotKeyBackend::sync()
 {
     if (!m_connection)
         return;
-    xcb_connection_t *c = m_connection->xcb;
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    roundTrip();
     processEvents();
 }
 

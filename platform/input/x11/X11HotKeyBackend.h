@@ -62,6 +62,8 @@ private:
 
     bool grabCombinations(const QList<Combination> &combinations, QString *reason);
     void ungrabCombination(Combination combination);
+    // Waits until the server has handled every request sent so far.
+    void roundTrip();
     QList<Combination> combinationsForValue(int keycodeValue, QString *reason) const;
     void readLockModifiers();
     void remakeGrabs();
