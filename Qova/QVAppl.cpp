@@ -8,6 +8,7 @@
 #include "QVEngineHooks.h"
 #include "QVMissingDevicesWindow.h"
 #include "QVReport.h"
+#include "QVRunnerInstall.h"
 #include "QVUpdateChecker.h"
 #include "QVUtility.h"
 #include "QVWelcomeWindow.h"
@@ -186,6 +187,7 @@ bool QVAppl::finishLaunching()
     QVActionClass::baseClass();
     loadPlugIns();
 
+    QVRunnerInstall::installInEngine();
     QVEngineFolders::shared().readPrefs();
 
     hooks.power->observeWorkspace();

@@ -1,0 +1,98 @@
+#include "QVActionsManager.h"
+
+#include "QVAppl.h"
+#include "QVRunServices.h"
+#include "QVRunnerLog.h"
+
+#include <QVAction.h>
+
+QVActionsManager &QVActionsManager::sharedManager()
+{
+    static QVActionsManager *manager = new QVActionsManager;
+    return *manager;
+}
+
+void QVActionsManager::setActions(const QVariantList &array)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_actions.clear();
+    }
+    for (const QVariant &item : array) {
+        if (item.metaType().id() != QMetaType::QVariantMap) {
+            qCWarning(lcQVActionsManager,
+                "QVActionsManager setActions: an element of \"actionsarray\" is a %s, not a "
+                "dictionary; left out",
+                item.typeName());
+            continue;
+        }
+        addActionObject(item.toMap());
+    }
+    if (QVAppl::TraceMgrEng())
+        qCInfo(lcQVActionsManager, "QVActionsManager setActions: %d actions", count());
+}
+
+void QVActionsManager::addActionObject(const QVariantMap &dictionary)
+{
+    insertActionObject(dictionary, count());
+}
+
+void QVActionsManager::insertActionObject(const QVariantMap &dictionary, int index)
+{
+    if (index < 0 || index > count()) {
+        qCWarning(lcQVActionsManager, "error insertActionObject %d < %d for %s", index, count(),
+            qPrintable(dictionary.value(QStringLiteral("actionname"), QStringLiteral("unknown")).toString()));
+        return;
+    }
+    const QVariant notUsed = dictionary.value(QStringLiteral("actionnotused"));
+    if (notUsed.toBool()) {
+        if (QVAppl::TraceMgrEng())
+            qCInfo(lcQVActionsManager, "QVActionsManager: action %s is not used; not built",
+                qPrintable(dictionary.value(QStringLiteral("actionID")).toString()));
+        return;
+    }
+    bool classMissing = false;
+    std::shared_ptr<QVAction> action = QVAction::actionWithDictionaryInLauncher(dictionary, &classMissing);
+    if (!action) {
+        qCWarning(lcQVActionsManager, "QVActionsManager: the action %s cannot be built; left out",
+            qPrintable(dictionary.value(QStringLiteral("actionname")).toString()));
+        return;
+    }
+    if (classMissing)
+        QVRunServices::shared().addMissingPlugin(action->className());
+    if (QVAppl::TraceMgrEng())
+        qCInfo(lcQVActionsManager, "QVActionsManager insertActionObject %u '%s' (%s)", action->IDValue(),
+            qPrintable(action->nameValue()), qPrintable(action->className()));
+    std::lock_guard lock(m_mutex);
+    m_actions.insert(std::min<qsizetype>(index, m_actions.size()), action);
+}
+
+std::shared_ptr<QVAction> QVActionsManager::actionWithID(quint32 id) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto &action : m_actions) {
+        if (action->IDIsEqual(id))
+            return action;
+    }
+    return nullptr;
+}
+
+QList<std::shared_ptr<QVAction>> QVActionsManager::actionsArray() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_actions;
+}
+
+int QVActionsManager::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_actions.size());
+}
+
+void QVActionsManager::resetActions()
+{
+    std::lock_guard lock(m_mutex);
+    m_actions.clear();
+    if (QVAppl::TraceMgrEng())
+        qCInfo(lcQVActionsManager, "QVActionsManager resetActions");
+}

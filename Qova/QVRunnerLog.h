@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcQVActionsManager)
+Q_DECLARE_LOGGING_CATEGORY(lcQVShortcut)
+Q_DECLARE_LOGGING_CATEGORY(lcQVTester)
+Q_DECLARE_LOGGING_CATEGORY(lcQVRunServices)

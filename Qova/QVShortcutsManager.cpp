@@ -1,0 +1,94 @@
+#include "QVShortcutsManager.h"
+
+#include "QVAppl.h"
+#include "QVRunnerLog.h"
+#include "QVShortcut.h"
+
+QVShortcutsManager &QVShortcutsManager::sharedManager()
+{
+    static QVShortcutsManager *manager = new QVShortcutsManager;
+    return *manager;
+}
+
+void QVShortcutsManager::setShortcuts(const QVariantList &array)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_shortcuts.clear();
+    }
+    for (const QVariant &item : array) {
+        if (item.metaType().id() != QMetaType::QVariantMap) {
+            qCWarning(lcQVShortcut,
+                "QVShortcutsManager setShortcuts: an element of \"shortcutsarray\" is a %s, not a "
+                "dictionary; left out",
+                item.typeName());
+            continue;
+        }
+        addShortcutObject(item.toMap());
+    }
+    if (QVAppl::TraceAppEng())
+        qCInfo(lcQVShortcut, "QVShortcutsManager setShortcuts: %d shortcuts", count());
+}
+
+void QVShortcutsManager::addShortcutObject(const QVariantMap &dictionary)
+{
+    insertShortcutObject(dictionary, count());
+}
+
+void QVShortcutsManager::insertShortcutObject(const QVariantMap &dictionary, int index)
+{
+    const int current = count();
+    if (index < 0 || index > current || dictionary.isEmpty()) {
+        const QString name
+            = dictionary.isEmpty() ? QStringLiteral("unknown") : dictionary.value(QStringLiteral("cutname")).toString();
+        qCWarning(lcQVShortcut, "error insertShortcutObject %d < %d for %s", index, current, qPrintable(name));
+        return;
+    }
+    auto shortcut = QVShortcut::shortcutWithDictionaryInLauncher(dictionary);
+    std::lock_guard lock(m_mutex);
+    m_shortcuts.insert(std::min<qsizetype>(index, m_shortcuts.size()), shortcut);
+}
+
+std::shared_ptr<QVShortcut> QVShortcutsManager::shortcutWithID(quint32 id) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto &shortcut : m_shortcuts) {
+        if (shortcut->IDIsEqual(id))
+            return shortcut;
+    }
+    return nullptr;
+}
+
+QList<std::shared_ptr<QVShortcut>> QVShortcutsManager::shortcutsArray() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_shortcuts;
+}
+
+int QVShortcutsManager::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_shortcuts.size());
+}
+
+void QVShortcutsManager::stopAllShortcuts()
+{
+    for (const auto &shortcut : shortcutsArray()) {
+        if (shortcut->canGoRunning() || shortcut->isRunning())
+            shortcut->forceStopRunning();
+    }
+}
+
+void QVShortcutsManager::resetShortcuts()
+{
+    QList<std::shared_ptr<QVShortcut>> shortcuts;
+    {
+        std::lock_guard lock(m_mutex);
+        shortcuts.swap(m_shortcuts);
+    }
+    for (const auto &shortcut : std::as_const(shortcuts))
+        shortcut->beforeDealloc();
+    if (QVAppl::TraceAppEng())
+        qCInfo(lcQVShortcut, "QVShortcutsManager resetShortcuts: %lld shortcuts let go",
+            static_cast<long long>(shortcuts.size()));
+}

@@ -1,0 +1,67 @@
+// How much the runner adds to each action of a shortcut: one run of a shortcut of 100 actions
+// that do nothing, each on its own thread, waited for and its result applied (code 0). The
+// "per_action" counter is the run's time divided by its actions.
+//
+//   cmake -S . -B build-bench -G Ninja -DQOVA_BUILD_BENCH=ON && cmake --build build-bench --target runner_bench
+//   build-bench/bench/runner/runner_bench
+#include <ClassRegistry.h>
+#include <QVAction.h>
+#include <QVActionClass.h>
+#include <QVTester.h>
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kActions = 100;
+
+class InstantAction : public QVAction
+{
+protected:
+    std::optional<QString> runActionFromObject(QVActionRunner &) override { return std::nullopt; }
+};
+
+QVariantMap payload()
+{
+    QVariantList actions, refs;
+    for (int i = 0; i < kActions; ++i) {
+        actions << QVariantMap {{QStringLiteral("actionclass"), QStringLiteral("BenchInstantShortcut")},
+            {QStringLiteral("actionID"), i}, {QStringLiteral("actionname"), QStringLiteral("Instant %1").arg(i)}};
+        refs << QVariantMap {{QStringLiteral("cutactionID"), i}, {QStringLiteral("cutactionactive"), true},
+            {QStringLiteral("cutactionresultparams"), QVariantMap {{QStringLiteral("resultdelay"), 5.0}}}};
+    }
+    return {{QStringLiteral("exportedactions"), actions},
+        {QStringLiteral("exportedshortcuts"),
+            QVariantMap {{QStringLiteral("cutID"), 1}, {QStringLiteral("cutname"), QStringLiteral("Bench")},
+                {QStringLiteral("cutactions"), refs}}}};
+}
+
+void BM_ShortcutOfInstantActions(benchmark::State &state)
+{
+    QVActionClass::baseClass();
+    qova::ClassRegistry::shared().registerClass(
+        std::make_shared<QVActionClassOf<InstantAction>>(QStringLiteral("BenchInstantShortcut")));
+    auto shortcut = QVTestShortcut::testShortcutWithPayload(payload());
+    if (shortcut->actionsArray().size() != size_t(kActions)) {
+        state.SkipWithError("the actions were not built");
+        return;
+    }
+    for (auto _ : state)
+        shortcut->runObjectInThread();
+    state.counters["per_action"] = benchmark::Counter(
+        double(state.iterations()) * kActions, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShortcutOfInstantActions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,200 @@
+// The engine program, started from a copy of its bundle whose plug-ins include the scripted
+// TestRunnerShortcut family, runs what a test client sends on a private session bus: tested
+// shortcuts and actions with their report lines, alerts (answered by the engine's test hook),
+// stop-and-edit and "stopshortcuts".
+#include "EngineFixture.h"
+#include "RunnerFixture.h"
+#include "support/TempDir.h"
+
+#include <DistributedNotificationCenter.h>
+#include <PropertyList.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace qova::test;
+using namespace qova::test::runner;
+
+namespace {
+
+bool nameOwned(const char *name)
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(QString::fromLatin1(name)).value();
+}
+
+class RunnerProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_bundle = makeEngineBundle(m_temp.path(), true);
+        // The built plug-ins and the test family side by side.
+        const QString plugIns = m_bundle + QStringLiteral("/Contents/PlugIns");
+        QFile::remove(plugIns);
+        QDir().mkpath(plugIns);
+        QDirIterator built(QStringLiteral(QOVA_ENGINE_BUNDLE "/Contents/PlugIns"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (built.hasNext()) {
+            const QString path = built.next();
+            QFile::link(path, plugIns + QLatin1Char('/') + QFileInfo(path).fileName());
+        }
+        QFile::link(QStringLiteral(QOVA_RUNNER_FIXTURES "/TestRunnerShortcut.bundle"),
+            plugIns + QStringLiteral("/TestRunnerShortcut.bundle"));
+        QDir().mkpath(m_temp.path(QStringLiteral("local")));
+        m_temp.writeFile(QStringLiteral("config/qova-defaults/Qova.conf"), "[General]\ndebugTraceAppEng=true\n");
+        m_log = m_temp.path(QStringLiteral("actions.log"));
+    }
+
+    void TearDown() override
+    {
+        m_engine.reset();
+        for (const QString &line : readLines(m_temp.path(QStringLiteral("standin.log")))) {
+            if (line.startsWith(QLatin1String("started ")))
+                ::kill(pid_t(line.mid(8).toLongLong()), SIGKILL);
+        }
+        (void)QTest::qWaitFor([] { return !nameOwned("org.qova.Qova") && !nameOwned("org.qova.QovaEditor"); }, 5000);
+    }
+
+    QString objects() const { return m_temp.path(QStringLiteral("config/Qova")); }
+
+    ChildProcess &startEngine(const QString &answers)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_temp.path(QStringLiteral("config")));
+        env.insert(QStringLiteral("QOVA_LOCAL_DOMAIN_DIR"), m_temp.path(QStringLiteral("local")));
+        env.insert(QStringLiteral("QOVA_TEST_ALERT_ANSWERS"), answers);
+        env.insert(QStringLiteral("QOVA_TEST_STANDIN_LOG"), m_temp.path(QStringLiteral("standin.log")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_engine
+            = std::make_unique<ChildProcess>(m_bundle + QStringLiteral("/Contents/MacOS/Qova"), QStringList(), env);
+        EXPECT_TRUE(m_engine->waitForOutput(QStringLiteral("QVAppl finishLaunching done")))
+            << qPrintable(m_engine->output());
+        EXPECT_TRUE(QTest::qWaitFor([] { return nameOwned("org.qova.Qova"); }, 5000));
+        return *m_engine;
+    }
+
+    static void post(const QString &word, const QVariant &param = {})
+    {
+        QVariantMap info {{QStringLiteral("action"), word}};
+        if (param.isValid())
+            info.insert(QStringLiteral("param0"), param);
+        ASSERT_TRUE(
+            qova::DistributedNotificationCenter::defaultCenter().post(QStringLiteral("QVEditorNotification"), info));
+    }
+
+    QVariantMap action(quint32 id, QVariantList runs = {})
+    {
+        QVariantMap data {{QStringLiteral("log"), m_log}};
+        if (!runs.isEmpty())
+            data.insert(QStringLiteral("runs"), runs);
+        return actionDict(id, QStringLiteral("Action %1").arg(id), data);
+    }
+
+    TempDir m_temp;
+    QString m_bundle;
+    QString m_log;
+    std::unique_ptr<ChildProcess> m_engine;
+};
+
+TEST_F(RunnerProcess, TestedShortcutAndActionReportAlertAndHandOverToTheEditor)
+{
+    // Alerts: code 2 → OK; code 6 → "Stop and Edit"; the tested action's error → OK.
+    ChildProcess &engine = startEngine(QStringLiteral("1,-1,1"));
+    QStringList busLines;
+    auto &center = qova::DistributedNotificationCenter::defaultCenter();
+    auto token
+        = center.addObserver(QStringLiteral("QVLauncherNotification"), [&](const QString &, const QVariantMap &info) {
+              if (info.value(QStringLiteral("action")) == QStringLiteral("report"))
+                  busLines << info.value(QStringLiteral("report")).toString();
+          });
+
+    const QVariantMap payload {
+        {QStringLiteral("exportedshortcuts"),
+            shortcutDict(30, QStringLiteral("Bus run"), {Ref {1, 0, 1}, Ref {2, 2, 0}, Ref {3, 0, 6}, Ref {4, 1, 1}})},
+        {QStringLiteral("exportedactions"),
+            QVariantList {action(1, {behaviour("error", QStringLiteral("boom"))}), action(2),
+                action(3, {behaviour("error", QStringLiteral("again"))}), action(4)}}};
+    post(QStringLiteral("runshortcut"), payload);
+    ASSERT_TRUE(engine.waitForOutput(QStringLiteral("QVTester runShortcutInThread 'Bus run' is over")))
+        << qPrintable(engine.output());
+    const QString out = engine.output();
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("alert \"Shortcut “Bus run”\" / \"The action “Action 2”: done\" [OK||] answered 1")))
+        << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("alert \"Shortcut “Bus run”\" / \"The action “Action 3”: failed: again\" "
+                                            "[Stop|Continue|Stop and Edit] answered -1")));
+    EXPECT_EQ(countLines(m_log, QStringLiteral("start 4")), 0);
+
+    // The editor was not running: the action is handed over by file and the editor started.
+    EXPECT_EQ(qova::PropertyList::readDictionaryFile(objects() + QStringLiteral("/objecttoedit.plist"))
+                  .value(QStringLiteral("actiontoedit"))
+                  .toList(),
+        QVariantList {qint64(3)});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return countLines(m_temp.path(QStringLiteral("standin.log")), QStringLiteral("started")) == 1; }, 10000));
+
+    // The report line, in "Report.plist" and on the bus.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busLines.size() == 1; }, 5000));
+    center.removeObserver(token);
+    ASSERT_EQ(busLines.size(), 1);
+    EXPECT_TRUE(busLines.first().contains(QStringLiteral("Shortcut “Bus run”, action “Action 1”: failed: boom")))
+        << qPrintable(busLines.first());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QVariantMap report
+                = qova::PropertyList::readDictionaryFile(objects() + QStringLiteral("/Report.plist"));
+            return !report.isEmpty() && report.first().toString() == busLines.first();
+        },
+        5000));
+
+    // A tested action that fails shows its error once, with "OK".
+    post(QStringLiteral("runaction"), action(9, {behaviour("error", QStringLiteral("bad input"))}));
+    EXPECT_TRUE(engine.waitForOutput(
+        QStringLiteral("alert \"Error in the action “Action 9”\" / \"bad input\" [OK||] answered 1")))
+        << qPrintable(engine.output());
+}
+
+TEST_F(RunnerProcess, StopShortcutsEndsATestedShortcutThatRepeatsUntilStopped)
+{
+    ChildProcess &engine = startEngine({});
+    const QVariantMap payload {
+        {QStringLiteral("exportedshortcuts"), shortcutDict(31, QStringLiteral("Endless"), {Ref {1, 0, 0, 120}}, -1, 0)},
+        {QStringLiteral("exportedactions"),
+            QVariantList {
+                action(1, {QVariantMap {{QStringLiteral("sleep"), 60}, {QStringLiteral("handler"), true}}})}}};
+    post(QStringLiteral("runshortcut"), payload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countLines(m_log, QStringLiteral("start 1")) == 1; }, 10000))
+        << qPrintable(engine.output());
+    post(QStringLiteral("stopshortcuts"));
+    EXPECT_TRUE(engine.waitForOutput(QStringLiteral("QVTester runShortcutInThread 'Endless' is over")))
+        << qPrintable(engine.output());
+    EXPECT_EQ(countLines(m_log, QStringLiteral("end 1 0 stopped")), 1);
+    EXPECT_EQ(countLines(m_log, QStringLiteral("handler 1 0")), 1);
+    EXPECT_EQ(countLines(m_log, QStringLiteral("start 1")), 1);
+}
+
+TEST_F(RunnerProcess, ActionsOfAMissingPlugInAreNoticedOnce)
+{
+    const QVariantList actions {actionDict(1, QStringLiteral("Ghost 1"), {}, QStringLiteral("NoSuchShortcut")),
+        actionDict(2, QStringLiteral("Ghost 2"), {}, QStringLiteral("NoSuchShortcut")), action(3)};
+    m_temp.writeFile(QStringLiteral("config/Qova/Actions.plist"),
+        qova::PropertyList::toData(
+            QVariantMap {{QStringLiteral("nextID"), 4}, {QStringLiteral("actionsarray"), actions}}));
+    ChildProcess &engine = startEngine({});
+    post(QStringLiteral("updateobjects"));
+    ASSERT_TRUE(engine.waitForOutput(QStringLiteral("updateobjects: objects reloaded")));
+    QTest::qWait(200);
+    EXPECT_EQ(engine.output().count(QStringLiteral("alert \"A plug-in is missing\"")), 1)
+        << qPrintable(engine.output());
+    EXPECT_TRUE(engine.output().contains(QStringLiteral("“NoSuchShortcut”")));
+}
+
+} // namespace
