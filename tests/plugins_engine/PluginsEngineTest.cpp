@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -27,16 +28,51 @@ using qova::test::TempDir;
 
 namespace {
 
-// Answers canGoRunning() until stop() and records the one report of the run.
+// Answers canGoRunning() until stop() and records the one report of the run. Like the engine's
+// runners it calls the actions' stop handlers when it stops, unless made as one that does not
+// (a runner that can only be asked).
 class StoppableRunner : public QVActionRunner
 {
 public:
+    explicit StoppableRunner(bool callsHandlers = true)
+        : m_callsHandlers(callsHandlers)
+    {
+    }
     void setActionTerminatesWithoutError(const std::shared_ptr<QVAction> &) override { report(std::nullopt); }
     void setErrorWhenRunning(const QString &error, const std::shared_ptr<QVAction> &) override { report(error); }
     bool canGoRunning() override { return !m_stopped; }
     bool canGoRunningAfterError(const QString &) override { return false; }
+    quint64 addStopHandler(StopHandler handler) override
+    {
+        if (!m_callsHandlers)
+            return 0;
+        std::lock_guard lock(m_handlersMutex);
+        const quint64 token = ++m_lastToken;
+        if (m_stopped)
+            handler();
+        else
+            m_handlers.emplace(token, std::move(handler));
+        return token;
+    }
+    void removeStopHandler(quint64 token) override
+    {
+        std::lock_guard lock(m_handlersMutex);
+        m_handlers.erase(token);
+    }
 
-    void stop() { m_stopped = true; }
+    void stop()
+    {
+        std::lock_guard lock(m_handlersMutex);
+        m_stopped = true;
+        for (auto &[token, handler] : m_handlers)
+            handler();
+        m_handlers.clear();
+    }
+    int handlersLeft() const
+    {
+        std::lock_guard lock(m_handlersMutex);
+        return int(m_handlers.size());
+    }
     /// Waits for the report; false when none came in time.
     bool waitReport(std::chrono::milliseconds limit)
     {
@@ -62,7 +98,11 @@ private:
         ++m_reports;
         m_reported.notify_all();
     }
+    const bool m_callsHandlers;
     std::atomic<bool> m_stopped {false};
+    mutable std::mutex m_handlersMutex;
+    std::map<quint64, StopHandler> m_handlers;
+    quint64 m_lastToken = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_reported;
     std::optional<QString> m_error;
@@ -74,11 +114,12 @@ private:
 struct ActionRun
 {
     std::shared_ptr<QVAction> action;
-    std::shared_ptr<StoppableRunner> runner = std::make_shared<StoppableRunner>();
+    std::shared_ptr<StoppableRunner> runner;
     std::thread thread;
     QElapsedTimer clock;
 
-    ActionRun(const QString &className, const QVariantMap &data)
+    ActionRun(const QString &className, const QVariantMap &data, bool runnerCallsHandlers = true)
+        : runner(std::make_shared<StoppableRunner>(runnerCallsHandlers))
     {
         bool missing = true;
         action = QVAction::actionWithDictionaryInLauncher(
@@ -104,6 +145,7 @@ struct ActionRun
         }
         thread.join();
         EXPECT_EQ(runner->reports(), 1);
+        EXPECT_EQ(runner->handlersLeft(), 0) << "a stop handler was left registered";
         return runner->error();
     }
 };
@@ -278,29 +320,36 @@ TEST_F(EnginePlugins, CommandThatCannotStartSaysWhy)
 TEST_F(EnginePlugins, StopEndsTheCommandsWholeProcessGroup)
 {
     // The leader runs a grandchild that ignores SIGTERM and one that does not: both must be gone
-    // after the stop, the first after the grace period.
-    const QString script = QStringLiteral(
-        "cd '%1'; (trap '' TERM; sleep 60) & echo $! > stubborn; sleep 60 & echo $! > plain; echo $$ > leader; wait")
-                               .arg(dir.path());
-    ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", script}});
-    ASSERT_TRUE(waitForFile(dir.path(QStringLiteral("leader")), 5s));
-    const qint64 leader = readFile(dir.path(QStringLiteral("leader"))).trimmed().toLongLong();
-    const qint64 stubborn = readFile(dir.path(QStringLiteral("stubborn"))).trimmed().toLongLong();
-    const qint64 plain = readFile(dir.path(QStringLiteral("plain"))).trimmed().toLongLong();
-    ASSERT_TRUE(processAlive(leader) && processAlive(stubborn) && processAlive(plain));
-    EXPECT_FALSE(run.runner->waitReport(200ms)) << "the command must still run";
+    // after the stop, the first after the grace period. Both kinds of runner: one that wakes the
+    // action through its stop handler, one that can only be asked.
+    for (const bool handlers : {true, false}) {
+        SCOPED_TRACE(handlers ? "runner with stop handlers" : "runner without stop handlers");
+        const QString folder = dir.path(handlers ? QStringLiteral("handlers") : QStringLiteral("asked"));
+        QDir().mkpath(folder);
+        const QString script = QStringLiteral("cd '%1'; (trap '' TERM; sleep 60) & echo $! > stubborn; sleep 60 & "
+                                              "echo $! > plain; echo $$ > leader; wait")
+                                   .arg(folder);
+        ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", script}}, handlers);
+        ASSERT_TRUE(waitForFile(folder + QStringLiteral("/leader"), 5s));
+        ASSERT_TRUE(waitForFile(folder + QStringLiteral("/plain"), 5s));
+        const qint64 leader = readFile(folder + QStringLiteral("/leader")).trimmed().toLongLong();
+        const qint64 stubborn = readFile(folder + QStringLiteral("/stubborn")).trimmed().toLongLong();
+        const qint64 plain = readFile(folder + QStringLiteral("/plain")).trimmed().toLongLong();
+        ASSERT_TRUE(processAlive(leader) && processAlive(stubborn) && processAlive(plain));
+        EXPECT_FALSE(run.runner->waitReport(200ms)) << "the command must still run";
 
-    run.runner->stop();
-    const auto error = run.result(10s);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains(QStringLiteral("stopped"))) << qPrintable(*error);
-    // Reparented grandchildren may take a moment to be reaped by whoever adopts them.
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    while ((processAlive(stubborn) || processAlive(plain)) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(processAlive(leader));
-    EXPECT_FALSE(processAlive(plain));
-    EXPECT_FALSE(processAlive(stubborn));
+        run.runner->stop();
+        const auto error = run.result(10s);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("stopped"))) << qPrintable(*error);
+        // Reparented grandchildren may take a moment to be reaped by whoever adopts them.
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        while ((processAlive(stubborn) || processAlive(plain)) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(processAlive(leader));
+        EXPECT_FALSE(processAlive(plain));
+        EXPECT_FALSE(processAlive(stubborn));
+    }
 }
 
 TEST_F(EnginePlugins, CommandThatLeavesABackgroundJobFinishesAtOnce)
@@ -387,11 +436,25 @@ TEST_F(EnginePlugins, PauseWaitsItsTimeAndSetsItsOwnLimit)
 
 TEST_F(EnginePlugins, PauseEndsEarlyWhenTheRunStops)
 {
-    ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", 1}, {"Seconds", 60.0}});
-    std::this_thread::sleep_for(100ms);
-    run.runner->stop();
-    EXPECT_FALSE(run.result(2s).has_value());
-    EXPECT_LT(run.clock.elapsed(), 1000);
+    for (const bool handlers : {true, false}) {
+        SCOPED_TRACE(handlers ? "runner with stop handlers" : "runner without stop handlers");
+        ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", 1}, {"Seconds", 60.0}}, handlers);
+        EXPECT_FALSE(run.runner->waitReport(100ms));
+        run.runner->stop();
+        EXPECT_FALSE(run.result(2s).has_value());
+        EXPECT_LT(run.clock.elapsed(), 1000);
+    }
+    // A run that is stopping already does not pause at all.
+    auto action
+        = QVAction::actionWithDictionaryInLauncher({{QStringLiteral("actionclass"), QStringLiteral("PauseShortcut")},
+            {QStringLiteral("actiondata"), QVariantMap {{"Action", 1}, {"Seconds", 60.0}}}});
+    auto runner = std::make_shared<StoppableRunner>();
+    runner->stop();
+    QElapsedTimer clock;
+    clock.start();
+    action->runActionFromObjectInThread(runner);
+    EXPECT_EQ(runner->reports(), 1);
+    EXPECT_LT(clock.elapsed(), 500);
 }
 
 TEST_F(EnginePlugins, ApplicationWaitsEndWhenTheApplicationDoesOrTheRunStops)

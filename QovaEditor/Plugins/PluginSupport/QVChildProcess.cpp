@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,11 +184,23 @@ QVChildOutcome QVChildProcess::run(const QStringList &arguments, QVActionRunner 
     ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) | O_NONBLOCK);
     Fd pidFd(openPidFd(pid));
 
+    // The runner's stop handler only wakes this thread (it runs under the runner's lock and must
+    // be short); the signals are sent from here, where the grace period is kept.
+    auto stopWake = std::make_shared<Fd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    const quint64 stopToken = stopWake->fd >= 0 ? runner.addStopHandler([stopWake] {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(stopWake->fd, &one, sizeof one);
+    })
+                                                : 0;
+    // Without a stop handler or a process descriptor, the runner and the child are asked.
+    const bool polling = stopToken == 0 || pidFd.fd < 0;
+
+    bool stopAsked = false;
     bool stopping = false;
     bool killed = false;
     Clock::time_point graceEnd;
     auto endGroup = [&] {
-        if (!stopping && !runner.canGoRunning()) {
+        if (!stopping && (stopAsked || !runner.canGoRunning())) {
             stopping = true;
             ::kill(-pid, SIGTERM);
             graceEnd = Clock::now() + options.grace;
@@ -198,13 +211,28 @@ QVChildOutcome QVChildProcess::run(const QStringList &arguments, QVActionRunner 
         }
     };
 
+    endGroup();
     while (!hasEnded(pid)) {
-        pollfd fds[2] = {{pidFd.fd, POLLIN, 0}, {out.fd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, kPollMs);
+        int timeout = -1;
+        if (polling)
+            timeout = kPollMs;
+        else if (stopping && !killed)
+            timeout = int(std::max<qint64>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(graceEnd - Clock::now()).count() + 1));
+        pollfd fds[3] = {{pidFd.fd, POLLIN, 0}, {out.fd, POLLIN, 0}, {stopWake->fd, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, timeout);
         if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
             readAvailable(out, outcome, options.outputLimit);
+        if (ready > 0 && (fds[2].revents & POLLIN)) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(stopWake->fd, &count, sizeof count);
+            stopAsked = true;
+        }
         endGroup();
     }
+    // The leader has ended: from here on only this thread decides what else to end.
+    if (stopToken)
+        runner.removeStopHandler(stopToken);
 
     if (stopping) {
         // The leader is gone; give the rest of its group what is left of the grace period.

@@ -3,9 +3,20 @@
 #include <QVActionRunner.h>
 
 #include <algorithm>
-#include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+
+namespace {
+// What the stop handler and the waiting thread share; the handler may outlive neither the
+// registration nor this state, which it holds by a shared pointer all the same.
+struct StopState
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopped = false;
+};
+} // namespace
 
 QVRunWait::Clock::time_point QVRunWait::deadlineIn(double seconds)
 {
@@ -20,28 +31,47 @@ QVRunWait::Clock::time_point QVRunWait::deadlineIn(double seconds)
 QVRunWaitEnd QVRunWait::waitUntil(QVActionRunner &runner, Clock::time_point deadline, const std::function<bool()> &done,
     std::chrono::milliseconds conditionInterval)
 {
-    // A private condition variable that nobody notifies: wait_until keeps the deadline exact
-    // and the intervals bound how late a stop or the condition is seen.
-    std::mutex mutex;
-    std::condition_variable wake;
-    const auto stopEvery = stopCheckInterval();
-    const auto conditionEvery = std::max(stopEvery, conditionInterval);
-    auto nextCondition = Clock::now();
-    std::unique_lock lock(mutex);
+    auto state = std::make_shared<StopState>();
+    const quint64 token = runner.addStopHandler([state] {
+        std::lock_guard lock(state->mutex);
+        state->stopped = true;
+        state->wake.notify_all();
+    });
+    // Without handlers the runner can only be asked, so it is asked often.
+    const bool polling = token == 0;
+    const auto conditionEvery = std::max(std::chrono::milliseconds(1), conditionInterval);
+
+    QVRunWaitEnd end = QVRunWaitEnd::Deadline;
     for (;;) {
-        auto now = Clock::now();
-        if (done && now >= nextCondition) {
-            if (done())
-                return QVRunWaitEnd::Done;
-            now = Clock::now();
-            nextCondition = now + conditionEvery;
+        if (done && done()) {
+            end = QVRunWaitEnd::Done;
+            break;
         }
-        if (!runner.canGoRunning())
-            return QVRunWaitEnd::Stopped;
-        if (now >= deadline)
-            return QVRunWaitEnd::Deadline;
-        wake.wait_until(lock, std::min(deadline, now + stopEvery));
+        // The runner is never called with our lock held: its handlers take that lock under
+        // the runner's own.
+        if (polling && !runner.canGoRunning()) {
+            end = QVRunWaitEnd::Stopped;
+            break;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            end = QVRunWaitEnd::Deadline;
+            break;
+        }
+        auto until = deadline;
+        if (done)
+            until = std::min(until, now + conditionEvery);
+        if (polling)
+            until = std::min(until, now + stopCheckInterval());
+        std::unique_lock lock(state->mutex);
+        if (state->wake.wait_until(lock, until, [&] { return state->stopped; })) {
+            end = QVRunWaitEnd::Stopped;
+            break;
+        }
     }
+    if (token)
+        runner.removeStopHandler(token);
+    return end;
 }
 
 QVRunWaitEnd QVRunWait::waitSeconds(QVActionRunner &runner, double seconds)
