@@ -6,6 +6,7 @@
 #include "QVEngineBus.h"
 #include "QVEngineFolders.h"
 #include "QVEngineHooks.h"
+#include "QVLaunchersManager.h"
 #include "QVMissingDevicesWindow.h"
 #include "QVReport.h"
 #include "QVRunnerInstall.h"
@@ -188,6 +189,7 @@ bool QVAppl::finishLaunching()
     loadPlugIns();
 
     QVRunnerInstall::installInEngine();
+    QVLaunchersManager::installInEngine();
     QVEngineFolders::shared().readPrefs();
 
     hooks.power->observeWorkspace();

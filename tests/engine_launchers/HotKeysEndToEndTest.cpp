@@ -1,0 +1,299 @@
+// Hot keys end to end: the engine started from (a copy of) its bundle on a private X server and
+// bus, with object files whose hot-key launchers run command-action shortcuts; the test presses
+// keys with XTest and reads the marks the commands leave in a file.
+#include "../engine/EngineFixture.h"
+#include "support/TempDir.h"
+
+#include <KeyCode.h>
+#include <PropertyList.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+// Last: Xlib's macros (None, Bool, KeyPress) collide with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace qova;
+using namespace qova::test;
+
+namespace {
+
+constexpr int kCtrlAlt = KeyFlag::kControl | KeyFlag::kOption;
+
+// Records the keys that reach it.
+class KeyWindow : public QWidget
+{
+public:
+    KeyWindow()
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        resize(200, 100);
+    }
+    QStringList keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+            keys << QString(QChar(event->key())).toLower();
+    }
+};
+
+// Keys pressed through XTest on the test's own connection.
+class Keyboard
+{
+public:
+    Keyboard()
+        : m_display(XOpenDisplay(nullptr))
+    {
+    }
+    ~Keyboard()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isValid() const { return m_display; }
+
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void modifiers(bool down)
+    {
+        if (down) {
+            key(XK_Control_L, true);
+            key(XK_Alt_L, true);
+        } else {
+            key(XK_Alt_L, false);
+            key(XK_Control_L, false);
+        }
+    }
+    // Control-Alt-letter, held for holdMs.
+    void combo(KeySym letter, int holdMs = 30)
+    {
+        modifiers(true);
+        key(letter, true);
+        QTest::qWait(holdMs);
+        key(letter, false);
+        modifiers(false);
+    }
+    void toggleLock(KeySym lock)
+    {
+        key(lock, true);
+        key(lock, false);
+    }
+    void focus(Window window)
+    {
+        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    Display *m_display;
+};
+
+struct Binding
+{
+    quint32 id;
+    const char *mark;
+    int keycode;
+    int second = -1;
+    bool release = false;
+    double repeat = -1;
+    bool active = true;
+};
+
+QVariantMap objectFile(const char *arrayKey, const QVariantList &array)
+{
+    return {{"nextID", array.size() + 1}, {QLatin1String(arrayKey), array}};
+}
+
+class HotKeysEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(keyboard.isValid());
+        m_bundle = makeEngineBundle(m_temp.path(), false);
+        m_temp.writeFile("config/qova-defaults/Qova.conf", "[General]\ndebugTraceAppEng=true\n");
+        m_marks = m_temp.path("marks.txt");
+    }
+    void TearDown() override
+    {
+        if (m_engine && m_engine->isRunning()) {
+            m_engine->process().terminate();
+            m_engine->waitForExit(10000);
+        }
+        if (HasFailure() && m_engine)
+            std::cerr << qPrintable(m_engine->output()) << std::endl;
+    }
+
+    void writeObjects(const QList<Binding> &bindings)
+    {
+        QVariantList actions, launchers, shortcuts;
+        for (const Binding &b : bindings) {
+            const QString command = QStringLiteral("printf '%1\\n' >> '%2'").arg(QLatin1String(b.mark), m_marks);
+            actions << QVariantMap {{"actionID", b.id}, {"actionname", b.mark}, {"actionclass", "CommandShortcut"},
+                {"actioneditorrect", "{{0, 0}, {0, 0}}"},
+                {"actiondata", QVariantMap {{"Action", 1}, {"Source", command}, {"InTerminal", false}}}};
+            QVariantMap params {{"launcherkeycode", b.keycode}, {"launcherkeyrelease", b.release},
+                {"launcherkeyrepeat", b.repeat >= 0}, {"launcherkeyrepeatdelay", b.repeat >= 0 ? b.repeat : 0.0}};
+            if (b.second >= 0)
+                params.insert("launcherkeysecondcode", b.second);
+            launchers << QVariantMap {{"launcherID", b.id}, {"launchertype", 0}, {"launcherparams", params},
+                {"launchereditorrect", "{{0, 0}, {0, 0}}"}};
+            const QVariantMap once {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}};
+            shortcuts << QVariantMap {
+                {"cutID", b.id},
+                {"cutname", b.mark},
+                {"cutimage", QByteArray()},
+                {"cuteditorrect", "{{0, 0}, {0, 0}}"},
+                {"cutrunparams", once},
+                {"cutactions",
+                    QVariantList {
+                        QVariantMap {{"cutactionID", b.id}, {"cutactionactive", true}, {"cutactionrunparams", once},
+                            {"cutactionresultparams",
+                                QVariantMap {{"resultsuccess", 0}, {"resultfailing", 0}, {"resultdelay", 5.0}}}}}},
+                {"cutlaunchers", QVariantList {QVariantMap {{"cutlauncherID", b.id}, {"cutlauncheractive", b.active}}}},
+                {"cutcontexts", QVariantList {QVariantMap {{"cutcontextID", 0}, {"cutcontextactive", true}}}},
+            };
+        }
+        const QVariantList contexts {QVariantMap {{"contextID", 0}, {"contextname", "Universal"}, {"contexttype", 0},
+            {"contextparams", QVariantMap()}, {"contextrules", QVariantList()},
+            {"contexteditorrect", "{{0, 0}, {0, 0}}"}}};
+        const QList<std::pair<const char *, QVariantMap>> files {
+            {"Actions.plist", objectFile("actionsarray", actions)},
+            {"Launchers.plist", objectFile("launchersarray", launchers)},
+            {"Shortcuts.plist", objectFile("shortcutsarray", shortcuts)},
+            {"Contexts.plist", objectFile("contextsarray", contexts)},
+            {"Menus.plist", objectFile("menusarray", {})},
+            {"Palettes.plist", objectFile("palettesarray", {})},
+        };
+        for (const auto &[name, content] : files)
+            m_temp.writeFile(QStringLiteral("config/Qova/") + QLatin1String(name), PropertyList::toData(content));
+    }
+
+    void startEngine()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
+        env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        m_engine = std::make_unique<ChildProcess>(m_bundle + "/Contents/MacOS/Qova", QStringList(), env);
+        ASSERT_TRUE(m_engine->waitForOutput("QVAppl finishLaunching done", 30000)) << qPrintable(m_engine->output());
+    }
+
+    QStringList marks() const
+    {
+        QFile file(m_marks);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // Waits until the marks are exactly these, then a little more so that a late extra one shows.
+    void expectMarks(const QStringList &expected, int settleMs = 700)
+    {
+        (void)QTest::qWaitFor([&] { return marks().size() >= expected.size(); }, 8000);
+        QTest::qWait(settleMs);
+        EXPECT_EQ(marks(), expected);
+    }
+
+    TempDir m_temp;
+    QString m_bundle;
+    QString m_marks;
+    std::unique_ptr<ChildProcess> m_engine;
+    Keyboard keyboard;
+};
+
+TEST_F(HotKeysEndToEnd, EachPressRunsExactlyItsShortcuts)
+{
+    writeObjects({
+        {1, "plain", kCtrlAlt | VirtualKey::P},
+        {2, "first", kCtrlAlt | VirtualKey::K},
+        {3, "double", kCtrlAlt | VirtualKey::K, VirtualKey::D},
+        {4, "release", kCtrlAlt | VirtualKey::R, -1, true},
+        {5, "inactive", kCtrlAlt | VirtualKey::I, -1, false, -1, false},
+    });
+    startEngine();
+    KeyWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    keyboard.focus(window.winId());
+    window.setFocus();
+
+    keyboard.combo(XK_p);
+    expectMarks({"plain"});
+
+    // Caps Lock and Num Lock on: the same combination still fires.
+    keyboard.toggleLock(XK_Caps_Lock);
+    keyboard.toggleLock(XK_Num_Lock);
+    keyboard.combo(XK_p);
+    expectMarks({"plain", "plain"});
+    keyboard.toggleLock(XK_Caps_Lock);
+    keyboard.toggleLock(XK_Num_Lock);
+
+    // Two keys within the wait: only the sequence runs.
+    keyboard.modifiers(true);
+    keyboard.key(XK_k, true);
+    keyboard.key(XK_k, false);
+    QTest::qWait(200);
+    keyboard.key(XK_d, true);
+    keyboard.key(XK_d, false);
+    keyboard.modifiers(false);
+    expectMarks({"plain", "plain", "double"}, 1500);
+
+    // Second key after the wait: the first key's own shortcut runs, the late key goes on to the
+    // focused window.
+    keyboard.modifiers(true);
+    keyboard.key(XK_k, true);
+    keyboard.key(XK_k, false);
+    QTest::qWait(1500);
+    keyboard.key(XK_d, true);
+    keyboard.key(XK_d, false);
+    keyboard.modifiers(false);
+    expectMarks({"plain", "plain", "double", "first"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.keys.contains("d"); }, 3000))
+        << "the late second key is handed back";
+
+    // A release launcher runs when the key goes up, not before.
+    keyboard.modifiers(true);
+    keyboard.key(XK_r, true);
+    QTest::qWait(600);
+    EXPECT_EQ(marks().size(), 4) << "nothing while the key is down";
+    keyboard.key(XK_r, false);
+    keyboard.modifiers(false);
+    expectMarks({"plain", "plain", "double", "first", "release"});
+
+    // A key whose launchers are all inactive is not taken: it reaches the window.
+    window.keys.clear();
+    keyboard.combo(XK_i);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.keys.contains("i"); }, 3000));
+    expectMarks({"plain", "plain", "double", "first", "release"}, 300);
+}
+
+TEST_F(HotKeysEndToEnd, RepeatingLauncherRunsWhileHeldAndStopsWhenLetGo)
+{
+    writeObjects({{1, "repeat", kCtrlAlt | VirtualKey::T, -1, false, 0.2}});
+    startEngine();
+    keyboard.combo(XK_t, 1100);
+    QTest::qWait(300);
+    const int whileHeld = int(marks().size());
+    EXPECT_GE(whileHeld, 3) << "about one run every 0.2 s for 1.1 s";
+    EXPECT_LE(whileHeld, 8);
+    QTest::qWait(1000);
+    EXPECT_EQ(marks().size(), whileHeld) << "no run after the key was let go";
+}
+
+} // namespace
