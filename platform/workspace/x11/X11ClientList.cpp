@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace qova {
 
@@ -24,71 +23,80 @@ struct FreeDeleter
 template<typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 1, uint16_t(qstrlen(name)), name);
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 } // namespace
 
-std::optional<QList<qint64>> X11ClientList::clientPids(const QByteArray &displayName, QString *error)
+X11ClientList::X11ClientList(xcb_connection_t *connection, xcb_window_t root, bool makeAtoms)
+    : m_c(connection)
+    , m_root(root)
 {
-    const auto fail = [error](const QString &reason) -> std::optional<QList<qint64>> {
-        if (error)
-            *error = reason;
-        return std::nullopt;
-    };
-    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
-    if (name.isEmpty())
-        return fail(QStringLiteral("no X display (DISPLAY is not set)"));
+    // Ask for the three atoms at once: one round trip.
+    const char *const names[] = {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_WM_PID"};
+    xcb_intern_atom_cookie_t cookies[3];
+    for (int i = 0; i < 3; ++i)
+        cookies[i] = xcb_intern_atom(m_c, makeAtoms ? 0 : 1, uint16_t(qstrlen(names[i])), names[i]);
+    xcb_atom_t *const atoms[] = {&m_clientList, &m_activeWindow, &m_wmPid};
+    for (int i = 0; i < 3; ++i) {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_c, cookies[i], nullptr));
+        *atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+}
 
-    int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(xcb_connect(name.constData(), &screenNumber));
-    xcb_connection_t *c = connection.get();
-    if (xcb_connection_has_error(c))
-        return fail(QStringLiteral("cannot open the X display \"%1\"").arg(QString::fromLocal8Bit(name)));
-
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem == 0)
-        return fail(QStringLiteral("the X display \"%1\" has no screen %2")
-                        .arg(QString::fromLocal8Bit(name))
-                        .arg(screenNumber));
-    const xcb_window_t root = screens.data->root;
-
-    // Atoms are only looked up: when nobody ever made them, no window manager lists anything.
-    const xcb_atom_t clientList = internAtom(c, "_NET_CLIENT_LIST");
-    const xcb_atom_t wmPid = internAtom(c, "_NET_WM_PID");
-    QList<qint64> pids;
-    if (clientList == XCB_ATOM_NONE || wmPid == XCB_ATOM_NONE)
-        return pids;
-
-    XcbReply<xcb_get_property_reply_t> listReply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr));
+QList<ClientWindow> X11ClientList::clientWindows() const
+{
+    QList<ClientWindow> result;
+    if (m_clientList == XCB_ATOM_NONE || m_wmPid == XCB_ATOM_NONE)
+        return result;
+    XcbReply<xcb_get_property_reply_t> listReply(xcb_get_property_reply(
+        m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr));
     if (!listReply || listReply->format != 32 || listReply->type != XCB_ATOM_WINDOW)
-        return pids;
+        return result;
     const int count = xcb_get_property_value_length(listReply.get()) / 4;
-    const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(listReply.get()));
+    const auto *values = static_cast<const xcb_window_t *>(xcb_get_property_value(listReply.get()));
+    const QList<xcb_window_t> windows(values, values + count);
+    const QList<qint64> owners = ownersOf(windows);
+    for (int i = 0; i < count; ++i) {
+        if (owners[i] > 0)
+            result.append({windows[i], owners[i]});
+    }
+    return result;
+}
 
+ClientWindow X11ClientList::activeWindow() const
+{
+    if (m_activeWindow == XCB_ATOM_NONE)
+        return {};
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, m_root, m_activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW
+        || xcb_get_property_value_length(reply.get()) < 4)
+        return {};
+    const xcb_window_t window = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    if (window == XCB_WINDOW_NONE)
+        return {};
+    return {window, ownersOf({window}).constFirst()};
+}
+
+QList<qint64> X11ClientList::ownersOf(const QList<xcb_window_t> &windows) const
+{
+    QList<qint64> owners(windows.size(), 0);
+    if (m_wmPid == XCB_ATOM_NONE)
+        return owners;
     // Ask for every window's properties first, then read the answers: one round trip in all.
     // A window destroyed meanwhile answers an error that only that request sees.
-    std::vector<xcb_get_property_cookie_t> pidCookies(static_cast<size_t>(count));
-    std::vector<xcb_get_property_cookie_t> machineCookies(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        pidCookies[size_t(i)] = xcb_get_property(c, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1);
-        machineCookies[size_t(i)]
-            = xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 256);
+    const size_t count = size_t(windows.size());
+    std::vector<xcb_get_property_cookie_t> pidCookies(count);
+    std::vector<xcb_get_property_cookie_t> machineCookies(count);
+    for (size_t i = 0; i < count; ++i) {
+        pidCookies[i] = xcb_get_property(m_c, 0, windows[qsizetype(i)], m_wmPid, XCB_ATOM_CARDINAL, 0, 1);
+        machineCookies[i]
+            = xcb_get_property(m_c, 0, windows[qsizetype(i)], XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 256);
     }
     const QByteArray thisMachine = QSysInfo::machineHostName().toLocal8Bit();
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         xcb_generic_error_t *pidError = nullptr;
         xcb_generic_error_t *machineError = nullptr;
-        XcbReply<xcb_get_property_reply_t> pidReply(xcb_get_property_reply(c, pidCookies[size_t(i)], &pidError));
-        XcbReply<xcb_get_property_reply_t> machineReply(
-            xcb_get_property_reply(c, machineCookies[size_t(i)], &machineError));
+        XcbReply<xcb_get_property_reply_t> pidReply(xcb_get_property_reply(m_c, pidCookies[i], &pidError));
+        XcbReply<xcb_get_property_reply_t> machineReply(xcb_get_property_reply(m_c, machineCookies[i], &machineError));
         std::free(pidError);
         std::free(machineError);
         if (!pidReply || pidReply->format != 32 || xcb_get_property_value_length(pidReply.get()) < 4)
@@ -101,10 +109,51 @@ std::optional<QList<qint64>> X11ClientList::clientPids(const QByteArray &display
             if (!machine.isEmpty() && machine != thisMachine)
                 continue;
         }
-        const quint32 pid = *static_cast<const quint32 *>(xcb_get_property_value(pidReply.get()));
-        if (pid > 0)
-            pids.append(qint64(pid));
+        owners[qsizetype(i)] = qint64(*static_cast<const quint32 *>(xcb_get_property_value(pidReply.get())));
     }
+    return owners;
+}
+
+xcb_connection_t *X11ClientList::connect(const QByteArray &displayName, xcb_window_t *root, QString *error)
+{
+    const auto fail = [error](const QString &reason) -> xcb_connection_t * {
+        if (error)
+            *error = reason;
+        return nullptr;
+    };
+    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
+    if (name.isEmpty())
+        return fail(QStringLiteral("no X display (DISPLAY is not set)"));
+
+    int screenNumber = 0;
+    std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(xcb_connect(name.constData(), &screenNumber));
+    if (xcb_connection_has_error(connection.get()))
+        return fail(QStringLiteral("cannot open the X display \"%1\"").arg(QString::fromLocal8Bit(name)));
+
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem == 0)
+        return fail(QStringLiteral("the X display \"%1\" has no screen %2")
+                        .arg(QString::fromLocal8Bit(name))
+                        .arg(screenNumber));
+    *root = screens.data->root;
+    return connection.release();
+}
+
+std::optional<QList<qint64>> X11ClientList::clientPids(const QByteArray &displayName, QString *error)
+{
+    xcb_window_t root = XCB_WINDOW_NONE;
+    std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(connect(displayName, &root, error));
+    if (!connection)
+        return std::nullopt;
+
+    // Atoms are only looked up: when nobody ever made them, no window manager lists anything.
+    const X11ClientList list(connection.get(), root, false);
+    QList<qint64> pids;
+    const QList<ClientWindow> windows = list.clientWindows();
+    for (const ClientWindow &window : windows)
+        pids.append(window.pid);
     return pids;
 }
 
