@@ -1,11 +1,11 @@
 #include "QVActionRun.h"
 
+#include "QVActionThreads.h"
 #include "QVRunnerLog.h"
 
 #include <QVAction.h>
 
 #include <system_error>
-#include <thread>
 
 QVActionRun::QVActionRun(std::shared_ptr<QVAction> action, Owner owner)
     : m_action(std::move(action))
@@ -18,9 +18,8 @@ QVActionRun::~QVActionRun() = default;
 bool QVActionRun::start()
 {
     try {
-        std::thread([action = m_action, self = shared_from_this()] {
-            action->runActionFromObjectInThread(self);
-        }).detach();
+        QVActionThreads::shared().start(
+            [action = m_action, self = shared_from_this()] { action->runActionFromObjectInThread(self); });
         return true;
     } catch (const std::system_error &e) {
         qCWarning(

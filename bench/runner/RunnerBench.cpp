@@ -13,6 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 constexpr int kActions = 100;
@@ -54,6 +58,43 @@ void BM_ShortcutOfInstantActions(benchmark::State &state)
         double(state.iterations()) * kActions, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShortcutOfInstantActions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor on this machine: 100 round trips to a waiting thread through a condition variable,
+// what any design that runs an action off the run thread and waits for it pays.
+void BM_HandOffFloor(benchmark::State &state)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int asked = 0, done = 0;
+    bool quit = false;
+    std::thread worker([&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return quit || asked > done; });
+            if (quit)
+                return;
+            ++done;
+            changed.notify_all();
+        }
+    });
+    for (auto _ : state) {
+        for (int i = 0; i < kActions; ++i) {
+            std::unique_lock lock(mutex);
+            ++asked;
+            changed.notify_all();
+            changed.wait(lock, [&] { return done == asked; });
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        quit = true;
+        changed.notify_all();
+    }
+    worker.join();
+    state.counters["per_action"] = benchmark::Counter(
+        double(state.iterations()) * kActions, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HandOffFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

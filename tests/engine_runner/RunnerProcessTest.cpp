@@ -181,6 +181,53 @@ TEST_F(RunnerProcess, StopShortcutsEndsATestedShortcutThatRepeatsUntilStopped)
     EXPECT_EQ(countLines(m_log, QStringLiteral("start 1")), 1);
 }
 
+// The command family's engine half under the runner: a command that writes a file writes it, one
+// that exits 3 is reported with its status, and one that runs on is ended by "stopshortcuts".
+TEST_F(RunnerProcess, CommandActionsRunReportTheirStatusAndEndAtStop)
+{
+    ChildProcess &engine = startEngine({});
+    const QString written = m_temp.path(QStringLiteral("written.txt"));
+    const QString pidFile = m_temp.path(QStringLiteral("sleeper.pid"));
+    const QString late = m_temp.path(QStringLiteral("late.txt"));
+    auto command = [](quint32 id, const QString &source) {
+        return actionDict(id, QStringLiteral("Command %1").arg(id),
+            {{QStringLiteral("Action"), 1}, {QStringLiteral("Source"), source}, {QStringLiteral("InTerminal"), false}},
+            QStringLiteral("CommandShortcut"));
+    };
+    post(QStringLiteral("runshortcut"),
+        QVariantMap {{QStringLiteral("exportedshortcuts"),
+                         shortcutDict(40, QStringLiteral("Commands"), {Ref {1, 1, 1}, Ref {2, 1, 1}})},
+            {QStringLiteral("exportedactions"),
+                QVariantList {command(1, QStringLiteral("echo written > '%1'").arg(written)),
+                    command(2, QStringLiteral("exit 3"))}}});
+    ASSERT_TRUE(engine.waitForOutput(QStringLiteral("QVTester runShortcutInThread 'Commands' is over")))
+        << qPrintable(engine.output());
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("written\n"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QVariantMap days
+                = qova::PropertyList::readDictionaryFile(objects() + QStringLiteral("/Report.plist"));
+            return !days.isEmpty() && days.first().toString().contains(QStringLiteral("exit status 3"));
+        },
+        5000));
+
+    post(QStringLiteral("runshortcut"),
+        QVariantMap {{QStringLiteral("exportedshortcuts"),
+                         shortcutDict(41, QStringLiteral("Sleeper"), {Ref {3, 0, 0, 600}}, -1, 0)},
+            {QStringLiteral("exportedactions"),
+                QVariantList {command(3, QStringLiteral("echo $$ > '%1'; sleep 60; touch '%2'").arg(pidFile, late))}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readLines(pidFile).isEmpty(); }, 10000));
+    const pid_t shell = pid_t(readLines(pidFile).first().toLongLong());
+    ASSERT_GT(shell, 0);
+    post(QStringLiteral("stopshortcuts"));
+    EXPECT_TRUE(engine.waitForOutput(QStringLiteral("QVTester runShortcutInThread 'Sleeper' is over")))
+        << qPrintable(engine.output());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(shell, 0) != 0; }, 5000));
+    EXPECT_FALSE(QFile::exists(late));
+}
+
 TEST_F(RunnerProcess, ActionsOfAMissingPlugInAreNoticedOnce)
 {
     const QVariantList actions {actionDict(1, QStringLiteral("Ghost 1"), {}, QStringLiteral("NoSuchShortcut")),

@@ -461,7 +461,8 @@ TEST_F(Runner, WrongTypesInAShortcutAreReadAsZero)
     ASSERT_EQ(s->actionsArray().size(), 1u);
     // The action's limit is 0 now: it counts as failed, with code 0 nothing is shown.
     ASSERT_TRUE(runToEnd(s));
-    EXPECT_EQ(starts(1), 1);
+    // The run may be over before the action's thread has begun.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 5000));
     EXPECT_TRUE(reportLines().isEmpty());
 }
 
@@ -566,6 +567,7 @@ TEST_F(Runner, StopAndEditHandsTheActionToTheEditor)
     qova::Bundle::setMainBundlePath(RunnerEnvironment::editorBundle);
     const QString handOff = RunnerEnvironment::objects + QStringLiteral("/objecttoedit.plist");
     QFile::remove(handOff);
+    QFile::remove(RunnerEnvironment::standInLog);
     load({action(7, {fails()}), action(2)}, {shortcutDict(10, QStringLiteral("Edit"), {Ref {7, 0, 6}, Ref {2}})});
 
     // No editor running: the hand-off file, then the editor is started.
