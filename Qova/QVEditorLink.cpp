@@ -164,7 +164,9 @@ void QVEditorLink::editorNotification(const QVariantMap &userInfo)
         const QVariantMap payload = param.toMap();
         if (param.metaType().id() != QMetaType::QVariantMap
             || payload.value(QStringLiteral("exportedshortcuts")).metaType().id() != QMetaType::QVariantMap
-            || payload.value(QStringLiteral("exportedactions")).metaType().id() != QMetaType::QVariantList)
+            || (payload.contains(QStringLiteral("exportedactions"))
+                && payload.value(QStringLiteral("exportedactions")).metaType().id() != QMetaType::QVariantList))
+            // A shortcut without actions comes without "exportedactions".
             return ignoreCommand(word, param, "{\"exportedshortcuts\": dictionary, \"exportedactions\": array}");
         hooks.tester->runShortcutInThread(payload);
     } else if (word == QLatin1String("reporteachitem")) {
