@@ -11,6 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-xkb-utils xkb-data dbus dbus-bin
   clang-format
+  sxhkd xbindkeys
 )
 
 missing=()

@@ -1,0 +1,204 @@
+// Press-to-command latency of desktop hot keys: Qova's engine, sxhkd and xbindkeys, each in turn
+// alone on the same private X server, bound to Control-Alt-L with a command that creates a
+// marker file. Prints the median and mean of each and Qova's ratio to the fastest peer.
+//
+//   hotkey_latency [rounds]        (default 40)
+#include "EngineFixture.h"
+#include "support/PrivateSessionBus.h"
+#include "support/PrivateXServer.h"
+#include "support/TempDir.h"
+
+#include <KeyCode.h>
+#include <PropertyList.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <numeric>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace qova::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool exists(const QByteArray &path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0;
+}
+
+// One press and release of Control-Alt-L; the time until the marker appears, or nothing.
+std::optional<double> pressAndWait(Display *display, const QByteArray &marker)
+{
+    QFile::remove(QString::fromLocal8Bit(marker));
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    const KeyCode l = XKeysymToKeycode(display, XK_l);
+    const auto start = Clock::now();
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    XTestFakeKeyEvent(display, alt, True, CurrentTime);
+    XTestFakeKeyEvent(display, l, True, CurrentTime);
+    XTestFakeKeyEvent(display, l, False, CurrentTime);
+    XTestFakeKeyEvent(display, alt, False, CurrentTime);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XFlush(display);
+    while (Clock::now() - start < std::chrono::seconds(3)) {
+        if (exists(marker))
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return std::nullopt;
+}
+
+struct Result
+{
+    const char *name;
+    std::vector<double> times;
+    int missed = 0;
+    double median() const
+    {
+        auto sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    }
+    double mean() const { return times.empty() ? 0 : std::accumulate(times.begin(), times.end(), 0.0) / times.size(); }
+};
+
+Result measure(const char *name, Display *display, const QByteArray &marker, int rounds)
+{
+    Result result {name, {}, 0};
+    // Warm up until the program answers (it is ready when a press makes the marker).
+    bool ready = false;
+    for (int i = 0; i < 20 && !ready; ++i)
+        ready = pressAndWait(display, marker).has_value();
+    if (!ready) {
+        result.missed = rounds;
+        return result;
+    }
+    for (int i = 0; i < rounds; ++i) {
+        QTest::qWait(150); // past any second-key or repeat logic of the previous press
+        if (auto time = pressAndWait(display, marker))
+            result.times.push_back(*time);
+        else
+            ++result.missed;
+    }
+    return result;
+}
+
+QVariantMap objectFile(const char *key, const QVariantList &array)
+{
+    return {{"nextID", array.size() + 1}, {QLatin1String(key), array}};
+}
+
+void writeQovaObjects(const TempDir &temp, const QString &command)
+{
+    const QVariantMap once {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}};
+    const QVariantList actions {QVariantMap {{"actionID", 1}, {"actionname", "mark"},
+        {"actionclass", "CommandShortcut"}, {"actiondata", QVariantMap {{"Action", 1}, {"Source", command}}}}};
+    const QVariantList launchers {QVariantMap {{"launcherID", 1}, {"launchertype", 0},
+        {"launcherparams",
+            QVariantMap {{"launcherkeycode", qova::KeyFlag::kControl | qova::KeyFlag::kOption | qova::VirtualKey::L},
+                {"launcherkeyrelease", false}, {"launcherkeyrepeat", false}}}}};
+    const QVariantList shortcuts {QVariantMap {{"cutID", 1}, {"cutname", "mark"}, {"cutrunparams", once},
+        {"cutactions",
+            QVariantList {QVariantMap {{"cutactionID", 1}, {"cutactionactive", true}, {"cutactionrunparams", once},
+                {"cutactionresultparams",
+                    QVariantMap {{"resultsuccess", 0}, {"resultfailing", 0}, {"resultdelay", 5.0}}}}}},
+        {"cutlaunchers", QVariantList {QVariantMap {{"cutlauncherID", 1}, {"cutlauncheractive", true}}}},
+        {"cutcontexts", QVariantList {QVariantMap {{"cutcontextID", 0}, {"cutcontextactive", true}}}}}};
+    const QVariantList contexts {QVariantMap {{"contextID", 0}, {"contextname", "Universal"}, {"contexttype", 0},
+        {"contextparams", QVariantMap()}, {"contextrules", QVariantList()}}};
+    const QList<std::pair<const char *, QVariantMap>> files {
+        {"Actions.plist", objectFile("actionsarray", actions)},
+        {"Launchers.plist", objectFile("launchersarray", launchers)},
+        {"Shortcuts.plist", objectFile("shortcutsarray", shortcuts)},
+        {"Contexts.plist", objectFile("contextsarray", contexts)},
+        {"Menus.plist", objectFile("menusarray", {})},
+        {"Palettes.plist", objectFile("palettesarray", {})},
+    };
+    for (const auto &[name, content] : files)
+        temp.writeFile(QStringLiteral("config/Qova/") + QLatin1String(name), qova::PropertyList::toData(content));
+}
+
+void stop(ChildProcess &child)
+{
+    child.process().terminate();
+    if (!child.waitForExit(5000))
+        child.process().kill();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
+    auto &x = PrivateXServer::shared();
+    auto &bus = PrivateSessionBus::shared();
+    if (x.display().isEmpty() || bus.address().isEmpty()) {
+        std::fprintf(stderr, "no private X server or bus: %s %s\n", qPrintable(x.error()), qPrintable(bus.error()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
+
+    TempDir temp;
+    const QString markerPath = temp.path("marker");
+    const QByteArray marker = QFile::encodeName(markerPath);
+    const QString command = QStringLiteral("touch '%1'").arg(markerPath);
+    std::vector<Result> results;
+
+    {
+        writeQovaObjects(temp, command);
+        const QString bundle = makeEngineBundle(temp.path(), false);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", temp.path("config"));
+        env.insert("QOVA_LOCAL_DOMAIN_DIR", temp.path("local"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        ChildProcess engine(bundle + "/Contents/MacOS/Qova", {}, env);
+        results.push_back(measure("Qova", display, marker, rounds));
+        stop(engine);
+    }
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!QStandardPaths::findExecutable("sxhkd").isEmpty()) {
+        const QString config
+            = temp.writeFile("sxhkdrc", QStringLiteral("ctrl + alt + l\n\t%1\n").arg(command).toUtf8());
+        ChildProcess sxhkd("sxhkd", {"-c", config}, env);
+        results.push_back(measure("sxhkd", display, marker, rounds));
+        stop(sxhkd);
+    }
+    if (!QStandardPaths::findExecutable("xbindkeys").isEmpty()) {
+        const QString config
+            = temp.writeFile("xbindkeysrc", QStringLiteral("\"%1\"\n  control+alt + l\n").arg(command).toUtf8());
+        ChildProcess xbindkeys("xbindkeys", {"-n", "-f", config}, env);
+        results.push_back(measure("xbindkeys", display, marker, rounds));
+        stop(xbindkeys);
+    }
+    XCloseDisplay(display);
+
+    double fastestPeer = 0;
+    for (const Result &r : results) {
+        std::printf("%-10s median %7.2f ms  mean %7.2f ms  (%zu rounds, %d missed)\n", r.name, r.median(), r.mean(),
+            r.times.size(), r.missed);
+        if (r.name != results.front().name && !r.times.empty())
+            fastestPeer = fastestPeer == 0 ? r.median() : std::min(fastestPeer, r.median());
+    }
+    if (fastestPeer > 0 && !results.front().times.empty())
+        std::printf("Qova / fastest peer (median): %.2f\n", results.front().median() / fastestPeer);
+    return results.front().times.empty() ? 1 : 0;
+}
