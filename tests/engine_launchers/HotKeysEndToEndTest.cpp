@@ -193,6 +193,12 @@ protected:
         env.insert("QT_QPA_PLATFORM", "xcb");
         m_engine = std::make_unique<ChildProcess>(m_bundle + "/Contents/MacOS/Qova", QStringList(), env);
         ASSERT_TRUE(m_engine->waitForOutput("QVAppl finishLaunching done", 30000)) << qPrintable(m_engine->output());
+        // The first XTest key on a fresh server switches the keyboard the server follows, which
+        // is a keyboard change: the engine makes its grabs again. Let that happen before the
+        // presses that count.
+        keyboard.key(XK_Shift_L, true);
+        keyboard.key(XK_Shift_L, false);
+        QTest::qWait(500);
     }
 
     QStringList marks() const
