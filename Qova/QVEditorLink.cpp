@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <VariantTypes.h>
 
 #include <cmath>
 #include <optional>
@@ -31,29 +32,12 @@ namespace {
 const QString kAction = QStringLiteral("action");
 const QString kParam = QStringLiteral("param0");
 
-bool isIntegerType(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A BOOL of the protocol: a boolean, or a whole number (0 is NO).
 std::optional<bool> boolParameter(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool();
-    if (isIntegerType(value))
+    if (qova::isIntegerVariant(value))
         return value.toLongLong() != 0;
     return std::nullopt;
 }
@@ -61,7 +45,7 @@ std::optional<bool> boolParameter(const QVariant &value)
 std::optional<double> numberParameter(const QVariant &value)
 {
     const int type = value.metaType().id();
-    if (type != QMetaType::Double && type != QMetaType::Float && !isIntegerType(value))
+    if (type != QMetaType::Double && type != QMetaType::Float && !qova::isIntegerVariant(value))
         return std::nullopt;
     const double number = value.toDouble();
     if (!std::isfinite(number))

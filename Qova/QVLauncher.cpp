@@ -8,6 +8,7 @@
 #include <KeyCode.h>
 
 #include <QMetaType>
+#include <VariantTypes.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,22 +25,6 @@ constexpr double kMinimumRepeatDelay = 0.02;
 constexpr int kWheelForgetMsec = 2000;
 constexpr int kLastKeyType = QVLauncher::NetworkChange;
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A missing value reads as 0; a value of the wrong kind too, with a log line, so one damaged
 // entry does not stop the others from being read.
 qint64 intValue(const QVariantMap &map, const char *key, quint32 id)
@@ -47,7 +32,7 @@ qint64 intValue(const QVariantMap &map, const char *key, quint32 id)
     const QVariant value = map.value(QLatin1String(key));
     if (!value.isValid())
         return 0;
-    if (!isNumber(value)) {
+    if (!qova::isNumberVariant(value, true)) {
         qCWarning(lcQVLaunchers, "QVLauncher %u: \"%s\" is not a number, read as 0", id, key);
         return 0;
     }
@@ -61,7 +46,7 @@ double doubleValue(const QVariantMap &map, const char *key, quint32 id)
     const QVariant value = map.value(QLatin1String(key));
     if (!value.isValid())
         return 0;
-    if (!isNumber(value)) {
+    if (!qova::isNumberVariant(value, true)) {
         qCWarning(lcQVLaunchers, "QVLauncher %u: \"%s\" is not a number, read as 0", id, key);
         return 0;
     }
@@ -108,7 +93,8 @@ std::shared_ptr<QVLauncher> QVLauncher::initWithDictionaryInLauncher(
         return nullptr;
     }
     const QVariant idValue = dict.value(QStringLiteral("launcherID"));
-    if (!isNumber(idValue) || !isNumber(dict.value(QStringLiteral("launchertype")))) {
+    if (!qova::isNumberVariant(idValue, true)
+        || !qova::isNumberVariant(dict.value(QStringLiteral("launchertype")), true)) {
         qCWarning(lcQVLaunchers,
             "QVLauncher initWithDictionaryInLauncher: no \"launcherID\" or \"launchertype\" number, skipped");
         return nullptr;

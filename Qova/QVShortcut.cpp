@@ -13,6 +13,7 @@
 
 #include <Bundle.h>
 #include <QVAction.h>
+#include <VariantTypes.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,33 +36,13 @@ QString text(const char *key)
     return QVUtility::localized(QString::fromLatin1(key));
 }
 
-bool isNumberType(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number of a shortcut dictionary: missing reads as 0; another type is logged and read as 0.
 QVariant numberValue(const QVariantMap &map, const char *key, const QString &where)
 {
     const QVariant value = map.value(QString::fromLatin1(key));
     if (!value.isValid())
         return 0;
-    if (!isNumberType(value)) {
+    if (!qova::isNumberVariant(value, true)) {
         qCWarning(lcQVShortcut, "QVShortcut %s: \"%s\" is a %s, not a number; read as 0", qPrintable(where), key,
             value.typeName());
         return 0;

@@ -9,7 +9,9 @@ targets=$(ls tests/fuzz/*_fuzz.cpp 2>/dev/null || true)
 cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQOVA_BUILD_TESTS=OFF -DQOVA_BUILD_FUZZERS=ON >/dev/null
-cmake --build "$FUZZ_DIR" -j"$(nproc)"
+names=$(for src in $targets; do basename "$src" .cpp; done)
+# Only the fuzz targets and what they link: the rest of the project is built by the test build.
+cmake --build "$FUZZ_DIR" -j"$(nproc)" --target $names
 for src in $targets; do
   name=$(basename "$src" .cpp)
   corpus_seed="tests/fuzz/corpus/${name%_fuzz}"

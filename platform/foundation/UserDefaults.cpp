@@ -8,31 +8,13 @@
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
+#include <VariantTypes.h>
 #include <optional>
 #include <vector>
 
 namespace qova {
 
 namespace {
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // QSettings writes a list of several plain values as comma-separated text, which comes back
 // as strings (and an empty list as nothing); a list of one element is kept as a typed blob.
@@ -168,7 +150,7 @@ bool UserDefaults::boolForKey(const QString &key) const
     const QVariant v = lookup(key);
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
-    if (isNumber(v))
+    if (isNumberVariant(v))
         return v.toDouble() != 0.0;
     if (v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed().toLower();
@@ -187,7 +169,7 @@ qint64 UserDefaults::integerForKey(const QString &key) const
         return v.toBool() ? 1 : 0;
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
         return qint64(v.toDouble());
-    if (isNumber(v))
+    if (isNumberVariant(v))
         return v.toLongLong();
     if (v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
@@ -206,7 +188,7 @@ double UserDefaults::doubleForKey(const QString &key) const
     const QVariant v = lookup(key);
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? 1.0 : 0.0;
-    if (isNumber(v))
+    if (isNumberVariant(v))
         return v.toDouble();
     if (v.typeId() == QMetaType::QString)
         return numberFromText(v.toString()).value_or(0.0);
@@ -216,7 +198,7 @@ double UserDefaults::doubleForKey(const QString &key) const
 QString UserDefaults::stringForKey(const QString &key) const
 {
     const QVariant v = lookup(key);
-    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool || isNumber(v))
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool || isNumberVariant(v))
         return v.toString();
     return {};
 }

@@ -1,8 +1,8 @@
 // The administrator route: polkit's presence on the (private) system bus, and the bracketing of
 // privileged steps across threads.
 #include "AdminRights.h"
-#include "LogLines.h"
 #include "SystemBusFixture.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QDBusConnection>
@@ -13,7 +13,7 @@
 
 using namespace std::chrono_literals;
 using qova::AdminRights;
-using qova::test::LogLines;
+using qova::test::LogCapture;
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(AdminRights, CanRunAsAdminOnlyWhilePolkitIsOnTheSystemBus)
 TEST(AdminRights, WithoutPolkitAStepIsNotBegunAndItsStopIsQuiet)
 {
     AdminRights rights(qova::test::privateSystemBusAddress());
-    LogLines log;
+    LogCapture log;
     EXPECT_FALSE(rights.startRunAsAdmin());
     EXPECT_FALSE(rights.isRunningAsAdmin());
     rights.stopRunAsAdmin();
@@ -89,7 +89,7 @@ TEST(AdminRights, StepsRunOneAtATimeNestingIsCountedAndAStrayStopEndsNothing)
     FakePolkit polkit(address);
     ASSERT_TRUE(polkit.owned());
     AdminRights rights(address);
-    LogLines log;
+    LogCapture log;
 
     ASSERT_TRUE(rights.startRunAsAdmin());
     ASSERT_TRUE(rights.startRunAsAdmin()); // nested on the same thread: no deadlock

@@ -2,8 +2,8 @@
 // delay inhibitors it holds, when it closes them, and what it does without logind or a bus.
 #include "linux/LogindPowerEvents.h"
 #include "FakeLogind.h"
-#include "LogLines.h"
 #include "SystemBusFixture.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ using qova::LogindPowerEvents;
 using qova::PowerEvent;
 using qova::PowerHold;
 using qova::test::FakeLogind;
-using qova::test::LogLines;
+using qova::test::LogCapture;
 
 namespace {
 
@@ -238,7 +238,7 @@ TEST_F(LogindPowerEventsTest, PowerOffIsHeldUntilTheEngineIsDoneAndACancelTakesA
 TEST_F(LogindPowerEventsTest, AnInhibitorAnsweredAfterTheSleepWasLetGoIsNotKept)
 {
     logind->setDeferReplies(true);
-    LogLines log;
+    LogCapture log;
     LogindPowerEvents power(address);
     ASSERT_TRUE(power.start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return logind->deferredCount() == 2; }, 5000));
@@ -296,7 +296,7 @@ TEST_F(LogindPowerEventsTest, TheBusAddressCanComeFromTheEnvironment)
 TEST_F(LogindPowerEventsTest, WithoutLogindOnTheBusItSaysSoAndReportsNothing)
 {
     logind.reset();
-    LogLines log;
+    LogCapture log;
     LogindPowerEvents power(address);
     QSignalSpy sleeping(&power, &LogindPowerEvents::aboutToSleep);
     EXPECT_TRUE(power.start());
@@ -310,7 +310,7 @@ TEST_F(LogindPowerEventsTest, WithoutLogindOnTheBusItSaysSoAndReportsNothing)
 TEST_F(LogindPowerEventsTest, WithoutASystemBusItSaysSoAndReportsNothing)
 {
     qova::test::TempDir dir;
-    LogLines log;
+    LogCapture log;
     LogindPowerEvents power(QStringLiteral("unix:path=") + dir.path(QStringLiteral("no-bus")));
     EXPECT_FALSE(power.start());
     EXPECT_TRUE(log.contains(QStringLiteral("no connection to")));

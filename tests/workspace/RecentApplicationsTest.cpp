@@ -1,6 +1,6 @@
 #include "RecentApplications.h"
-#include "LogCapture.h"
 #include "QtPrinters.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "RunningApplications.h"
-#include "LogCapture.h"
 #include "ProcessTable.h"
 #include "QtPrinters.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "Sounds.h"
-#include "LogCapture.h"
 #include "WaveSound.h"
 #include "linux/AlsaSoundOutput.h"
+#include "support/LogCapture.h"
 #include "testing/RecordingSoundOutput.h"
 
 #include <QFile>

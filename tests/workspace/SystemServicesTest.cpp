@@ -1,5 +1,5 @@
 #include "SystemServices.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QDeadlineTimer>

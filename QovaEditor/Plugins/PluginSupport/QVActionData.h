@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <VariantTypes.h>
 
 /// Typed reading of a family's "actiondata": a missing key reads as the empty value of its type,
 /// and so does a value of the wrong type, which is also noted in problems so that the caller can
@@ -35,7 +36,7 @@ public:
         const QVariant v = m_data.value(key);
         if (!v.isValid())
             return 0;
-        if (isInteger(v) || v.typeId() == QMetaType::Bool)
+        if (qova::isIntegerVariant(v) || v.typeId() == QMetaType::Bool)
             return v.toLongLong();
         if (v.typeId() == QMetaType::Double)
             return qint64(v.toDouble());
@@ -48,7 +49,7 @@ public:
         const QVariant v = m_data.value(key);
         if (!v.isValid())
             return 0.0;
-        if (isInteger(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        if (qova::isIntegerVariant(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
             return v.toDouble();
         wrongType(key, "a number", v);
         return 0.0;
@@ -59,7 +60,7 @@ public:
         const QVariant v = m_data.value(key);
         if (!v.isValid())
             return false;
-        if (v.typeId() == QMetaType::Bool || isInteger(v))
+        if (v.typeId() == QMetaType::Bool || qova::isIntegerVariant(v))
             return v.toLongLong() != 0;
         wrongType(key, "a boolean", v);
         return false;
@@ -77,22 +78,6 @@ public:
     }
 
 private:
-    static bool isInteger(const QVariant &v)
-    {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return true;
-        default:
-            return false;
-        }
-    }
     void wrongType(const QString &key, const char *expected, const QVariant &v) const
     {
         if (m_problems)

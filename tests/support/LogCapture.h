@@ -18,6 +18,8 @@ public:
         current() = this;
         m_previous = qInstallMessageHandler(&LogCapture::handle);
     }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
     ~LogCapture()
     {
         qInstallMessageHandler(m_previous);
