@@ -341,7 +341,7 @@ TEST_F(Runner, TimeLimitIsTheActionsOwnDelayElseTheReferences)
 {
     // runDelay 0.2 against "resultdelay" 5: the action's limit holds, the status quotes 5.0.
     load({action(1, {behaviour("block", 1.0)}, {{QStringLiteral("rundelay"), 0.2}}),
-             action(2, {}, {{QStringLiteral("rundelay"), 0.0}})},
+             action(2, {behaviour("block", 0.3)}, {{QStringLiteral("rundelay"), 0.0}})},
         {shortcutDict(10, QStringLiteral("Slow"), {Ref {1, 1, 1, 5.0}}),
             shortcutDict(11, QStringLiteral("Zero"), {Ref {2, 1, 1, 0.0}})});
     ASSERT_TRUE(runToEnd(shortcut(10)));
@@ -352,7 +352,8 @@ TEST_F(Runner, TimeLimitIsTheActionsOwnDelayElseTheReferences)
     EXPECT_TRUE(reportLines().first().endsWith(QStringLiteral("not finished within 5.0 s")))
         << qPrintable(reportLines().first());
 
-    // No limit at all: the action counts as failed unless it reported before the first look.
+    // No limit at all: the action counts as failed unless it reported before the first look
+    // (it blocks here, so it cannot have).
     ASSERT_TRUE(runToEnd(shortcut(11)));
     QTest::qWait(20);
     ASSERT_EQ(reportLines().size(), 2);
