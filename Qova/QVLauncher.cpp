@@ -26,16 +26,20 @@ constexpr int kWheelForgetMsec = 2000;
 constexpr int kLastKeyType = QVLauncher::NetworkChange;
 
 // A missing value reads as 0; a value of the wrong kind too, with a log line, so one damaged
-// entry does not stop the others from being read.
-qint64 intValue(const QVariantMap &map, const char *key, quint32 id)
+// entry does not stop the others from being read. Answers the number, or an invalid value.
+QVariant numberValue(const QVariantMap &map, const char *key, quint32 id)
 {
     const QVariant value = map.value(QLatin1String(key));
-    if (!value.isValid())
-        return 0;
-    if (!qova::isNumberVariant(value, true)) {
+    if (value.isValid() && !qova::isNumberVariant(value, true)) {
         qCWarning(lcQVLaunchers, "QVLauncher %u: \"%s\" is not a number, read as 0", id, key);
-        return 0;
+        return {};
     }
+    return value;
+}
+
+qint64 intValue(const QVariantMap &map, const char *key, quint32 id)
+{
+    const QVariant value = numberValue(map, key, id);
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return qint64(value.toDouble());
     return value.toLongLong();
@@ -43,14 +47,7 @@ qint64 intValue(const QVariantMap &map, const char *key, quint32 id)
 
 double doubleValue(const QVariantMap &map, const char *key, quint32 id)
 {
-    const QVariant value = map.value(QLatin1String(key));
-    if (!value.isValid())
-        return 0;
-    if (!qova::isNumberVariant(value, true)) {
-        qCWarning(lcQVLaunchers, "QVLauncher %u: \"%s\" is not a number, read as 0", id, key);
-        return 0;
-    }
-    const double number = value.toDouble();
+    const double number = numberValue(map, key, id).toDouble();
     return std::isfinite(number) ? number : 0;
 }
 
