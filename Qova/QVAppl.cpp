@@ -2,6 +2,7 @@
 
 #include "QVAlertService.h"
 #include "QVApplLog.h"
+#include "QVContextsManager.h"
 #include "QVEditorLink.h"
 #include "QVEngineBus.h"
 #include "QVEngineFolders.h"
@@ -13,6 +14,7 @@
 #include "QVUpdateChecker.h"
 #include "QVUtility.h"
 #include "QVWelcomeWindow.h"
+#include "QVWorkspaceEvents.h"
 
 #include <Bundle.h>
 #include <BundleLoader.h>
@@ -190,6 +192,8 @@ bool QVAppl::finishLaunching()
 
     QVRunnerInstall::installInEngine();
     QVLaunchersManager::installInEngine();
+    QVContextsManager::installInEngine();
+    QVWorkspaceEvents::installInEngine();
     QVEngineFolders::shared().readPrefs();
 
     hooks.power->observeWorkspace();

@@ -132,8 +132,7 @@ void QVLauncher::readParams(const QVariantMap &params)
         break;
     }
     case Date:
-        // The date parameters are kept for the date launchers' scheduling.
-        m_dateDict = params;
+        readDateParams(params);
         break;
     case Application:
         m_eventType = int(intValue(params, "launcherapplicationtype", m_id));
@@ -341,6 +340,7 @@ void QVLauncher::emptyLauncher()
     if (m_wheelTimer && m_manager)
         m_manager->scheduler().cancel(m_wheelTimer);
     m_wheelTimer = 0;
+    stopDateTimer();
     m_linkedObjects.clear();
     // Objects that still hold the launcher may outlive the manager: they reach it no more.
     m_manager = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -116,7 +117,23 @@ public:
     /// One line for trace logs.
     QString description() const;
 
+    // ---- Dates (type 1) ----
+    /// The next firing date after now for these date parameters; invalid when there is none.
+    static QDateTime nextDateForDict(const QVariantMap &params, const QDateTime &now);
+    /// The rule's display name, from the engine's string table.
+    static QString nameOfDateLauncherWithParams(const QVariantMap &params);
+    /// Handles a saved date that has passed, then computes and arms the next date.
+    void programDateLauncher();
+    /// The armed date came.
+    void runLauncherFromTimer();
+    /// The next date; invalid when none is armed.
+    QDateTime nextDate() const { return m_nextTimerDate; }
+
 private:
+    // Dates.
+    void readDateParams(const QVariantMap &params);
+    void stopDateTimer();
+
     QVLauncher(QVLaunchersManager *manager);
     void readParams(const QVariantMap &params);
     void runLinkedObjects(bool repeatTick);
@@ -149,4 +166,7 @@ private:
     QVariantMap m_usbElementDict;
     int m_usbIncrement = 0;
     int m_lastUSBIncrement = 0;
+    // Dates.
+    QDateTime m_nextTimerDate;
+    quint64 m_dateTimer = 0;
 };

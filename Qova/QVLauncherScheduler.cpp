@@ -6,6 +6,11 @@
 
 QVLauncherScheduler::~QVLauncherScheduler() = default;
 
+QDateTime QVLauncherScheduler::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
 struct QVQtScheduler::Private
 {
     Handle next = 1;

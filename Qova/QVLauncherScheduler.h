@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 
 #include <functional>
@@ -17,6 +18,8 @@ public:
     virtual Handle schedule(int msec, std::function<void()> task) = 0;
     /// The task of handle will not run (nothing when it ran already or the handle is 0).
     virtual void cancel(Handle handle) = 0;
+    /// The wall-clock time now, local; date launchers compute their dates from it.
+    virtual QDateTime currentDateTime() const;
 };
 
 /// The engine's scheduler: single-shot QTimers on the thread that schedules (the main thread).

@@ -31,6 +31,16 @@ void QVLaunchersEngineHooks::setAllHotkeysActivated(bool activated)
     QVLaunchersManager::shared().setAllHotkeysActivated(activated, QVHotkeySwitch::Editor);
 }
 
+void QVLaunchersEngineHooks::terminateApp()
+{
+    QVLaunchersManager::shared().terminateApp();
+}
+
+void QVLaunchersEngineHooks::saveDateLaunchersDate()
+{
+    QVLaunchersManager::shared().saveDateLaunchersDate();
+}
+
 QVHotKeyHandlers::QVHotKeyHandlers(std::shared_ptr<qova::HotKeyBackend> backend, qova::NotificationCenter *center)
     : m_backend(std::move(backend))
     , m_center(center ? center : &qova::NotificationCenter::defaultCenter())

@@ -29,6 +29,8 @@ class QVLaunchersEngineHooks : public QVLaunchersHooks
 {
 public:
     void setAllHotkeysActivated(bool activated) override;
+    void terminateApp() override;
+    void saveDateLaunchersDate() override;
 };
 
 /// Turns the hot-key backend's presses and releases into "DownKeyNotification" and

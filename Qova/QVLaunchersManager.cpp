@@ -68,12 +68,15 @@ void QVLaunchersManager::observe()
     m_observers.push_back(center->addObserver(
         QStringLiteral("UpKeyNotification"),
         [this](const QString &, const QVariantMap &info) { upKeyNotification(keycodeOf(info)); }, this));
+    observeSystemEvents();
+    observeEndOfReading();
 }
 
 // Store
 
 void QVLaunchersManager::setLaunchers(const QVariantList &array)
 {
+    readSavedDates();
     m_launchers.clear();
     for (const QVariant &entry : array) {
         if (entry.typeId() != QMetaType::QVariantMap) {
@@ -116,6 +119,7 @@ void QVLaunchersManager::resetLaunchers()
         m_services.scheduler->cancel(m_secondKeyTimer);
     m_secondKeyTimer = 0;
     m_downWaitSecondKey = m_upWaitSecondKey = m_runSecondHotkey = m_secondKeyDown = false;
+    forgetSavedDates();
     const auto launchers = std::exchange(m_launchers, {});
     for (const auto &launcher : launchers)
         launcher->emptyLauncher();

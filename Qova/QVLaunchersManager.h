@@ -3,6 +3,7 @@
 #include "QVLauncher.h"
 #include "QVLauncherScheduler.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QVariantList>
@@ -120,8 +121,33 @@ public:
     void typeInterceptedKey(int keycode);
     QVLauncherScheduler &scheduler() { return *m_services.scheduler; }
 
+    // ---- Non-key events (application, system) ----
+    void launchAppNotification(const QString &appPathName);
+    void terminateAppNotification(const QString &appPathName);
+    void frontAppChangedNotification(const QString &lastFrontApp, const QString &newFrontApp);
+    void bootNotification();
+    void sleepNotification();
+    void wakeNotification();
+    void shutdownNotification();
+
+    // ---- Dates ----
+    /// Writes the next dates of the date launchers to "LaunchersDate.plist".
+    void saveDateLaunchersDate();
+    /// The saved next date of a launcher; invalid when there is none.
+    QDateTime nextDateForLauncherIDNum(quint32 id) const;
+    /// Programs every date launcher again, in store order (after a wake).
+    void reprogramDateLaunchers();
+    /// The engine quits.
+    void terminateApp();
+
 private:
     void observe();
+    // Non-key events.
+    void observeSystemEvents();
+    // Dates.
+    void observeEndOfReading();
+    void readSavedDates();
+    void forgetSavedDates();
     void runOnPress(const QList<QVLauncher *> &launchers);
     void runOnRelease(const QList<QVLauncher *> &launchers);
     void tellKeyCue();
@@ -140,4 +166,7 @@ private:
     bool m_secondKeyDown = false;
     int m_sequenceFirstKeycode = 0;
     int m_sequenceSecondKeycode = 0;
+    // Dates: the saved next dates read at the start of a reading, index by index.
+    QList<quint32> m_launchersDateIDArray;
+    QList<QDateTime> m_launchersDateDateArray;
 };

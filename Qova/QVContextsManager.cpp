@@ -1,0 +1,5 @@
+#include "QVContextsManager.h"
+
+void QVContextsManager::installInEngine()
+{
+}

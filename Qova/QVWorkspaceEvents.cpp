@@ -1,0 +1,5 @@
+#include "QVWorkspaceEvents.h"
+
+void QVWorkspaceEvents::installInEngine()
+{
+}
