@@ -1,0 +1,427 @@
+// Contexts, rules, application launchers and context launchers end to end: the engine started
+// from (a copy of) its bundle on a private X server and bus. The test plays the window manager
+// (the root window's client list and active window) for stand-in applications, which are the
+// window program copied under names of their own; command shortcuts leave marks in files, one
+// for the marks of hot keys the test presses and one for the marks of everything else.
+#include "../engine/EngineFixture.h"
+#include "../workspace_apps/WindowManagerDouble.h"
+#include "support/TempDir.h"
+
+#include <KeyCode.h>
+#include <PropertyList.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+// Last: Xlib's macros (None, Bool, KeyPress) collide with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace qova;
+using namespace qova::test;
+
+namespace {
+
+constexpr int kCtrlAlt = KeyFlag::kControl | KeyFlag::kOption;
+
+enum ContextType { Universal = 0, Frontmost = 1, NotFrontmost = 2, Running = 3, NotRunning = 4 };
+enum ApplicationEvent { Launched = 0, Quit = 1, BecameFront = 2, LeftFront = 3 };
+enum ContextEvent { FirstActivation = 0, EveryActivation = 1 };
+
+// Keys pressed through XTest on the test's own connection.
+class Keyboard
+{
+public:
+    Keyboard()
+        : m_display(XOpenDisplay(nullptr))
+    {
+    }
+    ~Keyboard()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isValid() const { return m_display; }
+
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+    // Control-Alt-letter.
+    void combo(const char *letter)
+    {
+        const KeySym sym = XStringToKeysym(letter);
+        key(XK_Control_L, true);
+        key(XK_Alt_L, true);
+        key(sym, true);
+        QTest::qWait(30);
+        key(sym, false);
+        key(XK_Alt_L, false);
+        key(XK_Control_L, false);
+    }
+
+private:
+    Display *m_display;
+};
+
+// A hot key of the test: the mark its shortcut leaves, its key code value, the letter pressed.
+struct HotKey
+{
+    const char *mark;
+    int keycode;
+    const char *letter;
+};
+
+// A stand-in application: the window program copied under a name of its own, so that it is an
+// application of that name; one process with one window at a time.
+class StandIn
+{
+public:
+    StandIn(const TempDir &dir, const QString &name)
+        : name(name)
+    {
+        const QString copy = dir.path(QStringLiteral("apps/") + name);
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        EXPECT_TRUE(QFile::copy(QStringLiteral(QOVA_TEST_WINDOW_PROGRAM), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner);
+        m_path = QFileInfo(copy).canonicalFilePath();
+    }
+    ~StandIn() { quit(); }
+
+    quint32 start()
+    {
+        m_process = std::make_unique<QProcess>();
+        m_process->start(m_path, {QStringLiteral("1")});
+        EXPECT_TRUE(m_process->waitForStarted()) << qPrintable(name);
+        window = 0;
+        while (!window && m_process->waitForReadyRead(5000)) {
+            if (m_process->canReadLine())
+                window = m_process->readLine().trimmed().toUInt();
+        }
+        EXPECT_NE(window, 0u) << qPrintable(name) << ": " << m_process->readAllStandardError().toStdString();
+        return window;
+    }
+    void quit()
+    {
+        if (!m_process)
+            return;
+        m_process->kill();
+        m_process->waitForFinished();
+        m_process.reset();
+    }
+
+    const QString name;
+    quint32 window = 0;
+
+private:
+    QString m_path;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// The object files of one test. Context 0 is the universal context; every shortcut runs one
+// command that appends its mark to a file.
+class Objects
+{
+public:
+    quint32 context(int type, const QString &application = {}, const QVariantList &rules = {})
+    {
+        const quint32 id = quint32(m_contexts.size());
+        const QVariantMap params
+            = type == Universal ? QVariantMap() : QVariantMap {{"contextactivatedapplication", application}};
+        m_contexts << QVariantMap {{"contextID", id}, {"contextname", QStringLiteral("context %1").arg(id)},
+            {"contexttype", type}, {"contextparams", params}, {"contextrules", rules},
+            {"contexteditorrect", "{{0, 0}, {0, 0}}"}};
+        return id;
+    }
+    static QVariantMap rule(int type, bool active, int excludedKeycode = 0)
+    {
+        return {{"ruletype", type}, {"ruleactive", active},
+            {"ruleparams", type == 1 ? QVariantMap {{"ruleexcludekeycode", excludedKeycode}} : QVariantMap()}};
+    }
+
+    quint32 hotKeyLauncher(int keycode)
+    {
+        return launcher(0,
+            {{"launcherkeycode", keycode}, {"launcherkeyrelease", false}, {"launcherkeyrepeat", false},
+                {"launcherkeyrepeatdelay", 0.0}});
+    }
+    quint32 applicationLauncher(int event, const QString &application)
+    {
+        return launcher(2, {{"launcherapplicationtype", event}, {"launcherapplicationapp", application}});
+    }
+    quint32 contextLauncher(int event) { return launcher(4, {{"launchercontexttype", event}}); }
+
+    void shortcut(const QString &mark, const QString &marksFile, const QList<quint32> &launchers,
+        const QList<quint32> &contexts = {0})
+    {
+        const quint32 id = quint32(m_shortcuts.size() + 1);
+        const QString command = QStringLiteral("printf '%s\\n' '%1' >> '%2'").arg(mark, marksFile);
+        m_actions << QVariantMap {{"actionID", id}, {"actionname", mark}, {"actionclass", "CommandShortcut"},
+            {"actioneditorrect", "{{0, 0}, {0, 0}}"},
+            {"actiondata", QVariantMap {{"Action", 1}, {"Source", command}, {"InTerminal", false}}}};
+        QVariantList launcherRefs, contextRefs;
+        for (quint32 launcher : launchers)
+            launcherRefs << QVariantMap {{"cutlauncherID", launcher}, {"cutlauncheractive", true}};
+        for (quint32 context : contexts)
+            contextRefs << QVariantMap {{"cutcontextID", context}, {"cutcontextactive", true}};
+        const QVariantMap once {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}};
+        m_shortcuts << QVariantMap {{"cutID", id}, {"cutname", mark}, {"cutimage", QByteArray()},
+            {"cuteditorrect", "{{0, 0}, {0, 0}}"}, {"cutrunparams", once},
+            {"cutactions",
+                QVariantList {QVariantMap {{"cutactionID", id}, {"cutactionactive", true}, {"cutactionrunparams", once},
+                    {"cutactionresultparams",
+                        QVariantMap {{"resultsuccess", 0}, {"resultfailing", 0}, {"resultdelay", 5.0}}}}}},
+            {"cutlaunchers", launcherRefs}, {"cutcontexts", contextRefs}};
+    }
+
+    void write(const TempDir &temp) const
+    {
+        const QList<std::pair<const char *, QVariantMap>> files {
+            {"Actions.plist", file("actionsarray", m_actions)},
+            {"Launchers.plist", file("launchersarray", m_launchers)},
+            {"Shortcuts.plist", file("shortcutsarray", m_shortcuts)},
+            {"Contexts.plist", file("contextsarray", m_contexts)},
+            {"Menus.plist", file("menusarray", {})},
+            {"Palettes.plist", file("palettesarray", {})},
+        };
+        for (const auto &[name, content] : files)
+            temp.writeFile(QStringLiteral("config/Qova/") + QLatin1String(name), PropertyList::toData(content));
+    }
+
+private:
+    quint32 launcher(int type, const QVariantMap &params)
+    {
+        const quint32 id = quint32(m_launchers.size() + 1);
+        m_launchers << QVariantMap {{"launcherID", id}, {"launchertype", type}, {"launcherparams", params},
+            {"launchereditorrect", "{{0, 0}, {0, 0}}"}};
+        return id;
+    }
+    static QVariantMap file(const char *arrayKey, const QVariantList &array)
+    {
+        return {{"nextID", array.size() + 1}, {QLatin1String(arrayKey), array}};
+    }
+
+    QVariantList m_actions, m_launchers, m_shortcuts;
+    QVariantList m_contexts {QVariantMap {{"contextID", 0}, {"contextname", "Universal"}, {"contexttype", 0},
+        {"contextparams", QVariantMap()}, {"contextrules", QVariantList()}, {"contexteditorrect", "{{0, 0}, {0, 0}}"}}};
+};
+
+// One step of a scenario: what changes on the desktop, the marks that change must leave (each
+// exactly once), and the marks of the hot keys that must work afterwards.
+struct Step
+{
+    const char *what;
+    std::function<void()> change;
+    QStringList events;
+    QStringList keys;
+};
+
+class ContextsEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_keyboard.isValid());
+        ASSERT_TRUE(m_wm.isValid());
+        m_bundle = makeEngineBundle(m_temp.path(), false);
+        m_temp.writeFile("config/qova-defaults/Qova.conf", "[General]\ndebugTraceAppEng=true\ndebugTraceMgrEng=true\n");
+        m_events = m_temp.path("events.txt");
+        m_keys = m_temp.path("keys.txt");
+    }
+    void TearDown() override
+    {
+        if (m_engine && m_engine->isRunning()) {
+            m_engine->process().terminate();
+            m_engine->waitForExit(10000);
+        }
+        if (HasFailure() && m_engine)
+            std::cerr << qPrintable(m_engine->output()) << std::endl;
+    }
+
+    std::unique_ptr<StandIn> standIn(const QString &name) { return std::make_unique<StandIn>(m_temp, name); }
+
+    // The desktop, as its window manager would change it.
+    void launch(StandIn &app)
+    {
+        m_listed << app.start();
+        m_wm.publish(m_listed);
+    }
+    void bringToFront(const StandIn &app) { m_wm.setActive(app.window); }
+    void quit(StandIn &app)
+    {
+        m_listed.removeAll(app.window);
+        app.quit();
+        m_wm.publish(m_listed);
+    }
+
+    void startEngine(const Objects &objects)
+    {
+        objects.write(m_temp);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
+        env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        m_engine = std::make_unique<ChildProcess>(m_bundle + "/Contents/MacOS/Qova", QStringList(), env);
+        ASSERT_TRUE(m_engine->waitForOutput("QVAppl finishLaunching done", 30000)) << qPrintable(m_engine->output());
+        // The first XTest key on a fresh server switches the keyboard the server follows, which
+        // is a keyboard change: the engine makes its grabs again. Let that happen before the
+        // presses that count.
+        m_keyboard.key(XK_Shift_L, true);
+        m_keyboard.key(XK_Shift_L, false);
+        QTest::qWait(500);
+    }
+
+    static QStringList lines(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList found = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        found.sort();
+        return found;
+    }
+    // Waits for as many marks as expected, then a little more so that a late or extra one shows.
+    static void expectMarks(const QString &path, QStringList expected, const char *what)
+    {
+        (void)QTest::qWaitFor([&] { return lines(path).size() >= expected.size(); }, 8000);
+        QTest::qWait(700);
+        expected.sort();
+        EXPECT_EQ(lines(path).join(", ").toStdString(), expected.join(", ").toStdString()) << what;
+    }
+
+    // Each step: the change, its marks, then every hot key pressed once and the marks of those
+    // that work. The marks of a step's change come before the keys are pressed, so the engine has
+    // handled the change by then.
+    void run(const QList<Step> &steps, const QList<HotKey> &hotKeys)
+    {
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.what);
+            QFile::remove(m_events);
+            QFile::remove(m_keys);
+            if (step.change)
+                step.change();
+            expectMarks(m_events, step.events, "marks of the change");
+            QTest::qWait(200);
+            for (const HotKey &hotKey : hotKeys)
+                m_keyboard.combo(hotKey.letter);
+            expectMarks(m_keys, step.keys, "hot keys that work");
+        }
+    }
+
+    TempDir m_temp;
+    QString m_bundle;
+    QString m_events;
+    QString m_keys;
+    std::unique_ptr<ChildProcess> m_engine;
+    Keyboard m_keyboard;
+    WindowManagerDouble m_wm;
+    QList<quint32> m_listed;
+};
+
+TEST_F(ContextsEndToEnd, ContextsSwitchShortcutsAndApplicationAndContextLaunchersFire)
+{
+    const QList<HotKey> hotKeys {
+        {"universal", kCtrlAlt | VirtualKey::U, "u"},
+        {"mail front", kCtrlAlt | VirtualKey::F, "f"},
+        {"mail not front", kCtrlAlt | VirtualKey::B, "b"},
+        {"mail running", kCtrlAlt | VirtualKey::R, "r"},
+        {"mail not running", kCtrlAlt | VirtualKey::N, "n"},
+    };
+    Objects objects;
+    const QList<quint32> contexts {0, objects.context(Frontmost, "MailApp"), objects.context(NotFrontmost, "MailApp"),
+        objects.context(Running, "MailApp"), objects.context(NotRunning, "MailApp")};
+    for (int i = 0; i < hotKeys.size(); ++i)
+        objects.shortcut(hotKeys[i].mark, m_keys, {objects.hotKeyLauncher(hotKeys[i].keycode)}, {contexts[i]});
+    objects.shortcut("launched", m_events, {objects.applicationLauncher(Launched, "MailApp")});
+    objects.shortcut("quit", m_events, {objects.applicationLauncher(Quit, "MailApp")});
+    objects.shortcut("front", m_events, {objects.applicationLauncher(BecameFront, "MailApp")});
+    objects.shortcut("left front", m_events, {objects.applicationLauncher(LeftFront, "MailApp")});
+    objects.shortcut("first activation", m_events, {objects.contextLauncher(FirstActivation)}, {contexts[1]});
+    objects.shortcut("every activation", m_events, {objects.contextLauncher(EveryActivation)}, {contexts[1]});
+
+    auto mail = standIn("MailApp");
+    auto safari = standIn("SafariApp");
+    startEngine(objects);
+    ASSERT_FALSE(HasFatalFailure());
+
+    run(
+        {
+            {"engine started, no application", nullptr, {}, {"universal", "mail not running"}},
+            {"MailApp launched behind", [&] { launch(*mail); }, {"launched"}, {"universal", "mail running"}},
+            {"MailApp comes to the front", [&] { bringToFront(*mail); },
+                {"front", "first activation", "every activation"}, {"universal", "mail front", "mail running"}},
+            {"SafariApp launched in front",
+                [&] {
+                    launch(*safari);
+                    bringToFront(*safari);
+                },
+                {"left front"}, {"universal", "mail not front", "mail running"}},
+            {"MailApp in front again", [&] { bringToFront(*mail); }, {"front", "every activation"},
+                {"universal", "mail front", "mail running"}},
+            {"SafariApp in front again", [&] { bringToFront(*safari); }, {"left front"},
+                {"universal", "mail not front", "mail running"}},
+            {"MailApp quits behind", [&] { quit(*mail); }, {"quit"},
+                {"universal", "mail not front", "mail not running"}},
+        },
+        hotKeys);
+}
+
+TEST_F(ContextsEndToEnd, RulesSwitchHotKeysOffWhileTheirContextIsActive)
+{
+    const QList<HotKey> hotKeys {
+        {"p", kCtrlAlt | VirtualKey::P, "p"},
+        {"q", kCtrlAlt | VirtualKey::Q, "q"},
+    };
+    Objects objects;
+    objects.context(Frontmost, "MailApp", {Objects::rule(0, true)});
+    // An inactive rule that would switch every key off must change nothing.
+    objects.context(Frontmost, "SafariApp", {Objects::rule(1, true, hotKeys[1].keycode), Objects::rule(0, false)});
+    for (const HotKey &hotKey : hotKeys)
+        objects.shortcut(hotKey.mark, m_keys, {objects.hotKeyLauncher(hotKey.keycode)});
+    for (const char *name : {"MailApp", "SafariApp", "TextApp"})
+        objects.shortcut(QLatin1String(name) + " front", m_events, {objects.applicationLauncher(BecameFront, name)});
+
+    auto mail = standIn("MailApp");
+    auto safari = standIn("SafariApp");
+    auto text = standIn("TextApp");
+    startEngine(objects);
+    ASSERT_FALSE(HasFatalFailure());
+
+    run(
+        {
+            {"engine started", nullptr, {}, {"p", "q"}},
+            {"SafariApp in front: its combination is off",
+                [&] {
+                    launch(*mail);
+                    launch(*text);
+                    launch(*safari);
+                    bringToFront(*safari);
+                },
+                {"SafariApp front"}, {"p"}},
+            {"TextApp in front: every key again", [&] { bringToFront(*text); }, {"TextApp front"}, {"p", "q"}},
+            {"MailApp in front: every key off", [&] { bringToFront(*mail); }, {"MailApp front"}, {}},
+            {"SafariApp in front after MailApp: only its combination off", [&] { bringToFront(*safari); },
+                {"SafariApp front"}, {"p"}},
+            {"MailApp in front, then TextApp: every key again",
+                [&] {
+                    bringToFront(*mail);
+                    QTest::qWait(1000);
+                    bringToFront(*text);
+                },
+                {"MailApp front", "TextApp front"}, {"p", "q"}},
+        },
+        hotKeys);
+}
+
+} // namespace
