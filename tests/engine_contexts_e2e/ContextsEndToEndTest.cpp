@@ -217,6 +217,16 @@ private:
         {"contextparams", QVariantMap()}, {"contextrules", QVariantList()}, {"contexteditorrect", "{{0, 0}, {0, 0}}"}}};
 };
 
+// The hot keys of mailObjects(), one per context.
+const QList<HotKey> kMailHotKeys {
+    {"universal", kCtrlAlt | VirtualKey::U, "u"},
+    {"mail front", kCtrlAlt | VirtualKey::F, "f"},
+    {"mail not front", kCtrlAlt | VirtualKey::B, "b"},
+    {"mail running", kCtrlAlt | VirtualKey::R, "r"},
+    {"mail not running", kCtrlAlt | VirtualKey::N, "n"},
+    {"second mail running", kCtrlAlt | VirtualKey::T, "t"},
+};
+
 // One step of a scenario: what changes on the desktop, the marks that change must leave (each
 // exactly once), and the marks of the hot keys that must work afterwards.
 struct Step
@@ -282,6 +292,30 @@ protected:
         QTest::qWait(500);
     }
 
+    // A shortcut on a hot key in the universal context and in each context type for MailApp (two
+    // of "running": only the first of alike contexts is ever switched); shortcuts in the universal
+    // context on MailApp's four application events; shortcuts in MailApp's frontmost context on
+    // the two context events.
+    Objects mailObjects(bool frontLauncher = true) const
+    {
+        Objects objects;
+        const QList<quint32> contexts {0, objects.context(Frontmost, "MailApp"),
+            objects.context(NotFrontmost, "MailApp"), objects.context(Running, "MailApp"),
+            objects.context(NotRunning, "MailApp"), objects.context(Running, "MailApp")};
+        for (int i = 0; i < kMailHotKeys.size(); ++i) {
+            objects.shortcut(
+                kMailHotKeys[i].mark, m_keys, {objects.hotKeyLauncher(kMailHotKeys[i].keycode)}, {contexts[i]});
+        }
+        objects.shortcut("launched", m_events, {objects.applicationLauncher(Launched, "MailApp")});
+        objects.shortcut("quit", m_events, {objects.applicationLauncher(Quit, "MailApp")});
+        if (frontLauncher)
+            objects.shortcut("front", m_events, {objects.applicationLauncher(BecameFront, "MailApp")});
+        objects.shortcut("left front", m_events, {objects.applicationLauncher(LeftFront, "MailApp")});
+        objects.shortcut("first activation", m_events, {objects.contextLauncher(FirstActivation)}, {contexts[1]});
+        objects.shortcut("every activation", m_events, {objects.contextLauncher(EveryActivation)}, {contexts[1]});
+        return objects;
+    }
+
     static QStringList lines(const QString &path)
     {
         QFile file(path);
@@ -300,22 +334,22 @@ protected:
         EXPECT_EQ(lines(path).join(", ").toStdString(), expected.join(", ").toStdString()) << what;
     }
 
-    // Each step: the change, its marks, then every hot key pressed once and the marks of those
-    // that work. The marks of a step's change come before the keys are pressed, so the engine has
-    // handled the change by then.
+    // Each step: the change (none for the first step: the engine's start is the change), its
+    // marks, then every hot key pressed once and the marks of those that work. The marks of a
+    // step's change come before the keys are pressed, so the engine has handled the change by then.
     void run(const QList<Step> &steps, const QList<HotKey> &hotKeys)
     {
         for (const Step &step : steps) {
             SCOPED_TRACE(step.what);
-            QFile::remove(m_events);
-            QFile::remove(m_keys);
             if (step.change)
                 step.change();
             expectMarks(m_events, step.events, "marks of the change");
+            QFile::remove(m_events);
             QTest::qWait(200);
             for (const HotKey &hotKey : hotKeys)
                 m_keyboard.combo(hotKey.letter);
             expectMarks(m_keys, step.keys, "hot keys that work");
+            QFile::remove(m_keys);
         }
     }
 
@@ -331,28 +365,9 @@ protected:
 
 TEST_F(ContextsEndToEnd, ContextsSwitchShortcutsAndApplicationAndContextLaunchersFire)
 {
-    const QList<HotKey> hotKeys {
-        {"universal", kCtrlAlt | VirtualKey::U, "u"},
-        {"mail front", kCtrlAlt | VirtualKey::F, "f"},
-        {"mail not front", kCtrlAlt | VirtualKey::B, "b"},
-        {"mail running", kCtrlAlt | VirtualKey::R, "r"},
-        {"mail not running", kCtrlAlt | VirtualKey::N, "n"},
-    };
-    Objects objects;
-    const QList<quint32> contexts {0, objects.context(Frontmost, "MailApp"), objects.context(NotFrontmost, "MailApp"),
-        objects.context(Running, "MailApp"), objects.context(NotRunning, "MailApp")};
-    for (int i = 0; i < hotKeys.size(); ++i)
-        objects.shortcut(hotKeys[i].mark, m_keys, {objects.hotKeyLauncher(hotKeys[i].keycode)}, {contexts[i]});
-    objects.shortcut("launched", m_events, {objects.applicationLauncher(Launched, "MailApp")});
-    objects.shortcut("quit", m_events, {objects.applicationLauncher(Quit, "MailApp")});
-    objects.shortcut("front", m_events, {objects.applicationLauncher(BecameFront, "MailApp")});
-    objects.shortcut("left front", m_events, {objects.applicationLauncher(LeftFront, "MailApp")});
-    objects.shortcut("first activation", m_events, {objects.contextLauncher(FirstActivation)}, {contexts[1]});
-    objects.shortcut("every activation", m_events, {objects.contextLauncher(EveryActivation)}, {contexts[1]});
-
     auto mail = standIn("MailApp");
     auto safari = standIn("SafariApp");
-    startEngine(objects);
+    startEngine(mailObjects());
     ASSERT_FALSE(HasFatalFailure());
 
     run(
@@ -374,7 +389,38 @@ TEST_F(ContextsEndToEnd, ContextsSwitchShortcutsAndApplicationAndContextLauncher
             {"MailApp quits behind", [&] { quit(*mail); }, {"quit"},
                 {"universal", "mail not front", "mail not running"}},
         },
-        hotKeys);
+        kMailHotKeys);
+}
+
+// Applications that run before the engine starts: the contexts of running applications are
+// active after the objects are read, and the first front application is a change from none.
+TEST_F(ContextsEndToEnd, ApplicationsRunningAtStartSetTheContexts)
+{
+    auto mail = standIn("MailApp");
+    auto safari = standIn("SafariApp");
+    launch(*mail);
+    bringToFront(*mail);
+    // Without a launcher on MailApp coming to the front: the first front application is reported
+    // while the engine starts, before the universal context its shortcut would need is on.
+    startEngine(mailObjects(false));
+    ASSERT_FALSE(HasFatalFailure());
+
+    run(
+        {
+            {"engine started, MailApp running in front", nullptr, {"first activation", "every activation"},
+                {"universal", "mail front", "mail running"}},
+            {"SafariApp launched in front",
+                [&] {
+                    launch(*safari);
+                    bringToFront(*safari);
+                },
+                {"left front"}, {"universal", "mail not front", "mail running"}},
+            {"MailApp quits behind", [&] { quit(*mail); }, {"quit"},
+                {"universal", "mail not front", "mail not running"}},
+        },
+        // Not the key of the second "running" context: at start each context looks at the
+        // running applications for itself, so both are active then.
+        kMailHotKeys.first(kMailHotKeys.size() - 1));
 }
 
 TEST_F(ContextsEndToEnd, RulesSwitchHotKeysOffWhileTheirContextIsActive)
