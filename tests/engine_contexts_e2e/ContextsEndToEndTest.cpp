@@ -224,6 +224,7 @@ const QList<HotKey> kMailHotKeys {
     {"mail not front", kCtrlAlt | VirtualKey::B, "b"},
     {"mail running", kCtrlAlt | VirtualKey::R, "r"},
     {"mail not running", kCtrlAlt | VirtualKey::N, "n"},
+    {"mail front or running", kCtrlAlt | VirtualKey::G, "g"},
     {"second mail running", kCtrlAlt | VirtualKey::T, "t"},
 };
 
@@ -293,7 +294,8 @@ protected:
     }
 
     // A shortcut on a hot key in the universal context and in each context type for MailApp (two
-    // of "running": only the first of alike contexts is ever switched); shortcuts in the universal
+    // of "running": only the first of alike contexts is ever switched), one in two contexts (on
+    // while either is); shortcuts in the universal
     // context on MailApp's four application events; shortcuts in MailApp's frontmost context on
     // the two context events.
     Objects mailObjects(bool frontLauncher = true) const
@@ -302,9 +304,11 @@ protected:
         const QList<quint32> contexts {0, objects.context(Frontmost, "MailApp"),
             objects.context(NotFrontmost, "MailApp"), objects.context(Running, "MailApp"),
             objects.context(NotRunning, "MailApp"), objects.context(Running, "MailApp")};
+        const QList<QList<quint32>> contextsOfKeys {{contexts[0]}, {contexts[1]}, {contexts[2]}, {contexts[3]},
+            {contexts[4]}, {contexts[1], contexts[3]}, {contexts[5]}};
         for (int i = 0; i < kMailHotKeys.size(); ++i) {
             objects.shortcut(
-                kMailHotKeys[i].mark, m_keys, {objects.hotKeyLauncher(kMailHotKeys[i].keycode)}, {contexts[i]});
+                kMailHotKeys[i].mark, m_keys, {objects.hotKeyLauncher(kMailHotKeys[i].keycode)}, contextsOfKeys[i]);
         }
         objects.shortcut("launched", m_events, {objects.applicationLauncher(Launched, "MailApp")});
         objects.shortcut("quit", m_events, {objects.applicationLauncher(Quit, "MailApp")});
@@ -373,19 +377,21 @@ TEST_F(ContextsEndToEnd, ContextsSwitchShortcutsAndApplicationAndContextLauncher
     run(
         {
             {"engine started, no application", nullptr, {}, {"universal", "mail not running"}},
-            {"MailApp launched behind", [&] { launch(*mail); }, {"launched"}, {"universal", "mail running"}},
+            {"MailApp launched behind", [&] { launch(*mail); }, {"launched"},
+                {"universal", "mail running", "mail front or running"}},
             {"MailApp comes to the front", [&] { bringToFront(*mail); },
-                {"front", "first activation", "every activation"}, {"universal", "mail front", "mail running"}},
+                {"front", "first activation", "every activation"},
+                {"universal", "mail front", "mail running", "mail front or running"}},
             {"SafariApp launched in front",
                 [&] {
                     launch(*safari);
                     bringToFront(*safari);
                 },
-                {"left front"}, {"universal", "mail not front", "mail running"}},
+                {"left front"}, {"universal", "mail not front", "mail running", "mail front or running"}},
             {"MailApp in front again", [&] { bringToFront(*mail); }, {"front", "every activation"},
-                {"universal", "mail front", "mail running"}},
+                {"universal", "mail front", "mail running", "mail front or running"}},
             {"SafariApp in front again", [&] { bringToFront(*safari); }, {"left front"},
-                {"universal", "mail not front", "mail running"}},
+                {"universal", "mail not front", "mail running", "mail front or running"}},
             {"MailApp quits behind", [&] { quit(*mail); }, {"quit"},
                 {"universal", "mail not front", "mail not running"}},
         },
@@ -408,13 +414,13 @@ TEST_F(ContextsEndToEnd, ApplicationsRunningAtStartSetTheContexts)
     run(
         {
             {"engine started, MailApp running in front", nullptr, {"first activation", "every activation"},
-                {"universal", "mail front", "mail running"}},
+                {"universal", "mail front", "mail running", "mail front or running"}},
             {"SafariApp launched in front",
                 [&] {
                     launch(*safari);
                     bringToFront(*safari);
                 },
-                {"left front"}, {"universal", "mail not front", "mail running"}},
+                {"left front"}, {"universal", "mail not front", "mail running", "mail front or running"}},
             {"MailApp quits behind", [&] { quit(*mail); }, {"quit"},
                 {"universal", "mail not front", "mail not running"}},
         },
