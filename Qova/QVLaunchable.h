@@ -17,6 +17,10 @@ public:
 
     ~QVLaunchable() override;
 
+    /// One of the object's contexts became active (true) or inactive (false). The object
+    /// counts these: it is active while at least one of its contexts is, and arms its launchers
+    /// then (activateObject / deactivateObject).
+    virtual void setObjectActivated(bool activated) = 0;
     /// The launcher fired: a shortcut starts its run (or stops the one going on), a menu pops
     /// up, a palette shows or hides. Whether the object is active is the object's own test.
     virtual void runObject() = 0;

@@ -99,7 +99,7 @@ public:
     std::optional<int> keycodeNumOfLauncher() const;
 
     // ---- Activation (contexts) ----
-    void setObjectActivated(bool activated);
+    void setObjectActivated(bool activated) override;
     bool isActive() const override { return m_isActivated; }
     bool validateMenuItem() const { return m_isActivated; }
     int activatedCount() const { return m_activatedCount; }

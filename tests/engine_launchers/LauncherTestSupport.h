@@ -71,6 +71,7 @@ public:
     quint32 IDValue() const override { return m_id; }
     QString nameValue() const override { return m_name; }
     bool isActive() const override { return m_active; }
+    void setObjectActivated(bool activated) override { m_active = activated; }
     LaunchableKind launchableKind() const override { return m_kind; }
     bool isRunning() const override { return m_running; }
     void removeAuxObjects(const QList<QVAuxObject *> &) override { }
