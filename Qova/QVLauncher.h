@@ -133,6 +133,13 @@ private:
     // Dates.
     void readDateParams(const QVariantMap &params);
     void stopDateTimer();
+    /// Asks, runs or skips as "launcherdatewarnover" says for a date that passed unwatched.
+    void handlePassedDate(const QDateTime &date);
+    /// Computes the next date after from and arms it.
+    void armNextDate(const QDateTime &from);
+    void armDateTimer();
+    void dateTimerStep();
+    friend class QVLaunchersManager;
 
     QVLauncher(QVLaunchersManager *manager);
     void readParams(const QVariantMap &params);

@@ -169,4 +169,20 @@ private:
     // Dates: the saved next dates read at the start of a reading, index by index.
     QList<quint32> m_launchersDateIDArray;
     QList<QDateTime> m_launchersDateDateArray;
+    // Passed dates found while the object files are read wait until the objects that use
+    // their launchers are linked and active: they are handled after "EndInitNotification".
+    friend class QVLauncher;
+    struct PassedDate
+    {
+        std::weak_ptr<QVLauncher> launcher;
+        QDateTime date;
+    };
+    bool m_readingDates = false;
+    QList<PassedDate> m_passedDates;
+    // Queued calls hold a weak copy: they do nothing once the manager is gone.
+    std::shared_ptr<int> m_datesAlive = std::make_shared<int>(0);
+    void addPassedDate(QVLauncher *launcher, const QDateTime &date);
+    void schedulePassedDates(int delayMsec);
+    void handlePassedDates();
+    QDateTime passedDateOf(const QVLauncher *launcher) const;
 };
