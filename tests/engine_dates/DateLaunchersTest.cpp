@@ -256,6 +256,21 @@ INSTANTIATE_TEST_SUITE_P(Table, WallClockJump,
         // Set forward just onto the date: it fires as usual, whatever the launcher says.
         JumpCase {"a small change fires", 0, 3600 * 1000LL - 60 * 1000, 1}));
 
+// After a wake the engine programs every date launcher again, before the step timer (which did
+// not count the sleep) comes round: the date that passed asleep is handled once.
+TEST(DateTimer, AWakeHandlesTheDateThatPassedAsleep)
+{
+    Armed rig(local(2024, 5, 6, 7, 59, 30));
+    auto launcher = rig.load(dateParams(0, "08:00:00", {}, 2));
+    rig.clock->jump(3600 * 1000LL);
+    rig.manager->reprogramDateLaunchers();
+    EXPECT_EQ(rig.log.size(), 1);
+    EXPECT_EQ(launcher->nextDate(), local(2024, 5, 7, 8, 0));
+    rig.clock->advanceBy(5 * 60 * 1000);
+    EXPECT_EQ(rig.log.size(), 1);
+    EXPECT_EQ(rig.clock->pending(), 1);
+}
+
 // ---- "LaunchersDate.plist" through the loading of the object files ----
 
 // The engine's folders in temporary domains, the launchers store handing launchers to a manager
