@@ -3,6 +3,7 @@
 #include "QVKeyCueLink.h"
 #include "QVLaunchersLog.h"
 #include "QVLaunchersManager.h"
+#include "QVWorkspaceEvents.h"
 
 #include <HotKeyBackend.h>
 #include <NotificationCenter.h>
@@ -107,6 +108,10 @@ void QVLaunchersManager::installInEngine(std::shared_ptr<qova::HotKeyBackend> ho
     services.typer = std::move(typer);
     services.tellKeyCue = [] {
         QVKeyCueLink::shared().SendEventToKeyCue(QStringLiteral("Stop"));
+    };
+    // The power events are installed after the manager: look them up when a launcher needs them.
+    services.holdPower = [](qova::PowerEvent event) {
+        return QVWorkspaceEvents::holdPower(event);
     };
     installShared(std::make_shared<QVLaunchersManager>(std::move(services)));
 

@@ -3,6 +3,8 @@
 #include "QVLauncher.h"
 #include "QVLauncherScheduler.h"
 
+#include <PowerEvents.h>
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -56,6 +58,9 @@ public:
         std::shared_ptr<QVLauncherScheduler> scheduler;
         /// Where the key notifications come from; the default centre when null.
         qova::NotificationCenter *center = nullptr;
+        /// Holds the sleep or power-off under way while the shortcuts of its launcher run; the
+        /// system goes on once the hold is released. Empty: nothing is held.
+        std::function<qova::PowerHold(qova::PowerEvent)> holdPower;
     };
 
     QVLaunchersManager();
@@ -129,6 +134,13 @@ public:
     void sleepNotification();
     void wakeNotification();
     void shutdownNotification();
+    /// The shortcuts of a sleep (or shut-down) launcher are still running, or ended less than
+    /// kPowerWaitPollMsec ago: the system is held. Main thread.
+    bool isWaitingBeforeSleep() const;
+    bool isWaitingBeforeShutdown() const;
+    /// How often a sleep or shut-down launcher looks whether its shortcuts still run, and how
+    /// long it waits once they have ended before it lets the system go on.
+    static constexpr int kPowerWaitPollMsec = 200;
 
     // ---- Dates ----
     /// Writes the next dates of the date launchers to "LaunchersDate.plist".
@@ -144,6 +156,9 @@ private:
     void observe();
     // Non-key events.
     void observeSystemEvents();
+    void runPowerLauncher(QVLauncher *launcher, qova::PowerEvent event);
+    struct PowerWaits;
+    std::shared_ptr<PowerWaits> m_powerWaits;
     // Dates.
     void observeEndOfReading();
     void readSavedDates();

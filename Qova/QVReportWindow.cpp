@@ -1,6 +1,7 @@
 #include "QVReportWindow.h"
 
 #include "Bundle.h"
+#include "QVUtility.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -44,6 +45,7 @@ QVReportWindow::QVReportWindow(QWidget *parent)
 
     connect(m_clean, &QPushButton::clicked, this, &QVReportWindow::cleanRequested);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(this, &QVReportWindow::closed, this, [] { QVUtility::sharedUtility()->activateLastProcess(); });
 }
 
 void QVReportWindow::setReportText(const QString &text)

@@ -3,6 +3,9 @@
 #include "QVAlertService.h"
 #include "QVApplLog.h"
 #include "QVEngineHooks.h"
+#include "QVRunServices.h"
+
+#include <AdminRights.h>
 
 #include <Bundle.h>
 #include <DocumentText.h>
@@ -14,6 +17,7 @@
 #include <UserDefaults.h>
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -43,6 +47,10 @@ int QVUtility::runAlertPanelWithTitle(const QString &title, const QString &messa
             startShowFrontApp();
             const int result = QVAlertService::current()->runAlert(request);
             stopShowFrontApp();
+            // The user was working in another application: it gets the front back once the
+            // last open alert of the engine has closed.
+            if (frontKeepingCount() == 0)
+                activateLastProcess();
             return result;
         },
         int(AlertFirstButton));
@@ -69,6 +77,23 @@ int QVUtility::frontKeepingCount() const
 {
     std::lock_guard lock(m_frontMutex);
     return m_frontCount;
+}
+
+void QVUtility::activateLastProcess()
+{
+    std::function<void()> activate;
+    {
+        std::lock_guard lock(m_frontMutex);
+        activate = m_activateLastProcess;
+    }
+    if (activate)
+        activate();
+}
+
+void QVUtility::setActivateLastProcess(std::function<void()> activate)
+{
+    std::lock_guard lock(m_frontMutex);
+    m_activateLastProcess = std::move(activate);
 }
 
 void QVUtility::displayFloatingMenuInMainThread(QMenu *menu)
@@ -273,21 +298,51 @@ bool QVUtility::debugSwitch(const QString &key)
     return qova::UserDefaults::shared().boolForKey(key);
 }
 
-// The engine never holds administrator rights: operations that need them go through the
-// system service that owns them.
+namespace {
+
+// The engine's process never gains privileges: a privileged step is a call to the system
+// service that owns the operation, authorised by polkit; the bracket keeps such steps apart.
+qova::AdminRights &adminRights()
+{
+    static qova::AdminRights rights;
+    return rights;
+}
+
+constexpr auto kAuxThreadLook = std::chrono::milliseconds(100);
+
+} // namespace
+
 bool QVUtility::canRunAsAdmin()
 {
-    return false;
+    return adminRights().canRunAsAdmin();
 }
 
 bool QVUtility::startRunAsAdmin()
 {
-    qCInfo(lcQVUtility, "QVUtility startRunAsAdmin: the engine does not run with administrator rights");
-    return false;
+    auto &rights = adminRights();
+    // A privileged step waits for the report writers and the actions that count themselves, all
+    // but one (the caller may be one of them).
+    if (rights.canRunAsAdmin()) {
+        QElapsedTimer waited;
+        waited.start();
+        bool told = false;
+        while (!QVRunServices::shared().waitForAuxThreadsAtMost(1, kAuxThreadLook)) {
+            if (!told && waited.elapsed() > 1000) {
+                told = true;
+                qCInfo(lcQVUtility, "QVUtility startRunAsAdmin: waiting for %d auxiliary threads",
+                    QVRunServices::shared().auxThreadNumber());
+            }
+        }
+    }
+    const bool started = rights.startRunAsAdmin();
+    if (!started)
+        qCInfo(lcQVUtility, "QVUtility startRunAsAdmin: no administrator route (polkit) on this system");
+    return started;
 }
 
 void QVUtility::stopRunAsAdmin()
 {
+    adminRights().stopRunAsAdmin();
 }
 
 int QVUtility::systemVersion()

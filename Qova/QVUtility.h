@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -42,6 +43,10 @@ public:
     void startShowFrontApp();
     void stopShowFrontApp();
     int frontKeepingCount() const;
+    /// Gives the front back to the application that had it before the engine's alert or window
+    /// (what setActivateLastProcess installed; nothing before). Main thread.
+    void activateLastProcess();
+    void setActivateLastProcess(std::function<void()> activate);
 
     /// Pops the menu up at the mouse and returns when it closes; from any thread.
     void displayFloatingMenuInMainThread(QMenu *menu);
@@ -135,4 +140,5 @@ private:
     std::condition_variable m_waitCondition;
     mutable std::mutex m_frontMutex;
     int m_frontCount = 0;
+    std::function<void()> m_activateLastProcess;
 };
