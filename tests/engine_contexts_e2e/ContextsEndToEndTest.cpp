@@ -10,6 +10,7 @@
 #include <KeyCode.h>
 #include <PropertyList.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +120,7 @@ public:
         m_process->kill();
         m_process->waitForFinished();
         m_process.reset();
+        window = 0;
     }
 
     const QString name;
@@ -260,12 +262,21 @@ protected:
             std::cerr << qPrintable(m_engine->output()) << std::endl;
     }
 
-    std::unique_ptr<StandIn> standIn(const QString &name) { return std::make_unique<StandIn>(m_temp, name); }
+    // Application names are the executables' file names, and the engine may look for them among
+    // every process of the user: the test's own names keep other runs' stand-ins out.
+    static QString appName(const char *base)
+    {
+        return QLatin1String(base) + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid());
+    }
+    std::unique_ptr<StandIn> standIn(const char *name) { return std::make_unique<StandIn>(m_temp, appName(name)); }
 
     // The desktop, as its window manager would change it.
+    // Lists the application's window, starting its process unless it runs already.
     void launch(StandIn &app)
     {
-        m_listed << app.start();
+        if (!app.window)
+            app.start();
+        m_listed << app.window;
         m_wm.publish(m_listed);
     }
     void bringToFront(const StandIn &app) { m_wm.setActive(app.window); }
@@ -301,20 +312,20 @@ protected:
     Objects mailObjects(bool frontLauncher = true) const
     {
         Objects objects;
-        const QList<quint32> contexts {0, objects.context(Frontmost, "MailApp"),
-            objects.context(NotFrontmost, "MailApp"), objects.context(Running, "MailApp"),
-            objects.context(NotRunning, "MailApp"), objects.context(Running, "MailApp")};
+        const QList<quint32> contexts {0, objects.context(Frontmost, appName("MailApp")),
+            objects.context(NotFrontmost, appName("MailApp")), objects.context(Running, appName("MailApp")),
+            objects.context(NotRunning, appName("MailApp")), objects.context(Running, appName("MailApp"))};
         const QList<QList<quint32>> contextsOfKeys {{contexts[0]}, {contexts[1]}, {contexts[2]}, {contexts[3]},
             {contexts[4]}, {contexts[1], contexts[3]}, {contexts[5]}};
         for (int i = 0; i < kMailHotKeys.size(); ++i) {
             objects.shortcut(
                 kMailHotKeys[i].mark, m_keys, {objects.hotKeyLauncher(kMailHotKeys[i].keycode)}, contextsOfKeys[i]);
         }
-        objects.shortcut("launched", m_events, {objects.applicationLauncher(Launched, "MailApp")});
-        objects.shortcut("quit", m_events, {objects.applicationLauncher(Quit, "MailApp")});
+        objects.shortcut("launched", m_events, {objects.applicationLauncher(Launched, appName("MailApp"))});
+        objects.shortcut("quit", m_events, {objects.applicationLauncher(Quit, appName("MailApp"))});
         if (frontLauncher)
-            objects.shortcut("front", m_events, {objects.applicationLauncher(BecameFront, "MailApp")});
-        objects.shortcut("left front", m_events, {objects.applicationLauncher(LeftFront, "MailApp")});
+            objects.shortcut("front", m_events, {objects.applicationLauncher(BecameFront, appName("MailApp"))});
+        objects.shortcut("left front", m_events, {objects.applicationLauncher(LeftFront, appName("MailApp"))});
         objects.shortcut("first activation", m_events, {objects.contextLauncher(FirstActivation)}, {contexts[1]});
         objects.shortcut("every activation", m_events, {objects.contextLauncher(EveryActivation)}, {contexts[1]});
         return objects;
@@ -429,6 +440,25 @@ TEST_F(ContextsEndToEnd, ApplicationsRunningAtStartSetTheContexts)
         kMailHotKeys.first(kMailHotKeys.size() - 1));
 }
 
+// A process is no running application until the window manager lists a window of it, for the
+// contexts read at start as for the launch that follows.
+TEST_F(ContextsEndToEnd, ProcessWithoutListedWindowIsNoRunningApplication)
+{
+    auto mail = standIn("MailApp");
+    mail->start();
+    startEngine(mailObjects());
+    ASSERT_FALSE(HasFatalFailure());
+
+    run(
+        {
+            {"engine started, MailApp's process without a listed window", nullptr, {},
+                {"universal", "mail not running"}},
+            {"MailApp's window listed", [&] { launch(*mail); }, {"launched"},
+                {"universal", "mail running", "mail front or running"}},
+        },
+        kMailHotKeys);
+}
+
 TEST_F(ContextsEndToEnd, RulesSwitchHotKeysOffWhileTheirContextIsActive)
 {
     const QList<HotKey> hotKeys {
@@ -436,13 +466,15 @@ TEST_F(ContextsEndToEnd, RulesSwitchHotKeysOffWhileTheirContextIsActive)
         {"q", kCtrlAlt | VirtualKey::Q, "q"},
     };
     Objects objects;
-    objects.context(Frontmost, "MailApp", {Objects::rule(0, true)});
+    objects.context(Frontmost, appName("MailApp"), {Objects::rule(0, true)});
     // An inactive rule that would switch every key off must change nothing.
-    objects.context(Frontmost, "SafariApp", {Objects::rule(1, true, hotKeys[1].keycode), Objects::rule(0, false)});
+    objects.context(
+        Frontmost, appName("SafariApp"), {Objects::rule(1, true, hotKeys[1].keycode), Objects::rule(0, false)});
     for (const HotKey &hotKey : hotKeys)
         objects.shortcut(hotKey.mark, m_keys, {objects.hotKeyLauncher(hotKey.keycode)});
     for (const char *name : {"MailApp", "SafariApp", "TextApp"})
-        objects.shortcut(QLatin1String(name) + " front", m_events, {objects.applicationLauncher(BecameFront, name)});
+        objects.shortcut(
+            QLatin1String(name) + " front", m_events, {objects.applicationLauncher(BecameFront, appName(name))});
 
     auto mail = standIn("MailApp");
     auto safari = standIn("SafariApp");
