@@ -6,6 +6,7 @@
 #include "QVLaunchable.h"
 #include "QVLaunchersManager.h"
 #include "QVShortcut.h"
+#include "QVWorkspaceEvents.h"
 
 #include <NotificationCenter.h>
 #include <Processes.h>
@@ -193,6 +194,12 @@ bool QVContextsManager::isAppRunning(const QString &name) const
 {
     if (m_services.isAppRunning)
         return m_services.isAppRunning(name);
+    // The desktop's count of running applications, as the launch and quit events see them;
+    // without a desktop, any process of this user.
+    if (const auto events = QVWorkspaceEvents::shared()) {
+        if (const std::optional<bool> running = events->isApplicationRunning(name))
+            return *running;
+    }
     return qova::Processes::shared().isProcessLaunchedWithPathName(name);
 }
 

@@ -126,13 +126,38 @@ void QVWorkspaceEvents::post(const QString &name, const QVariantMap &userInfo)
 
 void QVWorkspaceEvents::observeWorkspace()
 {
-    if (m_observingApps || !m_services.watcher)
+    ensureWatching();
+}
+
+void QVWorkspaceEvents::ensureWatching()
+{
+    if (m_watchStarted || !m_services.watcher)
         return;
-    m_observingApps = true;
-    connect(m_services.watcher.get(), &qova::ApplicationWatcher::applicationLaunched, this,
-        &QVWorkspaceEvents::afterLaunchApp);
-    connect(m_services.watcher.get(), &qova::ApplicationWatcher::applicationTerminated, this,
-        &QVWorkspaceEvents::afterTerminateApp);
+    m_watchStarted = true;
+    auto *watcher = m_services.watcher.get();
+    connect(watcher, &qova::ApplicationWatcher::applicationLaunched, this, &QVWorkspaceEvents::afterLaunchApp,
+        Qt::QueuedConnection);
+    connect(watcher, &qova::ApplicationWatcher::applicationTerminated, this, &QVWorkspaceEvents::afterTerminateApp,
+        Qt::QueuedConnection);
+    // The watcher lives in the main thread and reports there: the contexts and the launchers
+    // see the change on the thread that owns their activation counts and hot-key grabs.
+    connect(watcher, &qova::ApplicationWatcher::frontApplicationChanged, this, &QVWorkspaceEvents::frontAppChanged,
+        Qt::QueuedConnection);
+    m_watching = watcher->start();
+    if (!m_watching)
+        qCWarning(lcQVAppl,
+            "QVAppl: the desktop cannot be reached; application launchers and contexts that follow "
+            "applications stay idle");
+}
+
+std::optional<bool> QVWorkspaceEvents::isApplicationRunning(const QString &name)
+{
+    ensureWatching();
+    if (!m_watching)
+        return std::nullopt;
+    const QStringList running = m_services.watcher->runningApplications();
+    return std::any_of(
+        running.cbegin(), running.cend(), [&name](const QString &path) { return appFileName(path) == name; });
 }
 
 void QVWorkspaceEvents::afterLaunchApp(const QString &path)
@@ -153,24 +178,15 @@ void QVWorkspaceEvents::afterTerminateApp(const QString &path)
 
 void QVWorkspaceEvents::startFrontAppWatcher()
 {
-    if (m_watchingFront || !m_services.watcher)
-        return;
-    m_watchingFront = true;
-    // The watcher lives in the main thread and reports there: the contexts and the launchers
-    // see the change on the thread that owns their activation counts and hot-key grabs.
-    connect(m_services.watcher.get(), &qova::ApplicationWatcher::frontApplicationChanged, this,
-        &QVWorkspaceEvents::frontAppChanged);
-    if (!m_services.watcher->start())
-        qCWarning(lcQVAppl,
-            "QVAppl startFrontAppWatcher: the desktop cannot be reached; application launchers and "
-            "contexts that follow the front application stay idle");
+    ensureWatching();
 }
 
 void QVWorkspaceEvents::frontAppChanged(const QString &previousPath, const QString &newPath)
 {
     const QString last = appFileName(previousPath);
     const QString now = appFileName(newPath);
-    if (now.isEmpty())
+    // The application in front quit with nothing else in front: it has left the front.
+    if (now.isEmpty() && last.isEmpty())
         return;
     if (QVAppl::TraceAppEng())
         qCInfo(lcQVAppl, "QVAppl kQVFrontAppChangedNotification %s->%s", qPrintable(last), qPrintable(now));

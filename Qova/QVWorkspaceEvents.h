@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qova {
 class ApplicationWatcher;
@@ -92,6 +93,10 @@ public:
 
     /// Gives the front back to the last application other than the engine.
     bool activateLastProcess();
+    /// Whether an application with that executable file name runs, by the watcher's count
+    /// (a process with a listed window, or one the engine started); starts watching when it
+    /// has not yet. Nothing when the desktop cannot be watched.
+    std::optional<bool> isApplicationRunning(const QString &name);
 
     /// The system announced a power-off that was not cancelled.
     bool isShuttingDown() const { return m_isShuttingDown; }
@@ -101,6 +106,10 @@ public:
     static bool isEditorName(const QString &name);
 
 private:
+    /// Starts the watcher once, its reports connected: they reach the handlers through the
+    /// event loop, in the order they came, so the first report of the front application comes
+    /// after the start-up sequence even when a reading of the objects started the watcher.
+    void ensureWatching();
     void post(const QString &name, const QVariantMap &userInfo = {});
     void afterLaunchApp(const QString &path);
     void afterTerminateApp(const QString &path);
@@ -114,9 +123,9 @@ private:
     static bool waitRunningEvents(const std::function<bool()> &done, std::chrono::milliseconds limit);
 
     Services m_services;
-    bool m_observingApps = false;
+    bool m_watchStarted = false;
+    bool m_watching = false;
     bool m_registeredPower = false;
-    bool m_watchingFront = false;
     bool m_isShuttingDown = false;
     // The shut-down launchers ran for the power-off under way.
     bool m_shutdownLaunchersRan = false;

@@ -125,6 +125,13 @@ void ApplicationWatcher::updateApplications(bool announce)
         qCDebug(lcWorkspace).noquote() << "ApplicationWatcher applicationTerminated" << path;
         Q_EMIT applicationTerminated(path);
     }
+    // The application in front quit: until another window comes to the front, no application
+    // is in front (the window manager may leave no active window at all).
+    if (terminated.contains(m_frontPath)) {
+        const QString previous = std::exchange(m_frontPath, QString());
+        qCDebug(lcWorkspace).noquote() << "ApplicationWatcher frontApplicationChanged" << previous << "-> none";
+        Q_EMIT frontApplicationChanged(previous, QString());
+    }
     for (const QString &path : std::as_const(launched)) {
         qCDebug(lcWorkspace).noquote() << "ApplicationWatcher applicationLaunched" << path;
         Q_EMIT applicationLaunched(path);

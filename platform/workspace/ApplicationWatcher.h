@@ -16,8 +16,9 @@ class ProcessTable;
 /// processes owns a window the window manager lists or was started by this program
 /// (noteStartedProcess); it is launched with the first such process and terminated with the
 /// last, whatever the number of its processes and windows. The front application owns the
-/// active window. Everything is learnt from the source's change signals in the event loop of
-/// the thread the watcher lives in (the main thread): nothing is polled.
+/// active window; when it quits, no application is in front (frontApplicationChanged with an
+/// empty new path) until a window comes to the front. Everything is learnt from the source's change signals in the
+/// event loop of the thread the watcher lives in (the main thread): nothing is polled.
 ///
 /// This program's own process is left out: it runs for as long as it watches, so its windows
 /// neither launch nor terminate it, and its own window coming to the front (an alert) is no

@@ -380,6 +380,12 @@ void record(NotificationCenter &center, Posted &posted)
     }
 }
 
+// The desktop's reports reach the engine through the event loop.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 TEST(EngineApplications, NotificationsAndTheEditorsHotKeySwitch)
 {
     Rig rig;
@@ -391,30 +397,39 @@ TEST(EngineApplications, NotificationsAndTheEditorsHotKeySwitch)
     rig.table.add(100, "/opt/Qova.app/Contents/MacOS/Qova"); // the engine itself
     const quint32 gedit = rig.source.addWindow(101);
     rig.workspace->startFrontAppWatcher();
+    settle();
     rig.source.setActiveWindow(gedit);
+    settle();
 
     rig.keyCombo = true; // the editor records a key
     const quint32 editor = rig.source.addWindow(102);
     rig.source.setActiveWindow(editor);
+    settle();
     const QList<bool> editorInFront {false};
     EXPECT_EQ(rig.switches, editorInFront);
     rig.source.setActiveWindow(rig.source.addWindow(100)); // the engine's alert: no change
+    settle();
     rig.source.setActiveWindow(gedit);
+    settle();
     EXPECT_EQ(rig.switches, (QList<bool> {false, true}));
     rig.source.setActiveWindow(editor);
+    settle();
     EXPECT_EQ(rig.switches, (QList<bool> {false, true, false}));
     rig.keyCombo = false;
     rig.source.setActiveWindow(gedit);
+    settle();
     EXPECT_EQ(rig.switches, (QList<bool> {false, true, false}));
     rig.source.quitProcess(101);
+    settle();
 
     EXPECT_EQ(posted.lines,
-        (QStringList {"front ''->'gedit'", "AfterLaunch Qova Editor", "front 'gedit'->'Qova Editor'",
-            "front 'Qova Editor'->'gedit'", "front 'gedit'->'Qova Editor'", "front 'Qova Editor'->'gedit'",
-            "AfterTerminate gedit"}));
+        (QStringList {"AfterLaunch gedit", "front ''->'gedit'", "AfterLaunch Qova Editor",
+            "front 'gedit'->'Qova Editor'", "front 'Qova Editor'->'gedit'", "front 'gedit'->'Qova Editor'",
+            "front 'Qova Editor'->'gedit'", "AfterTerminate gedit", "front 'gedit'->''"}));
     EXPECT_TRUE(posted.allOnMainThread);
-    // gedit ran before the watcher started: no launch; its quit runs its launcher.
-    EXPECT_EQ(rig.log, (QStringList {"quit-gedit@0"}));
+    // The workspace is watched from the rig's start: gedit's launch and quit run their launchers
+    // (the first launcher of an event only).
+    EXPECT_EQ(rig.log, (QStringList {"launch-gedit@0", "quit-gedit@0"}));
 }
 
 TEST(EngineApplications, AlertsAndTheReportWindowGiveTheFrontBack)
@@ -423,7 +438,9 @@ TEST(EngineApplications, AlertsAndTheReportWindowGiveTheFrontBack)
     rig.table.add(101, "/usr/bin/gedit");
     const quint32 gedit = rig.source.addWindow(101);
     rig.workspace->startFrontAppWatcher();
+    settle();
     rig.source.setActiveWindow(gedit);
+    settle();
 
     QVWorkspaceEvents::install(rig.workspace);
     auto alerts = std::make_shared<QVScriptedAlertService>();

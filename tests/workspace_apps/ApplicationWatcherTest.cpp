@@ -311,10 +311,11 @@ TEST_F(ApplicationWatcherX11, GivesTheFrontBackTheWayOfAPager)
         EXPECT_EQ(request->data.data32[2], ownWindow);
     }
 
-    // Beta quits: nothing is left to give the front back to; alpha still has windows.
+    // Beta quits: it leaves the front, and nothing is left to give the front back to; alpha
+    // still has windows.
     beta.kill(0);
     wm.publish({a[0], a[1], ownWindow});
-    recorder.expect({terminated(beta)});
+    recorder.expect({terminated(beta), front(beta.path, {})});
     EXPECT_FALSE(watcher.activateLastApplication());
     EXPECT_FALSE(watcher.activateApplication(beta.path));
     EXPECT_FALSE(wm.activationRequest(200).has_value());

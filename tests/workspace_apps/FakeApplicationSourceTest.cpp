@@ -71,7 +71,8 @@ TEST_F(FakeDesktop, AnnouncesAsTheDesktopChanges)
     source.endProcess(103);
     EXPECT_EQ(takeEvents(), QStringList {"terminated /usr/bin/viewer"});
     source.removeWindow(e2);
-    EXPECT_EQ(takeEvents(), QStringList {"terminated /usr/bin/editor"});
+    // The application in front quit: none is in front.
+    EXPECT_EQ(takeEvents(), (QStringList {"terminated /usr/bin/editor", "front /usr/bin/editor -> "}));
 }
 
 TEST_F(FakeDesktop, UnavailableDesktopAnnouncesNothing)
