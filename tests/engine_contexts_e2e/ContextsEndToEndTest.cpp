@@ -309,7 +309,7 @@ protected:
     // while either is); shortcuts in the universal
     // context on MailApp's four application events; shortcuts in MailApp's frontmost context on
     // the two context events.
-    Objects mailObjects(bool frontLauncher = true) const
+    Objects mailObjects() const
     {
         Objects objects;
         const QList<quint32> contexts {0, objects.context(Frontmost, appName("MailApp")),
@@ -323,8 +323,7 @@ protected:
         }
         objects.shortcut("launched", m_events, {objects.applicationLauncher(Launched, appName("MailApp"))});
         objects.shortcut("quit", m_events, {objects.applicationLauncher(Quit, appName("MailApp"))});
-        if (frontLauncher)
-            objects.shortcut("front", m_events, {objects.applicationLauncher(BecameFront, appName("MailApp"))});
+        objects.shortcut("front", m_events, {objects.applicationLauncher(BecameFront, appName("MailApp"))});
         objects.shortcut("left front", m_events, {objects.applicationLauncher(LeftFront, appName("MailApp"))});
         objects.shortcut("first activation", m_events, {objects.contextLauncher(FirstActivation)}, {contexts[1]});
         objects.shortcut("every activation", m_events, {objects.contextLauncher(EveryActivation)}, {contexts[1]});
@@ -417,14 +416,14 @@ TEST_F(ContextsEndToEnd, ApplicationsRunningAtStartSetTheContexts)
     auto safari = standIn("SafariApp");
     launch(*mail);
     bringToFront(*mail);
-    // Without a launcher on MailApp coming to the front: the first front application is reported
-    // while the engine starts, before the universal context its shortcut would need is on.
-    startEngine(mailObjects(false));
+    // The first front application is reported once the engine has started, with the universal
+    // context on: its launcher runs.
+    startEngine(mailObjects());
     ASSERT_FALSE(HasFatalFailure());
 
     run(
         {
-            {"engine started, MailApp running in front", nullptr, {"first activation", "every activation"},
+            {"engine started, MailApp running in front", nullptr, {"front", "first activation", "every activation"},
                 {"universal", "mail front", "mail running", "mail front or running"}},
             {"SafariApp launched in front",
                 [&] {
@@ -455,6 +454,16 @@ TEST_F(ContextsEndToEnd, ProcessWithoutListedWindowIsNoRunningApplication)
                 {"universal", "mail not running"}},
             {"MailApp's window listed", [&] { launch(*mail); }, {"launched"},
                 {"universal", "mail running", "mail front or running"}},
+            {"MailApp comes to the front", [&] { bringToFront(*mail); },
+                {"front", "first activation", "every activation"},
+                {"universal", "mail front", "mail running", "mail front or running"}},
+            // The window manager leaves no active window: MailApp has left the front all the same.
+            {"MailApp quits in front, nothing else comes to the front",
+                [&] {
+                    quit(*mail);
+                    m_wm.setActive(0);
+                },
+                {"quit", "left front"}, {"universal", "mail not front", "mail not running"}},
         },
         kMailHotKeys);
 }
