@@ -102,4 +102,5 @@ void QVMissingDevicesWindow::closeEvent(QCloseEvent *event)
         qCInfo(lcQVAppl, "QVAppl windowWillClose %s %d", qPrintable(windowTitle()), m_dontShowAgain->isChecked());
     rememberCheckBox();
     event->accept();
+    QVUtility::sharedUtility()->activateLastProcess();
 }

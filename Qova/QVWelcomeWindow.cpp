@@ -144,4 +144,6 @@ void QVWelcomeWindow::closeEvent(QCloseEvent *event)
         defaults.setBool(true, QString::fromLatin1(QVEngineFolders::kNewUserWindowKey));
     defaults.synchronize();
     event->accept();
+    // The engine steps back: the front goes to the application the user was in.
+    QVUtility::sharedUtility()->activateLastProcess();
 }
