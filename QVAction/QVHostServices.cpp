@@ -224,3 +224,27 @@ void QVHostServices::resetModifierState()
 {
     notInstalled("resetModifierState");
 }
+
+std::optional<QString> QVHostServices::frontApplicationName()
+{
+    notInstalled("frontApplicationName");
+    return std::nullopt;
+}
+
+std::optional<QStringList> QVHostServices::runningApplicationNames()
+{
+    notInstalled("runningApplicationNames");
+    return std::nullopt;
+}
+
+std::optional<QVHostServices::WindowInfo> QVHostServices::frontWindow()
+{
+    notInstalled("frontWindow");
+    return std::nullopt;
+}
+
+std::optional<QList<QVHostServices::WindowInfo>> QVHostServices::openWindows()
+{
+    notInstalled("openWindows");
+    return std::nullopt;
+}

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -85,6 +86,30 @@ public:
     virtual void displayFloatingMenu(QMenu *menu);
     virtual void restoreModifierState();
     virtual void resetModifierState();
+
+    // The desktop as the engine's waits see it. Every answer is nullopt when the desktop cannot
+    // be read (no display, the connection lost, no host installed); a wait then ends with an
+    // error rather than waiting blind.
+
+    /// A window of the desktop.
+    struct WindowInfo
+    {
+        /// The window's number; 0 for no window.
+        quint64 id = 0;
+        /// Its title as the user sees it; empty when it has none.
+        QString title;
+        /// The file name of its owner's executable; empty when the owner is not known.
+        QString applicationName;
+    };
+    /// The file name of the front application's executable; empty when no application is in front.
+    virtual std::optional<QString> frontApplicationName();
+    /// The file names of the running applications' executables, one per application (two
+    /// applications whose executables share a file name appear twice).
+    virtual std::optional<QStringList> runningApplicationNames();
+    /// The active window; id 0 when no window is active.
+    virtual std::optional<WindowInfo> frontWindow();
+    /// The windows the window manager lists, in its order.
+    virtual std::optional<QList<WindowInfo>> openWindows();
 
 protected:
     /// The log line of a call that no host answers.

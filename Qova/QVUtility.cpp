@@ -4,6 +4,7 @@
 #include "QVApplLog.h"
 #include "QVEngineHooks.h"
 #include "QVRunServices.h"
+#include "QVWorkspaceEvents.h"
 
 #include <AdminRights.h>
 
@@ -12,9 +13,11 @@
 #include <FileIcons.h>
 #include <FileKinds.h>
 #include <KeyText.h>
+#include <ProcessTable.h>
 #include <Processes.h>
 #include <SystemServices.h>
 #include <UserDefaults.h>
+#include <x11/X11WindowTitles.h>
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -366,4 +369,67 @@ void QVUtility::restoreModifierState()
 void QVUtility::resetModifierState()
 {
     QVEngineHooks::shared().usb->resetModifierState();
+}
+
+std::optional<QString> QVUtility::frontApplicationName()
+{
+    return onMainThread(
+        []() -> std::optional<QString> {
+            const auto events = QVWorkspaceEvents::shared();
+            return events ? events->frontApplicationName() : std::nullopt;
+        },
+        std::optional<QString>());
+}
+
+std::optional<QStringList> QVUtility::runningApplicationNames()
+{
+    return onMainThread(
+        []() -> std::optional<QStringList> {
+            const auto events = QVWorkspaceEvents::shared();
+            return events ? events->runningApplicationNames() : std::nullopt;
+        },
+        std::optional<QStringList>());
+}
+
+namespace {
+
+qova::X11WindowTitles &windowTitles()
+{
+    static qova::X11WindowTitles titles;
+    return titles;
+}
+
+QVHostServices::WindowInfo windowInfo(const qova::TitledWindow &window)
+{
+    QString application;
+    if (window.pid > 0)
+        application = QVWorkspaceEvents::appFileName(qova::ProcessTable::system().process(window.pid).executablePath);
+    return {window.window, window.title, application};
+}
+
+} // namespace
+
+std::optional<QVHostServices::WindowInfo> QVUtility::frontWindow()
+{
+    QString error;
+    const auto active = windowTitles().activeWindow(&error);
+    if (!active) {
+        qCInfo(lcQVUtility, "QVUtility frontWindow: %s", qPrintable(error));
+        return std::nullopt;
+    }
+    return windowInfo(*active);
+}
+
+std::optional<QList<QVHostServices::WindowInfo>> QVUtility::openWindows()
+{
+    QString error;
+    const auto clients = windowTitles().clientWindows(&error);
+    if (!clients) {
+        qCInfo(lcQVUtility, "QVUtility openWindows: %s", qPrintable(error));
+        return std::nullopt;
+    }
+    QList<WindowInfo> windows;
+    for (const qova::TitledWindow &client : *clients)
+        windows.append(windowInfo(client));
+    return windows;
 }

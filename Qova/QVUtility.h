@@ -95,6 +95,13 @@ public:
     void displayFloatingMenu(QMenu *menu) override;
     void restoreModifierState() override;
     void resetModifierState() override;
+    /// The front and running applications from the engine's workspace events (asked on the main
+    /// thread); nothing before they are installed or when the desktop cannot be watched.
+    std::optional<QString> frontApplicationName() override;
+    std::optional<QStringList> runningApplicationNames() override;
+    /// Windows and titles read from the X display of $DISPLAY on a connection of their own.
+    std::optional<WindowInfo> frontWindow() override;
+    std::optional<QList<WindowInfo>> openWindows() override;
 
     /// Runs f on the main thread and gives its result; on the main thread, runs it directly.
     /// From a worker once stopServingWorkers() was called (or without an application object),

@@ -160,6 +160,25 @@ std::optional<bool> QVWorkspaceEvents::isApplicationRunning(const QString &name)
         running.cbegin(), running.cend(), [&name](const QString &path) { return appFileName(path) == name; });
 }
 
+std::optional<QString> QVWorkspaceEvents::frontApplicationName()
+{
+    ensureWatching();
+    if (!m_watching)
+        return std::nullopt;
+    return appFileName(m_services.watcher->frontApplication());
+}
+
+std::optional<QStringList> QVWorkspaceEvents::runningApplicationNames()
+{
+    ensureWatching();
+    if (!m_watching)
+        return std::nullopt;
+    QStringList names;
+    for (const QString &path : m_services.watcher->runningApplications())
+        names.append(appFileName(path));
+    return names;
+}
+
 void QVWorkspaceEvents::afterLaunchApp(const QString &path)
 {
     const QString name = appFileName(path);

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -97,6 +98,11 @@ public:
     /// (a process with a listed window, or one the engine started); starts watching when it
     /// has not yet. Nothing when the desktop cannot be watched.
     std::optional<bool> isApplicationRunning(const QString &name);
+    /// The executable file name of the front application (empty when none is in front) and
+    /// those of the running applications, by the watcher's count; start watching when it has
+    /// not yet. Nothing when the desktop cannot be watched.
+    std::optional<QString> frontApplicationName();
+    std::optional<QStringList> runningApplicationNames();
 
     /// The system announced a power-off that was not cancelled.
     bool isShuttingDown() const { return m_isShuttingDown; }

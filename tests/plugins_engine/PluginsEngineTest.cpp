@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -486,13 +487,214 @@ TEST_F(EnginePlugins, ApplicationWaitsEndWhenTheApplicationDoesOrTheRunStops)
     QVHostServices::install(nullptr);
 }
 
-TEST_F(EnginePlugins, WaitsThatCannotBeWatchedSaySoAtOnce)
+// A desktop the test changes by hand: the front application, the running applications, the
+// front window and the listed windows. An empty optional is a desktop that cannot be read.
+class DesktopHost : public QVHostServices
 {
-    for (int model : {3, 5, 6, 7, 8, 9, 10, 14}) {
+public:
+    using Window = QVHostServices::WindowInfo;
+    struct State
+    {
+        std::optional<QString> front = QString();
+        std::optional<QStringList> running = QStringList();
+        std::optional<Window> frontWindow = Window();
+        std::optional<QList<Window>> windows = QList<Window>();
+    };
+
+    std::optional<QString> frontApplicationName() override { return get().front; }
+    std::optional<QStringList> runningApplicationNames() override { return get().running; }
+    std::optional<Window> frontWindow() override { return get().frontWindow; }
+    std::optional<QList<Window>> openWindows() override { return get().windows; }
+
+    void change(const std::function<void(State &)> &f)
+    {
+        std::lock_guard lock(m_mutex);
+        f(m_state);
+    }
+    void unreadable()
+    {
+        change([](State &s) { s = {std::nullopt, std::nullopt, std::nullopt, std::nullopt}; });
+    }
+
+private:
+    State get()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_state;
+    }
+    std::mutex m_mutex;
+    State m_state;
+};
+
+using DesktopChange = std::function<void(DesktopHost::State &)>;
+
+DesktopChange front(const QString &name)
+{
+    return [name](DesktopHost::State &s) {
+        s.front = name;
+    };
+}
+DesktopChange running(const QStringList &names)
+{
+    return [names](DesktopHost::State &s) {
+        s.running = names;
+    };
+}
+DesktopChange frontWindow(quint64 id, const QString &title)
+{
+    return [id, title](DesktopHost::State &s) {
+        s.frontWindow = DesktopHost::Window {id, title, {}};
+    };
+}
+// The listed windows, one per owner named.
+DesktopChange windowsOf(const QStringList &owners)
+{
+    return [owners](DesktopHost::State &s) {
+        s.windows = QList<DesktopHost::Window>();
+        for (const QString &owner : owners)
+            s.windows->append({quint64(s.windows->size() + 1), owner, owner});
+    };
+}
+DesktopChange both(DesktopChange a, DesktopChange b)
+{
+    return [a, b](DesktopHost::State &s) {
+        a(s);
+        b(s);
+    };
+}
+
+struct DesktopWaitCase
+{
+    const char *name;
+    QVariantMap data;
+    DesktopChange atStart;
+    // A change that must not end the wait.
+    DesktopChange notYet;
+    // The change that ends it.
+    DesktopChange then;
+};
+
+TEST_F(EnginePlugins, DesktopWaitsEndWhenTheirConditionComesTrue)
+{
+    const QString title = QStringLiteral("Title");
+    const DesktopWaitCase cases[] = {
+        {"front application changes", {{"Action", 3}}, front("Mail"), front(""), front("Terminal")},
+        {"an application starts, also one that had quit", {{"Action", 5}}, running({"Mail", "Terminal"}),
+            running({"Mail"}), running({"Mail", "Terminal"})},
+        {"a second application of the same name starts", {{"Action", 5}}, running({"Mail"}), running({"Mail"}),
+            running({"Mail", "Mail"})},
+        {"an application quits", {{"Action", 7}}, running({"Mail", "Terminal"}), running({"Mail", "Terminal", "Notes"}),
+            running({"Mail", "Notes"})},
+        {"named application comes to the front", {{"Action", 6}, {"Application", "Mail"}}, front("Terminal"),
+            front("mail"), front("Mail")},
+        {"named application leaves the front", {{"Action", 8}, {"Application", "Mail"}}, front("Mail"),
+            running({"Notes"}), front("Notes")},
+        {"front application shows a window", {{"Action", 9}}, both(front("Mail"), windowsOf({"Terminal"})),
+            windowsOf({"Terminal", "Notes"}), windowsOf({"Terminal", "Mail"})},
+        {"the first application in front shows a window", {{"Action", 9}}, front(""), front(""),
+            both(front("Mail"), windowsOf({"Mail"}))},
+        {"application in front at the start shows no window", {{"Action", 9}, {"InvertCondition", true}},
+            both(front("Mail"), windowsOf({"Mail", "Notes"})), front("Notes"), windowsOf({"Notes"})},
+        {"window 9 reads no title", {{"Action", 9}, {title, "zzz"}, {"IgnoreCase", true}},
+            both(front("Mail"), windowsOf({})), front("Mail"), windowsOf({"Mail"})},
+        {"title is, letter case counts", {{"Action", 10}, {title, "Inbox"}}, frontWindow(1, "inbox"),
+            frontWindow(1, "Inbox - Mail"), frontWindow(1, "Inbox")},
+        {"title is, ignoring case", {{"Action", 10}, {title, "Inbox"}, {"IgnoreCase", true}}, frontWindow(1, "Outbox"),
+            frontWindow(1, "Inbo"), frontWindow(2, "INBOX")},
+        {"title is not, once no window is in front", {{"Action", 10}, {title, "Inbox"}, {"InvertCondition", true}},
+            frontWindow(1, "Inbox"), frontWindow(2, "Inbox"), frontWindow(0, "")},
+        {"title contains", {{"Action", 11}, {title, "Draft"}}, frontWindow(1, "Mail"), frontWindow(1, "a draft"),
+            frontWindow(1, "Re: Draft 2")},
+        {"title does not contain", {{"Action", 11}, {title, "draft"}, {"InvertCondition", true}},
+            frontWindow(1, "a draft"), frontWindow(1, "another draft"), frontWindow(1, "Sent")},
+        {"title begins", {{"Action", 12}, {title, "Inbox"}}, frontWindow(1, "My Inbox"), frontWindow(0, ""),
+            frontWindow(1, "Inbox (3)")},
+        {"title ends, ignoring case", {{"Action", 13}, {title, "- mail"}, {"IgnoreCase", true}},
+            frontWindow(1, "Mail - Inbox"), frontWindow(1, "- mail (2)"), frontWindow(1, "Inbox - Mail")},
+        {"empty title is contained in any window's title", {{"Action", 11}, {title, ""}}, frontWindow(0, ""),
+            frontWindow(0, ""), frontWindow(1, "")},
+        {"front window changes, not its title", {{"Action", 14}, {"InvertCondition", true}}, frontWindow(1, "A"),
+            frontWindow(1, "B"), frontWindow(2, "A")},
+        {"front window changes, not to none", {{"Action", 14}}, frontWindow(1, "A"), frontWindow(0, ""),
+            frontWindow(3, "C")},
+    };
+    auto host = std::make_shared<DesktopHost>();
+    QVHostServices::install(host);
+    for (const DesktopWaitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        host->change([](DesktopHost::State &s) { s = {}; });
+        host->change(c.atStart);
+        ActionRun run(QStringLiteral("PauseShortcut"), c.data);
+        EXPECT_EQ(run.action->runDelay(), 0.0);
+        EXPECT_FALSE(run.runner->waitReport(300ms)) << qPrintable(run.runner->error().value_or("done"));
+        host->change(c.notYet);
+        EXPECT_FALSE(run.runner->waitReport(400ms)) << qPrintable(run.runner->error().value_or("done"));
+        host->change(c.then);
+        const auto error = run.result(2s);
+        EXPECT_FALSE(error) << qPrintable(*error);
+    }
+    QVHostServices::install(nullptr);
+}
+
+TEST_F(EnginePlugins, DesktopWaitsThatCannotGoOnSayWhy)
+{
+    auto host = std::make_shared<DesktopHost>();
+    QVHostServices::install(host);
+    // A desktop that cannot be read ends every wait at once with that reason.
+    host->unreadable();
+    for (int model : {3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}) {
         ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", model}, {"Title", "x"}, {"Application", "Mail"}});
         const auto error = run.result(2s);
         ASSERT_TRUE(error) << model;
-        EXPECT_TRUE(error->contains(QStringLiteral("cannot watch"))) << qPrintable(*error);
+        EXPECT_TRUE(error->contains(QStringLiteral("desktop cannot be read"))) << qPrintable(*error);
+    }
+    {
+        SCOPED_TRACE("the desktop is lost during the wait");
+        host->change([](DesktopHost::State &s) { s = {}; });
+        ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", 12}, {"Title", "Inbox"}});
+        EXPECT_FALSE(run.runner->waitReport(300ms));
+        host->unreadable();
+        const auto error = run.result(2s);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("desktop cannot be read"))) << qPrintable(*error);
+        EXPECT_TRUE(error->contains(QStringLiteral("title beginning"))) << qPrintable(*error);
+    }
+    host->change([](DesktopHost::State &s) { s = {}; });
+    {
+        SCOPED_TRACE("a stopped run ends the wait unfulfilled");
+        for (const bool handlers : {true, false}) {
+            ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", 8}, {"Application", "Mail"}}, handlers);
+            host->change(front("Mail"));
+            EXPECT_FALSE(run.runner->waitReport(300ms));
+            run.runner->stop();
+            const auto error = run.result(2s);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(*error, QStringLiteral("Mail did not leave the front while the shortcut waited."));
+            EXPECT_LT(run.clock.elapsed(), 1500);
+        }
+        ActionRun window(QStringLiteral("PauseShortcut"), {{"Action", 14}});
+        EXPECT_FALSE(window.runner->waitReport(300ms));
+        window.runner->stop();
+        const auto error = window.result(2s);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("front window changes"))) << qPrintable(*error);
+    }
+    {
+        SCOPED_TRACE("models that name an application need one");
+        for (int model : {6, 8}) {
+            ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", model}, {"Application", ""}});
+            const auto error = run.result(2s);
+            ASSERT_TRUE(error) << model;
+            EXPECT_TRUE(error->contains(QStringLiteral("No application"))) << qPrintable(*error);
+        }
+    }
+    QVHostServices::install(nullptr);
+    {
+        SCOPED_TRACE("without a host the desktop cannot be read either");
+        ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", 3}});
+        const auto error = run.result(2s);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("desktop cannot be read"))) << qPrintable(*error);
     }
 }
 

@@ -1,0 +1,147 @@
+#include "X11WindowTitles.h"
+
+#include "WorkspaceLog.h"
+#include "x11/X11ClientList.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace qova {
+
+namespace {
+
+// Longer titles are cut here: enough for any title a person reads, and a window cannot make
+// the engine read megabytes every few hundred milliseconds.
+constexpr uint32_t kTitleLongs = 4096;
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+template<typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+} // namespace
+
+X11WindowTitles::X11WindowTitles(QByteArray displayName)
+    : m_displayName(std::move(displayName))
+{
+}
+
+X11WindowTitles::~X11WindowTitles()
+{
+    m_list.reset();
+    if (m_c)
+        xcb_disconnect(m_c);
+}
+
+bool X11WindowTitles::ensureConnected(QString *error)
+{
+    if (m_c && !xcb_connection_has_error(m_c))
+        return true;
+    if (m_c) {
+        qCInfo(lcWorkspace, "X11WindowTitles: the connection to the X display was lost; connecting again");
+        m_list.reset();
+        xcb_disconnect(m_c);
+        m_c = nullptr;
+    }
+    m_c = X11ClientList::connect(m_displayName, &m_root, error);
+    if (!m_c)
+        return false;
+    // Created when missing, so that windows that set them later are read on this connection.
+    m_list = std::make_unique<X11ClientList>(m_c, m_root, true);
+    const char *const names[] = {"_NET_WM_NAME", "UTF8_STRING"};
+    xcb_intern_atom_cookie_t cookies[2];
+    for (int i = 0; i < 2; ++i)
+        cookies[i] = xcb_intern_atom(m_c, 0, uint16_t(qstrlen(names[i])), names[i]);
+    xcb_atom_t *const atoms[] = {&m_netWmName, &m_utf8String};
+    for (int i = 0; i < 2; ++i) {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_c, cookies[i], nullptr));
+        *atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    if (xcb_connection_has_error(m_c)) {
+        if (error)
+            *error = QStringLiteral("the connection to the X display was lost");
+        return false;
+    }
+    return true;
+}
+
+std::optional<TitledWindow> X11WindowTitles::activeWindow(QString *error)
+{
+    std::lock_guard lock(m_mutex);
+    if (!ensureConnected(error))
+        return std::nullopt;
+    const ClientWindow active = m_list->activeWindow();
+    TitledWindow result {active.window, active.pid, {}};
+    if (active.window != XCB_WINDOW_NONE)
+        result.title = titlesOf({active.window}).constFirst();
+    if (xcb_connection_has_error(m_c)) {
+        if (error)
+            *error = QStringLiteral("the connection to the X display was lost");
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<QList<TitledWindow>> X11WindowTitles::clientWindows(QString *error)
+{
+    std::lock_guard lock(m_mutex);
+    if (!ensureConnected(error))
+        return std::nullopt;
+    const QList<ClientWindow> clients = m_list->clientWindows();
+    QList<quint32> windows;
+    for (const ClientWindow &client : clients)
+        windows.append(client.window);
+    const QList<QString> titles = titlesOf(windows);
+    if (xcb_connection_has_error(m_c)) {
+        if (error)
+            *error = QStringLiteral("the connection to the X display was lost");
+        return std::nullopt;
+    }
+    QList<TitledWindow> result;
+    for (qsizetype i = 0; i < clients.size(); ++i)
+        result.append({clients[i].window, clients[i].pid, titles[i]});
+    return result;
+}
+
+QList<QString> X11WindowTitles::titlesOf(const QList<quint32> &windows) const
+{
+    const size_t count = size_t(windows.size());
+    std::vector<xcb_get_property_cookie_t> netCookies(count);
+    std::vector<xcb_get_property_cookie_t> wmCookies(count);
+    for (size_t i = 0; i < count; ++i) {
+        const xcb_window_t window = windows[qsizetype(i)];
+        netCookies[i] = xcb_get_property(m_c, 0, window, m_netWmName, m_utf8String, 0, kTitleLongs);
+        wmCookies[i] = xcb_get_property(m_c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleLongs);
+    }
+    QList<QString> titles;
+    for (size_t i = 0; i < count; ++i) {
+        // A window destroyed meanwhile answers errors that only its own requests see.
+        xcb_generic_error_t *netError = nullptr;
+        xcb_generic_error_t *wmError = nullptr;
+        XcbReply<xcb_get_property_reply_t> net(xcb_get_property_reply(m_c, netCookies[i], &netError));
+        XcbReply<xcb_get_property_reply_t> wm(xcb_get_property_reply(m_c, wmCookies[i], &wmError));
+        std::free(netError);
+        std::free(wmError);
+        if (net && net->format == 8 && net->type == m_utf8String) {
+            titles.append(QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(net.get())),
+                xcb_get_property_value_length(net.get())));
+            continue;
+        }
+        if (wm && wm->format == 8 && wm->type != XCB_ATOM_NONE) {
+            const auto *text = static_cast<const char *>(xcb_get_property_value(wm.get()));
+            const int length = xcb_get_property_value_length(wm.get());
+            // WM_NAME is Latin-1 as STRING; toolkits also put UTF-8 there under its own type.
+            // Compound text is read as Latin-1, which is right for its plain-text part.
+            titles.append(
+                wm->type == m_utf8String ? QString::fromUtf8(text, length) : QString::fromLatin1(text, length));
+            continue;
+        }
+        titles.append(QString());
+    }
+    return titles;
+}
+
+} // namespace qova
