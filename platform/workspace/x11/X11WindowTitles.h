@@ -23,7 +23,7 @@ struct TitledWindow
 };
 
 /// Reads the windows the window manager lists and the active one, with their titles, from an X
-/// display. Nothing is ever written to the display. The connection is its own, opened at the
+/// display. No property is ever written (only atoms are made). The connection is its own, opened at the
 /// first read and opened again after it was lost; calls from several threads take turns.
 class X11WindowTitles
 {
