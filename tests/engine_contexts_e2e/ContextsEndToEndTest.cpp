@@ -3,12 +3,10 @@
 // (the root window's client list and active window) for stand-in applications, which are the
 // window program copied under names of their own; command shortcuts leave marks in files, one
 // for the marks of hot keys the test presses and one for the marks of everything else.
-#include "../engine/EngineFixture.h"
+#include "../engine/EngineEndToEnd.h"
 #include "../workspace_apps/WindowManagerDouble.h"
-#include "support/TempDir.h"
 
 #include <KeyCode.h>
-#include <PropertyList.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 #include <memory>
 
 // Last: Xlib's macros (None, Bool, KeyPress) collide with names in the headers above.
@@ -131,27 +128,10 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
-// The object files of one test. Context 0 is the universal context; every shortcut runs one
-// command that appends its mark to a file.
-class Objects
+// The object files of one test: every shortcut runs one command that appends its mark to a file.
+class Objects : public EngineObjects
 {
 public:
-    quint32 context(int type, const QString &application = {}, const QVariantList &rules = {})
-    {
-        const quint32 id = quint32(m_contexts.size());
-        const QVariantMap params
-            = type == Universal ? QVariantMap() : QVariantMap {{"contextactivatedapplication", application}};
-        m_contexts << QVariantMap {{"contextID", id}, {"contextname", QStringLiteral("context %1").arg(id)},
-            {"contexttype", type}, {"contextparams", params}, {"contextrules", rules},
-            {"contexteditorrect", "{{0, 0}, {0, 0}}"}};
-        return id;
-    }
-    static QVariantMap rule(int type, bool active, int excludedKeycode = 0)
-    {
-        return {{"ruletype", type}, {"ruleactive", active},
-            {"ruleparams", type == 1 ? QVariantMap {{"ruleexcludekeycode", excludedKeycode}} : QVariantMap()}};
-    }
-
     quint32 hotKeyLauncher(int keycode)
     {
         return launcher(0,
@@ -167,56 +147,11 @@ public:
     void shortcut(const QString &mark, const QString &marksFile, const QList<quint32> &launchers,
         const QList<quint32> &contexts = {0})
     {
-        const quint32 id = quint32(m_shortcuts.size() + 1);
-        const QString command = QStringLiteral("printf '%s\\n' '%1' >> '%2'").arg(mark, marksFile);
-        m_actions << QVariantMap {{"actionID", id}, {"actionname", mark}, {"actionclass", "CommandShortcut"},
-            {"actioneditorrect", "{{0, 0}, {0, 0}}"},
-            {"actiondata", QVariantMap {{"Action", 1}, {"Source", command}, {"InTerminal", false}}}};
-        QVariantList launcherRefs, contextRefs;
+        QList<std::pair<quint32, bool>> references;
         for (quint32 launcher : launchers)
-            launcherRefs << QVariantMap {{"cutlauncherID", launcher}, {"cutlauncheractive", true}};
-        for (quint32 context : contexts)
-            contextRefs << QVariantMap {{"cutcontextID", context}, {"cutcontextactive", true}};
-        const QVariantMap once {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}};
-        m_shortcuts << QVariantMap {{"cutID", id}, {"cutname", mark}, {"cutimage", QByteArray()},
-            {"cuteditorrect", "{{0, 0}, {0, 0}}"}, {"cutrunparams", once},
-            {"cutactions",
-                QVariantList {QVariantMap {{"cutactionID", id}, {"cutactionactive", true}, {"cutactionrunparams", once},
-                    {"cutactionresultparams",
-                        QVariantMap {{"resultsuccess", 0}, {"resultfailing", 0}, {"resultdelay", 5.0}}}}}},
-            {"cutlaunchers", launcherRefs}, {"cutcontexts", contextRefs}};
+            references.append({launcher, true});
+        EngineObjects::shortcut(mark, {command(markCommand(mark, marksFile))}, references, contexts);
     }
-
-    void write(const TempDir &temp) const
-    {
-        const QList<std::pair<const char *, QVariantMap>> files {
-            {"Actions.plist", file("actionsarray", m_actions)},
-            {"Launchers.plist", file("launchersarray", m_launchers)},
-            {"Shortcuts.plist", file("shortcutsarray", m_shortcuts)},
-            {"Contexts.plist", file("contextsarray", m_contexts)},
-            {"Menus.plist", file("menusarray", {})},
-            {"Palettes.plist", file("palettesarray", {})},
-        };
-        for (const auto &[name, content] : files)
-            temp.writeFile(QStringLiteral("config/Qova/") + QLatin1String(name), PropertyList::toData(content));
-    }
-
-private:
-    quint32 launcher(int type, const QVariantMap &params)
-    {
-        const quint32 id = quint32(m_launchers.size() + 1);
-        m_launchers << QVariantMap {{"launcherID", id}, {"launchertype", type}, {"launcherparams", params},
-            {"launchereditorrect", "{{0, 0}, {0, 0}}"}};
-        return id;
-    }
-    static QVariantMap file(const char *arrayKey, const QVariantList &array)
-    {
-        return {{"nextID", array.size() + 1}, {QLatin1String(arrayKey), array}};
-    }
-
-    QVariantList m_actions, m_launchers, m_shortcuts;
-    QVariantList m_contexts {QVariantMap {{"contextID", 0}, {"contextname", "Universal"}, {"contexttype", 0},
-        {"contextparams", QVariantMap()}, {"contextrules", QVariantList()}, {"contexteditorrect", "{{0, 0}, {0, 0}}"}}};
 };
 
 // The hot keys of mailObjects(), one per context.
@@ -240,26 +175,16 @@ struct Step
     QStringList keys;
 };
 
-class ContextsEndToEnd : public ::testing::Test
+class ContextsEndToEnd : public EngineEndToEnd
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_keyboard.isValid());
         ASSERT_TRUE(m_wm.isValid());
-        m_bundle = makeEngineBundle(m_temp.path(), false);
-        m_temp.writeFile("config/qova-defaults/Qova.conf", "[General]\ndebugTraceAppEng=true\ndebugTraceMgrEng=true\n");
+        EngineEndToEnd::SetUp();
         m_events = m_temp.path("events.txt");
         m_keys = m_temp.path("keys.txt");
-    }
-    void TearDown() override
-    {
-        if (m_engine && m_engine->isRunning()) {
-            m_engine->process().terminate();
-            m_engine->waitForExit(10000);
-        }
-        if (HasFailure() && m_engine)
-            std::cerr << qPrintable(m_engine->output()) << std::endl;
     }
 
     // Application names are the executables' file names, and the engine may look for them among
@@ -289,13 +214,9 @@ protected:
 
     void startEngine(const Objects &objects)
     {
-        objects.write(m_temp);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
-        env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        m_engine = std::make_unique<ChildProcess>(m_bundle + "/Contents/MacOS/Qova", QStringList(), env);
-        ASSERT_TRUE(m_engine->waitForOutput("QVAppl finishLaunching done", 30000)) << qPrintable(m_engine->output());
+        writeObjects(objects);
+        EngineEndToEnd::startEngine();
+        ASSERT_FALSE(HasFatalFailure());
         // The first XTest key on a fresh server switches the keyboard the server follows, which
         // is a keyboard change: the engine makes its grabs again. Let that happen before the
         // presses that count.
@@ -332,10 +253,7 @@ protected:
 
     static QStringList lines(const QString &path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList found = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QStringList found = linesOf(path);
         found.sort();
         return found;
     }
@@ -367,11 +285,8 @@ protected:
         }
     }
 
-    TempDir m_temp;
-    QString m_bundle;
     QString m_events;
     QString m_keys;
-    std::unique_ptr<ChildProcess> m_engine;
     Keyboard m_keyboard;
     WindowManagerDouble m_wm;
     QList<quint32> m_listed;

@@ -1,23 +1,17 @@
 // Hot keys end to end: the engine started from (a copy of) its bundle on a private X server and
 // bus, with object files whose hot-key launchers run command-action shortcuts; the test presses
 // keys with XTest and reads the marks the commands leave in a file.
-#include "../engine/EngineFixture.h"
-#include "support/TempDir.h"
+#include "../engine/EngineEndToEnd.h"
 
 #include <KeyCode.h>
-#include <PropertyList.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QFile>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-#include <iostream>
-#include <memory>
 
 // Last: Xlib's macros (None, Bool, KeyPress) collide with names in the headers above.
 #include <X11/Xlib.h>
@@ -115,84 +109,33 @@ struct Binding
     bool active = true;
 };
 
-QVariantMap objectFile(const char *arrayKey, const QVariantList &array)
-{
-    return {{"nextID", array.size() + 1}, {QLatin1String(arrayKey), array}};
-}
-
-class HotKeysEndToEnd : public ::testing::Test
+class HotKeysEndToEnd : public EngineEndToEnd
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(keyboard.isValid());
-        m_bundle = makeEngineBundle(m_temp.path(), false);
-        m_temp.writeFile("config/qova-defaults/Qova.conf", "[General]\ndebugTraceAppEng=true\n");
-        m_marks = m_temp.path("marks.txt");
-    }
-    void TearDown() override
-    {
-        if (m_engine && m_engine->isRunning()) {
-            m_engine->process().terminate();
-            m_engine->waitForExit(10000);
-        }
-        if (HasFailure() && m_engine)
-            std::cerr << qPrintable(m_engine->output()) << std::endl;
+        EngineEndToEnd::SetUp();
     }
 
     void writeObjects(const QList<Binding> &bindings)
     {
-        QVariantList actions, launchers, shortcuts;
+        EngineObjects objects;
         for (const Binding &b : bindings) {
-            const QString command = QStringLiteral("printf '%1\\n' >> '%2'").arg(QLatin1String(b.mark), m_marks);
-            actions << QVariantMap {{"actionID", b.id}, {"actionname", b.mark}, {"actionclass", "CommandShortcut"},
-                {"actioneditorrect", "{{0, 0}, {0, 0}}"},
-                {"actiondata", QVariantMap {{"Action", 1}, {"Source", command}, {"InTerminal", false}}}};
             QVariantMap params {{"launcherkeycode", b.keycode}, {"launcherkeyrelease", b.release},
                 {"launcherkeyrepeat", b.repeat >= 0}, {"launcherkeyrepeatdelay", b.repeat >= 0 ? b.repeat : 0.0}};
             if (b.second >= 0)
                 params.insert("launcherkeysecondcode", b.second);
-            launchers << QVariantMap {{"launcherID", b.id}, {"launchertype", 0}, {"launcherparams", params},
-                {"launchereditorrect", "{{0, 0}, {0, 0}}"}};
-            const QVariantMap once {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}};
-            shortcuts << QVariantMap {
-                {"cutID", b.id},
-                {"cutname", b.mark},
-                {"cutimage", QByteArray()},
-                {"cuteditorrect", "{{0, 0}, {0, 0}}"},
-                {"cutrunparams", once},
-                {"cutactions",
-                    QVariantList {
-                        QVariantMap {{"cutactionID", b.id}, {"cutactionactive", true}, {"cutactionrunparams", once},
-                            {"cutactionresultparams",
-                                QVariantMap {{"resultsuccess", 0}, {"resultfailing", 0}, {"resultdelay", 5.0}}}}}},
-                {"cutlaunchers", QVariantList {QVariantMap {{"cutlauncherID", b.id}, {"cutlauncheractive", b.active}}}},
-                {"cutcontexts", QVariantList {QVariantMap {{"cutcontextID", 0}, {"cutcontextactive", true}}}},
-            };
+            objects.launcher(0, params, b.id);
+            objects.shortcut(b.mark, {EngineObjects::command(EngineObjects::markCommand(b.mark, m_marks))},
+                {{b.id, b.active}}, {0}, b.id);
         }
-        const QVariantList contexts {QVariantMap {{"contextID", 0}, {"contextname", "Universal"}, {"contexttype", 0},
-            {"contextparams", QVariantMap()}, {"contextrules", QVariantList()},
-            {"contexteditorrect", "{{0, 0}, {0, 0}}"}}};
-        const QList<std::pair<const char *, QVariantMap>> files {
-            {"Actions.plist", objectFile("actionsarray", actions)},
-            {"Launchers.plist", objectFile("launchersarray", launchers)},
-            {"Shortcuts.plist", objectFile("shortcutsarray", shortcuts)},
-            {"Contexts.plist", objectFile("contextsarray", contexts)},
-            {"Menus.plist", objectFile("menusarray", {})},
-            {"Palettes.plist", objectFile("palettesarray", {})},
-        };
-        for (const auto &[name, content] : files)
-            m_temp.writeFile(QStringLiteral("config/Qova/") + QLatin1String(name), PropertyList::toData(content));
+        EngineEndToEnd::writeObjects(objects);
     }
 
     void startEngine()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
-        env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        m_engine = std::make_unique<ChildProcess>(m_bundle + "/Contents/MacOS/Qova", QStringList(), env);
-        ASSERT_TRUE(m_engine->waitForOutput("QVAppl finishLaunching done", 30000)) << qPrintable(m_engine->output());
+        EngineEndToEnd::startEngine();
         // The first XTest key on a fresh server switches the keyboard the server follows, which
         // is a keyboard change: the engine makes its grabs again. Let that happen before the
         // presses that count.
@@ -201,13 +144,6 @@ protected:
         QTest::qWait(500);
     }
 
-    QStringList marks() const
-    {
-        QFile file(m_marks);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
     // Waits until the marks are exactly these, then a little more so that a late extra one shows.
     void expectMarks(const QStringList &expected, int settleMs = 700)
     {
@@ -216,10 +152,6 @@ protected:
         EXPECT_EQ(marks(), expected);
     }
 
-    TempDir m_temp;
-    QString m_bundle;
-    QString m_marks;
-    std::unique_ptr<ChildProcess> m_engine;
     Keyboard keyboard;
 };
 
