@@ -159,12 +159,7 @@ void QVEngineFolders::readPrefs()
             m_loading = true;
         }
         QVEngineStores &stores = QVEngineStores::current();
-        stores.resetPalettes();
-        stores.resetMenus();
-        stores.resetShortcuts();
-        stores.resetLaunchers();
-        stores.resetContexts();
-        stores.resetActions();
+        stores.resetAll();
 
         qCDebug(lcFiles, "beginPath %s", qPrintable(objectsPath));
         for (Kind kind : QVObjectFiles::kinds()) {

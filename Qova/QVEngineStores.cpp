@@ -32,6 +32,16 @@ void QVEngineStores::install(std::shared_ptr<QVEngineStores> stores)
     installed() = stores ? std::move(stores) : std::make_shared<QVEngineStores>();
 }
 
+void QVEngineStores::resetAll()
+{
+    resetPalettes();
+    resetMenus();
+    resetShortcuts();
+    resetLaunchers();
+    resetContexts();
+    resetActions();
+}
+
 void QVEngineStores::resetPalettes()
 {
     forget(Kind::Palettes);

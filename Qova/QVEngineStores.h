@@ -38,6 +38,10 @@ public:
     /// Installs stores (null goes back to a new plain QVEngineStores).
     static void install(std::shared_ptr<QVEngineStores> stores);
 
+    /// Empties every store, in the order the objects depend on each other: palettes, menus,
+    /// shortcuts, launchers, contexts, actions.
+    void resetAll();
+
     virtual void resetPalettes();
     virtual void resetMenus();
     virtual void resetShortcuts();

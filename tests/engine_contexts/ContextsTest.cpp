@@ -200,16 +200,7 @@ protected:
         QVLaunchersManager::installShared(nullptr);
     }
 
-    static void resetStores()
-    {
-        QVEngineStores &stores = QVEngineStores::current();
-        stores.resetPalettes();
-        stores.resetMenus();
-        stores.resetShortcuts();
-        stores.resetLaunchers();
-        stores.resetContexts();
-        stores.resetActions();
-    }
+    static void resetStores() { QVEngineStores::current().resetAll(); }
 
     // A reading of the object files as the engine makes it, with the universal context switched
     // on afterwards as the engine does.

@@ -20,10 +20,7 @@
 #include <functional>
 #include <memory>
 
-// Last: Xlib's macros (None, Bool, KeyPress) collide with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "../engine/XTestKeyboard.h" // last: Xlib's macros
 
 using namespace qova;
 using namespace qova::test;
@@ -35,43 +32,6 @@ constexpr int kCtrlAlt = KeyFlag::kControl | KeyFlag::kOption;
 enum ContextType { Universal = 0, Frontmost = 1, NotFrontmost = 2, Running = 3, NotRunning = 4 };
 enum ApplicationEvent { Launched = 0, Quit = 1, BecameFront = 2, LeftFront = 3 };
 enum ContextEvent { FirstActivation = 0, EveryActivation = 1 };
-
-// Keys pressed through XTest on the test's own connection.
-class Keyboard
-{
-public:
-    Keyboard()
-        : m_display(XOpenDisplay(nullptr))
-    {
-    }
-    ~Keyboard()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool isValid() const { return m_display; }
-
-    void key(KeySym sym, bool down)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
-    // Control-Alt-letter.
-    void combo(const char *letter)
-    {
-        const KeySym sym = XStringToKeysym(letter);
-        key(XK_Control_L, true);
-        key(XK_Alt_L, true);
-        key(sym, true);
-        QTest::qWait(30);
-        key(sym, false);
-        key(XK_Alt_L, false);
-        key(XK_Control_L, false);
-    }
-
-private:
-    Display *m_display;
-};
 
 // A hot key of the test: the mark its shortcut leaves, its key code value, the letter pressed.
 struct HotKey
@@ -217,12 +177,7 @@ protected:
         writeObjects(objects);
         EngineEndToEnd::startEngine();
         ASSERT_FALSE(HasFatalFailure());
-        // The first XTest key on a fresh server switches the keyboard the server follows, which
-        // is a keyboard change: the engine makes its grabs again. Let that happen before the
-        // presses that count.
-        m_keyboard.key(XK_Shift_L, true);
-        m_keyboard.key(XK_Shift_L, false);
-        QTest::qWait(500);
+        m_keyboard.settleFirstKey();
     }
 
     // A shortcut on a hot key in the universal context and in each context type for MailApp (two
@@ -279,7 +234,7 @@ protected:
             QFile::remove(m_events);
             QTest::qWait(200);
             for (const HotKey &hotKey : hotKeys)
-                m_keyboard.combo(hotKey.letter);
+                m_keyboard.combo(XStringToKeysym(hotKey.letter));
             expectMarks(m_keys, step.keys, "hot keys that work");
             QFile::remove(m_keys);
         }
@@ -287,7 +242,7 @@ protected:
 
     QString m_events;
     QString m_keys;
-    Keyboard m_keyboard;
+    XTestKeyboard m_keyboard;
     WindowManagerDouble m_wm;
     QList<quint32> m_listed;
 };

@@ -13,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-// Last: Xlib's macros (None, Bool, KeyPress) collide with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "../engine/XTestKeyboard.h" // last: Xlib's macros
 
 using namespace qova;
 using namespace qova::test;
@@ -42,60 +39,6 @@ protected:
         if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
             keys << QString(QChar(event->key())).toLower();
     }
-};
-
-// Keys pressed through XTest on the test's own connection.
-class Keyboard
-{
-public:
-    Keyboard()
-        : m_display(XOpenDisplay(nullptr))
-    {
-    }
-    ~Keyboard()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool isValid() const { return m_display; }
-
-    void key(KeySym sym, bool down)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
-    void modifiers(bool down)
-    {
-        if (down) {
-            key(XK_Control_L, true);
-            key(XK_Alt_L, true);
-        } else {
-            key(XK_Alt_L, false);
-            key(XK_Control_L, false);
-        }
-    }
-    // Control-Alt-letter, held for holdMs.
-    void combo(KeySym letter, int holdMs = 30)
-    {
-        modifiers(true);
-        key(letter, true);
-        QTest::qWait(holdMs);
-        key(letter, false);
-        modifiers(false);
-    }
-    void toggleLock(KeySym lock)
-    {
-        key(lock, true);
-        key(lock, false);
-    }
-    void focus(Window window)
-    {
-        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
-        XSync(m_display, False);
-    }
-
-private:
-    Display *m_display;
 };
 
 struct Binding
@@ -136,12 +79,7 @@ protected:
     void startEngine()
     {
         EngineEndToEnd::startEngine();
-        // The first XTest key on a fresh server switches the keyboard the server follows, which
-        // is a keyboard change: the engine makes its grabs again. Let that happen before the
-        // presses that count.
-        keyboard.key(XK_Shift_L, true);
-        keyboard.key(XK_Shift_L, false);
-        QTest::qWait(500);
+        keyboard.settleFirstKey();
     }
 
     // Waits until the marks are exactly these, then a little more so that a late extra one shows.
@@ -152,7 +90,7 @@ protected:
         EXPECT_EQ(marks(), expected);
     }
 
-    Keyboard keyboard;
+    XTestKeyboard keyboard;
 };
 
 TEST_F(HotKeysEndToEnd, EachPressRunsExactlyItsShortcuts)
