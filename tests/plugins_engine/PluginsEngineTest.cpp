@@ -662,9 +662,10 @@ TEST_F(EnginePlugins, DesktopWaitsThatCannotGoOnSayWhy)
     host->change([](DesktopHost::State &s) { s = {}; });
     {
         SCOPED_TRACE("a stopped run ends the wait unfulfilled");
+        // Mail is in front before the run starts, so the wait cannot be over at its first look.
+        host->change(front("Mail"));
         for (const bool handlers : {true, false}) {
             ActionRun run(QStringLiteral("PauseShortcut"), {{"Action", 8}, {"Application", "Mail"}}, handlers);
-            host->change(front("Mail"));
             EXPECT_FALSE(run.runner->waitReport(300ms));
             run.runner->stop();
             const auto error = run.result(2s);
