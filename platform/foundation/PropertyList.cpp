@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "MallocPtr.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -41,12 +43,6 @@ struct PlistFree
     }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-struct MallocFree
-{
-    void operator()(void *p) const { std::free(p); }
-};
-using MallocPtr = std::unique_ptr<char, MallocFree>;
 
 void setError(QString *error, const QString &text)
 {
@@ -485,14 +481,14 @@ QVariant fromNode(plist_t node, int depth, QString *error)
     case PLIST_STRING: {
         char *raw = nullptr;
         plist_get_string_val(node, &raw);
-        const MallocPtr s(raw);
+        const MallocPtr<char> s(raw);
         return QVariant(raw ? QString::fromUtf8(raw) : QString(QLatin1String("")));
     }
     case PLIST_DATA: {
         char *raw = nullptr;
         uint64_t length = 0;
         plist_get_data_val(node, &raw, &length);
-        const MallocPtr d(raw);
+        const MallocPtr<char> d(raw);
         if (!raw || length == 0)
             return QVariant(QByteArray(""));
         return QVariant(QByteArray(raw, qsizetype(length)));
@@ -524,12 +520,12 @@ QVariant fromNode(plist_t node, int depth, QString *error)
         QVariantMap map;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
-        const MallocPtr iterOwner(static_cast<char *>(it));
+        const MallocPtr<char> iterOwner(static_cast<char *>(it));
         while (true) {
             char *rawKey = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, it, &rawKey, &value);
-            const MallocPtr key(rawKey);
+            const MallocPtr<char> key(rawKey);
             if (!value)
                 break;
             QVariant item = fromNode(value, depth + 1, error);

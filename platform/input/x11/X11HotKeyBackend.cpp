@@ -4,6 +4,7 @@
 #include "KeyCode.h"
 #include "KeyCodeTable.h"
 
+#include <MallocPtr.h>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
@@ -22,12 +23,8 @@ constexpr quint32 kScrollLockKeysym = 0xff14;
 // The modifiers a grab compares; the state's pointer-button bits never take part.
 constexpr unsigned kModifierBits = 0xFF;
 
-struct FreeDeleter
-{
-    void operator()(void *p) const { free(p); }
-};
 template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = MallocPtr<T>;
 
 QString describeError(const xcb_generic_error_t *error)
 {

@@ -5,6 +5,7 @@
 #include "KeyCodeTable.h"
 #include "x11/X11KeyboardLayoutSource.h"
 
+#include <MallocPtr.h>
 #include <QList>
 #include <chrono>
 #include <cstdlib>
@@ -26,12 +27,8 @@ constexpr auto kKeyPause = std::chrono::milliseconds(20);
 constexpr xcb_keysym_t kLockKeysyms[]
     = {0xffe5 /* Caps_Lock */, 0xffe6 /* Shift_Lock */, 0xff7f /* Num_Lock */, 0xff14 /* Scroll_Lock */};
 
-struct FreeDeleter
-{
-    void operator()(void *p) const { free(p); }
-};
 template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = MallocPtr<T>;
 
 QString characterText(char32_t character)
 {

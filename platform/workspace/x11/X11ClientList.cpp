@@ -1,5 +1,7 @@
 #include "X11ClientList.h"
 
+#include "XcbReplies.h"
+
 #include <QSysInfo>
 
 #include <cstdlib>
@@ -15,30 +17,14 @@ struct ConnectionCloser
     void operator()(xcb_connection_t *c) const { xcb_disconnect(c); }
 };
 
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-
-template<typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
 } // namespace
 
 X11ClientList::X11ClientList(xcb_connection_t *connection, xcb_window_t root, bool makeAtoms)
     : m_c(connection)
     , m_root(root)
 {
-    // Ask for the three atoms at once: one round trip.
-    const char *const names[] = {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_WM_PID"};
-    xcb_intern_atom_cookie_t cookies[3];
-    for (int i = 0; i < 3; ++i)
-        cookies[i] = xcb_intern_atom(m_c, makeAtoms ? 0 : 1, uint16_t(qstrlen(names[i])), names[i]);
-    xcb_atom_t *const atoms[] = {&m_clientList, &m_activeWindow, &m_wmPid};
-    for (int i = 0; i < 3; ++i) {
-        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_c, cookies[i], nullptr));
-        *atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    internAtoms(m_c, !makeAtoms,
+        {{"_NET_CLIENT_LIST", &m_clientList}, {"_NET_ACTIVE_WINDOW", &m_activeWindow}, {"_NET_WM_PID", &m_wmPid}});
 }
 
 QList<ClientWindow> X11ClientList::clientWindows() const
@@ -46,8 +32,8 @@ QList<ClientWindow> X11ClientList::clientWindows() const
     QList<ClientWindow> result;
     if (m_clientList == XCB_ATOM_NONE || m_wmPid == XCB_ATOM_NONE)
         return result;
-    XcbReply<xcb_get_property_reply_t> listReply(xcb_get_property_reply(
-        m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr));
+    const auto listReply
+        = propertyReply(m_c, xcb_get_property(m_c, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 1u << 16));
     if (!listReply || listReply->format != 32 || listReply->type != XCB_ATOM_WINDOW)
         return result;
     const int count = xcb_get_property_value_length(listReply.get()) / 4;
@@ -65,8 +51,7 @@ ClientWindow X11ClientList::activeWindow() const
 {
     if (m_activeWindow == XCB_ATOM_NONE)
         return {};
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, m_root, m_activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    const auto reply = propertyReply(m_c, xcb_get_property(m_c, 0, m_root, m_activeWindow, XCB_ATOM_WINDOW, 0, 1));
     if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW
         || xcb_get_property_value_length(reply.get()) < 4)
         return {};
@@ -93,12 +78,8 @@ QList<qint64> X11ClientList::ownersOf(const QList<xcb_window_t> &windows) const
     }
     const QByteArray thisMachine = QSysInfo::machineHostName().toLocal8Bit();
     for (size_t i = 0; i < count; ++i) {
-        xcb_generic_error_t *pidError = nullptr;
-        xcb_generic_error_t *machineError = nullptr;
-        XcbReply<xcb_get_property_reply_t> pidReply(xcb_get_property_reply(m_c, pidCookies[i], &pidError));
-        XcbReply<xcb_get_property_reply_t> machineReply(xcb_get_property_reply(m_c, machineCookies[i], &machineError));
-        std::free(pidError);
-        std::free(machineError);
+        const auto pidReply = propertyReply(m_c, pidCookies[i]);
+        const auto machineReply = propertyReply(m_c, machineCookies[i]);
         if (!pidReply || pidReply->format != 32 || xcb_get_property_value_length(pidReply.get()) < 4)
             continue;
         if (machineReply && machineReply->format == 8) {

@@ -2,6 +2,7 @@
 
 #include "WorkspaceLog.h"
 #include "x11/X11ClientList.h"
+#include "x11/XcbReplies.h"
 
 #include <cstdlib>
 #include <vector>
@@ -13,14 +14,6 @@ namespace {
 // Longer titles are cut here: enough for any title a person reads, and a window cannot make
 // the engine read megabytes every few hundred milliseconds.
 constexpr uint32_t kTitleLongs = 4096;
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-
-template<typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 } // namespace
 
@@ -51,15 +44,7 @@ bool X11WindowTitles::ensureConnected(QString *error)
         return false;
     // Created when missing, so that windows that set them later are read on this connection.
     m_list = std::make_unique<X11ClientList>(m_c, m_root, true);
-    const char *const names[] = {"_NET_WM_NAME", "UTF8_STRING"};
-    xcb_intern_atom_cookie_t cookies[2];
-    for (int i = 0; i < 2; ++i)
-        cookies[i] = xcb_intern_atom(m_c, 0, uint16_t(qstrlen(names[i])), names[i]);
-    xcb_atom_t *const atoms[] = {&m_netWmName, &m_utf8String};
-    for (int i = 0; i < 2; ++i) {
-        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_c, cookies[i], nullptr));
-        *atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    internAtoms(m_c, false, {{"_NET_WM_NAME", &m_netWmName}, {"UTF8_STRING", &m_utf8String}});
     if (xcb_connection_has_error(m_c)) {
         if (error)
             *error = QStringLiteral("the connection to the X display was lost");
@@ -118,13 +103,8 @@ QList<QString> X11WindowTitles::titlesOf(const QList<quint32> &windows) const
     }
     QList<QString> titles;
     for (size_t i = 0; i < count; ++i) {
-        // A window destroyed meanwhile answers errors that only its own requests see.
-        xcb_generic_error_t *netError = nullptr;
-        xcb_generic_error_t *wmError = nullptr;
-        XcbReply<xcb_get_property_reply_t> net(xcb_get_property_reply(m_c, netCookies[i], &netError));
-        XcbReply<xcb_get_property_reply_t> wm(xcb_get_property_reply(m_c, wmCookies[i], &wmError));
-        std::free(netError);
-        std::free(wmError);
+        const auto net = propertyReply(m_c, netCookies[i]);
+        const auto wm = propertyReply(m_c, wmCookies[i]);
         if (net && net->format == 8 && net->type == m_utf8String) {
             titles.append(QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(net.get())),
                 xcb_get_property_value_length(net.get())));
