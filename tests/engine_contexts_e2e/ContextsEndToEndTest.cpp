@@ -4,15 +4,13 @@
 // window program copied under names of their own; command shortcuts leave marks in files, one
 // for the marks of hot keys the test presses and one for the marks of everything else.
 #include "../engine/EngineEndToEnd.h"
+#include "../workspace_apps/TestApplication.h"
 #include "../workspace_apps/WindowManagerDouble.h"
 
 #include <KeyCode.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,51 +39,24 @@ struct HotKey
     const char *letter;
 };
 
-// A stand-in application: the window program copied under a name of its own, so that it is an
-// application of that name; one process with one window at a time.
-class StandIn
+// A stand-in application of the test: one process with one window at a time.
+struct StandIn : TestApplication
 {
-public:
-    StandIn(const TempDir &dir, const QString &name)
-        : name(name)
-    {
-        const QString copy = dir.path(QStringLiteral("apps/") + name);
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        EXPECT_TRUE(QFile::copy(QStringLiteral(QOVA_TEST_WINDOW_PROGRAM), copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner);
-        m_path = QFileInfo(copy).canonicalFilePath();
-    }
-    ~StandIn() { quit(); }
+    using TestApplication::TestApplication;
 
-    quint32 start()
+    // Starts the process unless it runs already.
+    void run()
     {
-        m_process = std::make_unique<QProcess>();
-        m_process->start(m_path, {QStringLiteral("1")});
-        EXPECT_TRUE(m_process->waitForStarted()) << qPrintable(name);
-        window = 0;
-        while (!window && m_process->waitForReadyRead(5000)) {
-            if (m_process->canReadLine())
-                window = m_process->readLine().trimmed().toUInt();
-        }
-        EXPECT_NE(window, 0u) << qPrintable(name) << ": " << m_process->readAllStandardError().toStdString();
-        return window;
+        if (!window)
+            window = start().value(0);
     }
     void quit()
     {
-        if (!m_process)
-            return;
-        m_process->kill();
-        m_process->waitForFinished();
-        m_process.reset();
+        TestApplication::quit();
         window = 0;
     }
 
-    const QString name;
     quint32 window = 0;
-
-private:
-    QString m_path;
-    std::unique_ptr<QProcess> m_process;
 };
 
 // The object files of one test: every shortcut runs one command that appends its mark to a file.
@@ -153,14 +124,16 @@ protected:
     {
         return QLatin1String(base) + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid());
     }
-    std::unique_ptr<StandIn> standIn(const char *name) { return std::make_unique<StandIn>(m_temp, appName(name)); }
+    std::unique_ptr<StandIn> standIn(const char *name)
+    {
+        return std::make_unique<StandIn>(m_temp.path(QStringLiteral("apps/") + appName(name)));
+    }
 
     // The desktop, as its window manager would change it.
     // Lists the application's window, starting its process unless it runs already.
     void launch(StandIn &app)
     {
-        if (!app.window)
-            app.start();
+        app.run();
         m_listed << app.window;
         m_wm.publish(m_listed);
     }
@@ -314,7 +287,7 @@ TEST_F(ContextsEndToEnd, ApplicationsRunningAtStartSetTheContexts)
 TEST_F(ContextsEndToEnd, ProcessWithoutListedWindowIsNoRunningApplication)
 {
     auto mail = standIn("MailApp");
-    mail->start();
+    mail->run();
     startEngine(mailObjects());
     ASSERT_FALSE(HasFatalFailure());
 

@@ -1,6 +1,7 @@
 // The engine's answers about the desktop, read from a private X server on which the test plays
 // the window manager for two stand-in applications, and pauses of the real plug-in waiting on
 // them while the main thread serves the engine's workspace events.
+#include "../workspace_apps/TestApplication.h"
 #include "../workspace_apps/WindowManagerDouble.h"
 #include "support/TempDir.h"
 
@@ -12,9 +13,6 @@
 #include <QVUtility.h>
 #include <QVWorkspaceEvents.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <atomic>
@@ -25,6 +23,7 @@
 
 using namespace std::chrono_literals;
 using qova::test::TempDir;
+using qova::test::TestApplication;
 using qova::test::WindowManagerDouble;
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -33,33 +32,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace {
-
-// The window program copied under a name of its own, with one window; the process ends with
-// the object.
-class StandIn
-{
-public:
-    StandIn(const TempDir &dir, const QString &name)
-    {
-        const QString copy = dir.path(name);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(QOVA_TEST_WINDOW_PROGRAM), copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner);
-        m_process.start(copy, {QStringLiteral("1")});
-        EXPECT_TRUE(m_process.waitForStarted());
-        if (m_process.waitForReadyRead(5000) && (m_process.canReadLine() || m_process.waitForReadyRead(5000)))
-            window = m_process.readLine().trimmed().toUInt();
-        EXPECT_NE(window, 0u) << name.toStdString();
-    }
-    ~StandIn()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    quint32 window = 0;
-
-private:
-    QProcess m_process;
-};
 
 // Records the one report of a run; stopped when the test ends.
 class Runner : public QVActionRunner
@@ -144,13 +116,16 @@ TEST(PauseDesktop, EngineReadsTheFrontApplicationAndWindowTitlesAndPausesWaitOnT
     WindowManagerDouble wm;
     ASSERT_TRUE(wm.isValid());
     TempDir dir;
-    StandIn mail(dir, QStringLiteral("PauseMail"));
-    StandIn notes(dir, QStringLiteral("PauseNotes"));
-    ASSERT_TRUE(mail.window && notes.window);
+    // Stand-in applications with one window each.
+    TestApplication mail(dir.path(QStringLiteral("PauseMail")));
+    TestApplication notes(dir.path(QStringLiteral("PauseNotes")));
+    const quint32 mailWindow = mail.start().value(0);
+    const quint32 notesWindow = notes.start().value(0);
+    ASSERT_TRUE(mailWindow && notesWindow);
     // A title in UTF-8 as toolkits set it; one only in the old Latin-1 property.
-    setTitle(wm, mail.window, "_NET_WM_NAME", "UTF8_STRING", QStringLiteral("Posteingang – Grüße").toUtf8());
-    setTitle(wm, mail.window, "WM_NAME", "STRING", "Posteingang");
-    setTitle(wm, notes.window, "WM_NAME", "STRING", QStringLiteral("Café").toLatin1());
+    setTitle(wm, mailWindow, "_NET_WM_NAME", "UTF8_STRING", QStringLiteral("Posteingang – Grüße").toUtf8());
+    setTitle(wm, mailWindow, "WM_NAME", "STRING", "Posteingang");
+    setTitle(wm, notesWindow, "WM_NAME", "STRING", QStringLiteral("Café").toLatin1());
 
     auto utility = QVUtility::sharedUtility();
     // Before the engine's workspace events exist, the applications cannot be told.
@@ -161,8 +136,8 @@ TEST(PauseDesktop, EngineReadsTheFrontApplicationAndWindowTitlesAndPausesWaitOnT
     QVWorkspaceEvents::install(std::make_shared<QVWorkspaceEvents>(std::move(services)));
     QVHostServices::install(utility);
 
-    wm.publish({mail.window, notes.window});
-    wm.setActive(mail.window);
+    wm.publish({mailWindow, notesWindow});
+    wm.setActive(mailWindow);
     EXPECT_TRUE(QTest::qWaitFor([&] { return utility->frontApplicationName() == QStringLiteral("PauseMail"); }, 5000));
     const auto running = utility->runningApplicationNames();
     ASSERT_TRUE(running);
@@ -170,13 +145,13 @@ TEST(PauseDesktop, EngineReadsTheFrontApplicationAndWindowTitlesAndPausesWaitOnT
 
     const auto front = utility->frontWindow();
     ASSERT_TRUE(front);
-    EXPECT_EQ(front->id, mail.window);
+    EXPECT_EQ(front->id, mailWindow);
     EXPECT_EQ(front->title, QStringLiteral("Posteingang – Grüße"));
     EXPECT_EQ(front->applicationName, QStringLiteral("PauseMail"));
     const auto windows = utility->openWindows();
     ASSERT_TRUE(windows);
     ASSERT_EQ(windows->size(), 2);
-    EXPECT_EQ(windows->at(1).id, notes.window);
+    EXPECT_EQ(windows->at(1).id, notesWindow);
     EXPECT_EQ(windows->at(1).title, QStringLiteral("Café"));
     EXPECT_EQ(windows->at(1).applicationName, QStringLiteral("PauseNotes"));
 
@@ -184,7 +159,7 @@ TEST(PauseDesktop, EngineReadsTheFrontApplicationAndWindowTitlesAndPausesWaitOnT
         SCOPED_TRACE("an application wait asks the main thread while it waits");
         PauseRun run({{"Action", 6}, {"Application", "PauseNotes"}});
         EXPECT_FALSE(run.ended(600));
-        wm.setActive(notes.window);
+        wm.setActive(notesWindow);
         EXPECT_TRUE(run.ended(5000));
         EXPECT_FALSE(run.runner->error()) << qPrintable(*run.runner->error());
     }
@@ -192,7 +167,7 @@ TEST(PauseDesktop, EngineReadsTheFrontApplicationAndWindowTitlesAndPausesWaitOnT
         SCOPED_TRACE("a title wait sees the front window's title change");
         PauseRun run({{"Action", 12}, {"Title", "café au"}, {"IgnoreCase", true}});
         EXPECT_FALSE(run.ended(600));
-        setTitle(wm, notes.window, "_NET_WM_NAME", "UTF8_STRING", "CAFÉ au lait");
+        setTitle(wm, notesWindow, "_NET_WM_NAME", "UTF8_STRING", "CAFÉ au lait");
         EXPECT_TRUE(run.ended(5000));
         EXPECT_FALSE(run.runner->error()) << qPrintable(*run.runner->error());
     }
@@ -200,8 +175,8 @@ TEST(PauseDesktop, EngineReadsTheFrontApplicationAndWindowTitlesAndPausesWaitOnT
         SCOPED_TRACE("the inverted window wait ends when the application shows none");
         PauseRun run({{"Action", 9}, {"InvertCondition", true}});
         EXPECT_FALSE(run.ended(600));
-        wm.publish({mail.window});
-        wm.setActive(mail.window);
+        wm.publish({mailWindow});
+        wm.setActive(mailWindow);
         EXPECT_TRUE(run.ended(5000));
         EXPECT_FALSE(run.runner->error()) << qPrintable(*run.runner->error());
     }

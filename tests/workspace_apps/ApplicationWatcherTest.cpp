@@ -1,10 +1,9 @@
 #include "ApplicationWatcher.h"
+#include "TestApplication.h"
 #include "WindowManagerDouble.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -15,6 +14,7 @@
 using qova::ApplicationWatcher;
 using qova::test::ScopedEnv;
 using qova::test::TempDir;
+using qova::test::TestApplication;
 using qova::test::WindowManagerDouble;
 
 // Readable failure messages for Qt strings (found by GoogleTest through the argument's namespace).
@@ -28,63 +28,6 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
 }
 
 namespace {
-
-// A stand-in application: the window program copied under a name of its own, so that each
-// application has its own executable path, with any number of running processes.
-class TestApplication
-{
-public:
-    TestApplication(const TempDir &dir, const QString &name)
-    {
-        const QString copy = dir.path(name);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(QOVA_TEST_WINDOW_PROGRAM), copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner);
-        path = QFileInfo(copy).canonicalFilePath();
-    }
-    ~TestApplication()
-    {
-        for (const auto &process : m_processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-
-    // Starts a process with that many windows and returns their numbers.
-    QList<quint32> start(int windows = 1)
-    {
-        auto process = std::make_unique<QProcess>();
-        process->start(path, {QString::number(windows)});
-        EXPECT_TRUE(process->waitForStarted());
-        QList<quint32> numbers;
-        while (numbers.size() < windows && process->waitForReadyRead(5000)) {
-            while (process->canReadLine())
-                numbers.append(process->readLine().trimmed().toUInt());
-        }
-        EXPECT_EQ(numbers.size(), windows) << process->readAllStandardError().toStdString();
-        m_processes.push_back(std::move(process));
-        return numbers;
-    }
-    QProcess &process(int index) { return *m_processes.at(size_t(index)); }
-
-    // The process destroys one of its windows itself.
-    void destroyWindow(int index, quint32 window)
-    {
-        QProcess &p = process(index);
-        p.write("destroy " + QByteArray::number(window) + '\n');
-        EXPECT_TRUE(p.waitForReadyRead(5000));
-        EXPECT_TRUE(p.readLine().startsWith("destroyed"));
-    }
-    void kill(int index)
-    {
-        process(index).kill();
-        EXPECT_TRUE(process(index).waitForFinished());
-    }
-
-    QString path;
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
 
 // What the watcher announced, in order.
 class Recorder
@@ -139,8 +82,8 @@ protected:
 
     TempDir dir;
     WindowManagerDouble wm;
-    TestApplication alpha {dir, QStringLiteral("alpha")};
-    TestApplication beta {dir, QStringLiteral("beta")};
+    TestApplication alpha {dir.path(QStringLiteral("alpha"))};
+    TestApplication beta {dir.path(QStringLiteral("beta"))};
 };
 
 TEST_F(ApplicationWatcherX11, LaunchedWithTheFirstWindowOwnerAndTerminatedWithTheLast)
@@ -211,7 +154,7 @@ TEST_F(ApplicationWatcherX11, LeavesOutWhatIsNoApplicationOfThisMachine)
 
     // Listed, then destroyed before the watcher reads the list: the list is read once the
     // event loop runs, and the window that is gone by then is skipped, the others are read.
-    TestApplication gamma(dir, QStringLiteral("gamma"));
+    TestApplication gamma(dir.path(QStringLiteral("gamma")));
     const QList<quint32> g = gamma.start(1);
     wm.publish({a[0], ownWindow, b[0], g[0]});
     wm.destroy(b[0]);
