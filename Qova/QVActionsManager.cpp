@@ -1,6 +1,7 @@
 #include "QVActionsManager.h"
 
 #include "QVAppl.h"
+#include "QVEngineStores.h"
 #include "QVRunServices.h"
 #include "QVRunnerLog.h"
 
@@ -18,16 +19,8 @@ void QVActionsManager::setActions(const QVariantList &array)
         std::lock_guard lock(m_mutex);
         m_actions.clear();
     }
-    for (const QVariant &item : array) {
-        if (item.metaType().id() != QMetaType::QVariantMap) {
-            qCWarning(lcQVActionsManager,
-                "QVActionsManager setActions: an element of \"actionsarray\" is a %s, not a "
-                "dictionary; left out",
-                item.typeName());
-            continue;
-        }
-        addActionObject(item.toMap());
-    }
+    QVEngineStores::forEachDictionary(array, lcQVActionsManager(), "QVActionsManager setActions", "actionsarray",
+        [this](const QVariantMap &dictionary) { addActionObject(dictionary); });
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVActionsManager, "QVActionsManager setActions: %d actions", count());
 }

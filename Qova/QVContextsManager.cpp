@@ -219,15 +219,8 @@ QString QVContextsManager::appNameFromPath(const QString &pathOrName)
 void QVContextsManager::setContexts(const QVariantList &array)
 {
     resetContexts();
-    for (const QVariant &item : array) {
-        if (item.typeId() != QMetaType::QVariantMap) {
-            qCWarning(lcQVContexts,
-                "QVContextsManager setContexts: an element of \"contextsarray\" is a %s, not a dictionary; left out",
-                item.typeName());
-            continue;
-        }
-        addContextObject(item.toMap());
-    }
+    QVEngineStores::forEachDictionary(array, lcQVContexts(), "QVContextsManager setContexts", "contextsarray",
+        [this](const QVariantMap &dictionary) { addContextObject(dictionary); });
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVContexts, "QVContextsManager setContexts: %d contexts", int(m_contexts.size()));
 }

@@ -32,6 +32,19 @@ void QVEngineStores::install(std::shared_ptr<QVEngineStores> stores)
     installed() = stores ? std::move(stores) : std::make_shared<QVEngineStores>();
 }
 
+void QVEngineStores::forEachDictionary(const QVariantList &array, const QLoggingCategory &category, const char *where,
+    const char *key, const std::function<void(const QVariantMap &)> &add)
+{
+    for (const QVariant &item : array) {
+        if (item.typeId() != QMetaType::QVariantMap) {
+            qCWarning(
+                category, "%s: an element of \"%s\" is a %s, not a dictionary; left out", where, key, item.typeName());
+            continue;
+        }
+        add(item.toMap());
+    }
+}
+
 void QVEngineStores::resetAll()
 {
     resetPalettes();

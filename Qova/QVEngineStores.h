@@ -2,8 +2,11 @@
 
 #include "QVObjectFiles.h"
 
+#include <QLoggingCategory>
 #include <QVariantList>
+#include <QVariantMap>
 #include <array>
+#include <functional>
 #include <memory>
 
 /// The engine's six object stores as the loader sees them: readPrefs() empties them
@@ -55,6 +58,11 @@ public:
     virtual void setShortcuts(const QVariantList &array);
     virtual void setMenus(const QVariantList &array);
     virtual void setPalettes(const QVariantList &array);
+
+    /// Hands each dictionary of an object array to add, in order. Any other element is left
+    /// out with a log line in category naming where the array was read and its key.
+    static void forEachDictionary(const QVariantList &array, const QLoggingCategory &category, const char *where,
+        const char *key, const std::function<void(const QVariantMap &)> &add);
 
     /// The array last given for the kind since its last reset (empty when none).
     QVariantList loadedArray(Kind kind) const;

@@ -1,6 +1,7 @@
 #include "QVLaunchersManager.h"
 
 #include "QVAppl.h"
+#include "QVEngineStores.h"
 #include "QVLaunchersLog.h"
 
 #include <HotKeyBackend.h>
@@ -78,13 +79,8 @@ void QVLaunchersManager::setLaunchers(const QVariantList &array)
 {
     readSavedDates();
     m_launchers.clear();
-    for (const QVariant &entry : array) {
-        if (entry.typeId() != QMetaType::QVariantMap) {
-            qCWarning(lcQVLaunchers, "QVLaunchersManager setLaunchers: an entry is not a dictionary, skipped");
-            continue;
-        }
-        addLauncherObject(entry.toMap());
-    }
+    QVEngineStores::forEachDictionary(array, lcQVLaunchers(), "QVLaunchersManager setLaunchers", "launchersarray",
+        [this](const QVariantMap &dictionary) { addLauncherObject(dictionary); });
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVLaunchers, "QVLaunchersManager setLaunchers: %lld launchers",
             static_cast<long long>(m_launchers.size()));

@@ -1,6 +1,7 @@
 #include "QVShortcutsManager.h"
 
 #include "QVAppl.h"
+#include "QVEngineStores.h"
 #include "QVRunnerLog.h"
 #include "QVShortcut.h"
 
@@ -16,16 +17,8 @@ void QVShortcutsManager::setShortcuts(const QVariantList &array)
         std::lock_guard lock(m_mutex);
         m_shortcuts.clear();
     }
-    for (const QVariant &item : array) {
-        if (item.metaType().id() != QMetaType::QVariantMap) {
-            qCWarning(lcQVShortcut,
-                "QVShortcutsManager setShortcuts: an element of \"shortcutsarray\" is a %s, not a "
-                "dictionary; left out",
-                item.typeName());
-            continue;
-        }
-        addShortcutObject(item.toMap());
-    }
+    QVEngineStores::forEachDictionary(array, lcQVShortcut(), "QVShortcutsManager setShortcuts", "shortcutsarray",
+        [this](const QVariantMap &dictionary) { addShortcutObject(dictionary); });
     if (QVAppl::TraceAppEng())
         qCInfo(lcQVShortcut, "QVShortcutsManager setShortcuts: %d shortcuts", count());
 }

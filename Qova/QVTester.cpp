@@ -2,6 +2,7 @@
 
 #include "QVActionRun.h"
 #include "QVAppl.h"
+#include "QVEngineStores.h"
 #include "QVRunnerLog.h"
 #include "QVUtility.h"
 
@@ -36,21 +37,16 @@ std::shared_ptr<QVTestShortcut> QVTestShortcut::testShortcutWithPayload(const QV
     if (actions.isValid() && actions.metaType().id() != QMetaType::QVariantList)
         qCWarning(lcQVTester, "QVTestShortcut: \"exportedactions\" is a %s, not an array; no action is built",
             actions.typeName());
-    for (const QVariant &item : actions.toList()) {
-        if (item.metaType().id() != QMetaType::QVariantMap) {
-            qCWarning(lcQVTester, "QVTestShortcut: an element of \"exportedactions\" is a %s, not a dictionary",
-                item.typeName());
-            continue;
-        }
-        const QVariantMap dictionary = item.toMap();
-        if (!classIsLoaded(dictionary)) {
-            qCWarning(lcQVTester, "QVTestShortcut - initWithDictionaryInLauncher: Class misisng '%s'.",
-                qPrintable(dictionary.value(QStringLiteral("actionclass")).toString()));
-            continue;
-        }
-        if (auto action = QVAction::actionWithDictionaryInLauncher(dictionary))
-            shortcut->m_testActions.push_back(action);
-    }
+    QVEngineStores::forEachDictionary(
+        actions.toList(), lcQVTester(), "QVTestShortcut", "exportedactions", [&](const QVariantMap &dictionary) {
+            if (!classIsLoaded(dictionary)) {
+                qCWarning(lcQVTester, "QVTestShortcut - initWithDictionaryInLauncher: Class misisng '%s'.",
+                    qPrintable(dictionary.value(QStringLiteral("actionclass")).toString()));
+                return;
+            }
+            if (auto action = QVAction::actionWithDictionaryInLauncher(dictionary))
+                shortcut->m_testActions.push_back(action);
+        });
     shortcut->readDictionary(payload.value(QStringLiteral("exportedshortcuts")).toMap(), false);
     return shortcut;
 }

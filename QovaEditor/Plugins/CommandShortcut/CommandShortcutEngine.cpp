@@ -6,6 +6,7 @@
 #include <QVAction.h>
 #include <QVActionRunner.h>
 #include <QVChildProcess.h>
+#include <QVFamilyAction.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,21 +20,13 @@ Q_LOGGING_CATEGORY(lcCommand, "qova.plugins.command")
 
 namespace {
 
-class CommandShortcut : public QVAction
+class CommandShortcut : public QVFamilyAction<CommandShortcutData>
 {
 public:
-    void initWithDictionaryInLauncher(const QVariantMap &dictionary) override
+    CommandShortcut()
+        : QVFamilyAction("CommandShortcut", lcCommand())
     {
-        QVAction::initWithDictionaryInLauncher(dictionary);
-        m_actionData = dictionary.value(QStringLiteral("actiondata")).toMap();
-        QStringList problems;
-        m_data = CommandShortcutData::fromActionData(m_actionData, &problems);
-        for (const QString &problem : problems)
-            qCWarning(lcCommand, "CommandShortcut initWithDictionaryInLauncher: action %u: %s", IDValue(),
-                qPrintable(problem));
     }
-    std::optional<QVariantMap> dataValue() const override { return m_actionData; }
-    int modelID() const override { return m_data.action; }
     bool isValid() const override
     {
         return m_data.action != CommandShortcutData::kModelFile || QFileInfo::exists(m_data.bestPath());
@@ -48,18 +41,11 @@ protected:
     std::optional<QString> runActionFromObject(QVActionRunner &runner) override;
 
 private:
-    QString text(const char *key, const char *english) const
-    {
-        return actionClass()->localizedString(QString::fromLatin1(key), QString::fromUtf8(english));
-    }
     /// The shell and its arguments, or nullopt and the error text.
     std::optional<QStringList> shellCommand(QString *error) const;
     /// The terminal emulator's command line that runs the arguments, or nullopt and the error.
     std::optional<QStringList> terminalCommand(const QStringList &arguments, QString *error) const;
     std::optional<QString> describeFailure(const QVChildOutcome &outcome) const;
-
-    QVariantMap m_actionData;
-    CommandShortcutData m_data;
 };
 
 std::optional<QStringList> CommandShortcut::shellCommand(QString *error) const

@@ -5,6 +5,7 @@
 #include <PluginExport.h>
 #include <QVAction.h>
 #include <QVActionRunner.h>
+#include <QVFamilyAction.h>
 
 #include <QLoggingCategory>
 
@@ -15,39 +16,35 @@ namespace {
 // The user may take their time: the runner waits this long (a week) before it gives up.
 constexpr double kAnswerDelay = 7 * 24 * 3600.0;
 
-class MessageShortcut : public QVAction
+class MessageShortcut : public QVFamilyAction<MessageShortcutData>
 {
 public:
-    void initWithDictionaryInLauncher(const QVariantMap &dictionary) override
+    MessageShortcut()
+        : QVFamilyAction("MessageShortcut", lcMessage())
     {
-        QVAction::initWithDictionaryInLauncher(dictionary);
-        m_actionData = dictionary.value(QStringLiteral("actiondata")).toMap();
-        QStringList problems;
-        m_data = MessageShortcutData::fromActionData(m_actionData, &problems);
-        if (m_data.action == MessageShortcutData::kModelMessage) {
-            // An alert needs a first button; the editor never stores an empty one.
-            if (m_data.button1.isEmpty()) {
-                problems.append(QStringLiteral("\"Button1\" is empty; \"OK\" is shown"));
-                m_data.button1 = QStringLiteral("OK");
-            }
-            for (int *buttonAction : {&m_data.buttonAction1, &m_data.buttonAction2}) {
-                if (*buttonAction != MessageShortcutData::ButtonContinue
-                    && *buttonAction != MessageShortcutData::ButtonStop) {
-                    problems.append(
-                        QStringLiteral("button action %1 is unknown; the button continues").arg(*buttonAction));
-                    *buttonAction = MessageShortcutData::ButtonContinue;
-                }
-            }
-        }
-        for (const QString &problem : problems)
-            qCWarning(lcMessage, "MessageShortcut initWithDictionaryInLauncher: action %u: %s", IDValue(),
-                qPrintable(problem));
     }
-    std::optional<QVariantMap> dataValue() const override { return m_actionData; }
-    int modelID() const override { return m_data.action; }
     double runDelay() const override { return kAnswerDelay; }
 
 protected:
+    void mendData(QStringList *problems) override
+    {
+        if (m_data.action != MessageShortcutData::kModelMessage)
+            return;
+        // An alert needs a first button; the editor never stores an empty one.
+        if (m_data.button1.isEmpty()) {
+            problems->append(QStringLiteral("\"Button1\" is empty; \"OK\" is shown"));
+            m_data.button1 = QStringLiteral("OK");
+        }
+        for (int *buttonAction : {&m_data.buttonAction1, &m_data.buttonAction2}) {
+            if (*buttonAction != MessageShortcutData::ButtonContinue
+                && *buttonAction != MessageShortcutData::ButtonStop) {
+                problems->append(
+                    QStringLiteral("button action %1 is unknown; the button continues").arg(*buttonAction));
+                *buttonAction = MessageShortcutData::ButtonContinue;
+            }
+        }
+    }
+
     std::optional<QString> runActionFromObject(QVActionRunner &runner) override
     {
         if (m_data.action != MessageShortcutData::kModelMessage)
@@ -65,15 +62,6 @@ protected:
             return text("MessageStop", "Stopped by the button %1 of the message.").arg(button);
         return std::nullopt;
     }
-
-private:
-    QString text(const char *key, const char *english) const
-    {
-        return actionClass()->localizedString(QString::fromLatin1(key), QString::fromUtf8(english));
-    }
-
-    QVariantMap m_actionData;
-    MessageShortcutData m_data;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <PluginExport.h>
 #include <QVAction.h>
 #include <QVActionRunner.h>
+#include <QVFamilyAction.h>
 #include <QVRunWait.h>
 
 #include <QLoggingCategory>
@@ -22,26 +23,13 @@ constexpr std::chrono::milliseconds kApplicationCheck(250);
 // Time the runner allows beyond the pause itself before it counts the action as failed.
 constexpr double kPauseMargin = 1.0;
 
-class PauseShortcut : public QVAction
+class PauseShortcut : public QVFamilyAction<PauseShortcutData>
 {
 public:
-    void initWithDictionaryInLauncher(const QVariantMap &dictionary) override
+    PauseShortcut()
+        : QVFamilyAction("PauseShortcut", lcPause())
     {
-        QVAction::initWithDictionaryInLauncher(dictionary);
-        m_actionData = dictionary.value(QStringLiteral("actiondata")).toMap();
-        QStringList problems;
-        m_data = PauseShortcutData::fromActionData(m_actionData, &problems);
-        if (m_data.action == PauseShortcutData::kModelPause
-            && !(m_data.seconds >= 0 && std::isfinite(m_data.seconds))) {
-            problems.append(QStringLiteral("\"Seconds\" is %1; the pause lasts 0 seconds").arg(m_data.seconds));
-            m_data.seconds = 0;
-        }
-        for (const QString &problem : problems)
-            qCWarning(
-                lcPause, "PauseShortcut initWithDictionaryInLauncher: action %u: %s", IDValue(), qPrintable(problem));
     }
-    std::optional<QVariantMap> dataValue() const override { return m_actionData; }
-    int modelID() const override { return m_data.action; }
 
     // A pause sets its own waiting time, so that the runner's default limit never cuts it
     // short; the waits take the limit the shortcut gives them.
@@ -51,6 +39,15 @@ public:
     }
 
 protected:
+    void mendData(QStringList *problems) override
+    {
+        if (m_data.action == PauseShortcutData::kModelPause
+            && !(m_data.seconds >= 0 && std::isfinite(m_data.seconds))) {
+            problems->append(QStringLiteral("\"Seconds\" is %1; the pause lasts 0 seconds").arg(m_data.seconds));
+            m_data.seconds = 0;
+        }
+    }
+
     std::optional<QString> runActionFromObject(QVActionRunner &runner) override
     {
         switch (m_data.action) {
@@ -69,11 +66,6 @@ protected:
     }
 
 private:
-    QString text(const char *key, const char *english) const
-    {
-        return actionClass()->localizedString(QString::fromLatin1(key), QString::fromUtf8(english));
-    }
-
     std::optional<QString> waitForApplication(QVActionRunner &runner, bool untilRunning)
     {
         if (m_data.application.isEmpty())
@@ -268,9 +260,6 @@ private:
             return false;
         }
     }
-
-    QVariantMap m_actionData;
-    PauseShortcutData m_data;
 };
 
 } // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QVAction.h>
+#include <QVActionClass.h>
+
+#include <QLoggingCategory>
+#include <QStringList>
+#include <QVariantMap>
+
+/// The engine half of an action family whose "actiondata" is read into Data
+/// (Data::fromActionData(actiondata, &problems), with an int member action, the model). It
+/// keeps the data as stored, answers the model, and reads the family's localized texts.
+/// Every problem found while reading is logged under the family's name, and the action stays
+/// usable.
+template<typename Data>
+class QVFamilyAction : public QVAction
+{
+public:
+    void initWithDictionaryInLauncher(const QVariantMap &dictionary) override
+    {
+        QVAction::initWithDictionaryInLauncher(dictionary);
+        m_actionData = dictionary.value(QStringLiteral("actiondata")).toMap();
+        QStringList problems;
+        m_data = Data::fromActionData(m_actionData, &problems);
+        mendData(&problems);
+        for (const QString &problem : problems)
+            qCWarning(
+                m_category, "%s initWithDictionaryInLauncher: action %u: %s", m_family, IDValue(), qPrintable(problem));
+    }
+    std::optional<QVariantMap> dataValue() const override { return m_actionData; }
+    int modelID() const override { return m_data.action; }
+
+protected:
+    QVFamilyAction(const char *family, const QLoggingCategory &category)
+        : m_family(family)
+        , m_category(category)
+    {
+    }
+
+    /// Replaces values the family cannot run with, adding a problem for each.
+    virtual void mendData(QStringList *problems) { Q_UNUSED(problems); }
+
+    /// The family's text for key, in the user's language; english when it has none.
+    QString text(const char *key, const char *english) const
+    {
+        return actionClass()->localizedString(QString::fromLatin1(key), QString::fromUtf8(english));
+    }
+
+    QVariantMap m_actionData;
+    Data m_data;
+
+private:
+    const char *m_family;
+    const QLoggingCategory &m_category;
+};
