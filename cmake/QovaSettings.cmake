@@ -18,6 +18,13 @@ set(QOVA_EXECUTABLE_DIR "${QOVA_BUNDLE_CONTENTS}/MacOS")
 set(QOVA_EDITOR_BUNDLE_DIR "${QOVA_EXECUTABLE_DIR}/Qova Editor.app")
 set(QOVA_EDITOR_PLUGINS_DIR "${QOVA_EDITOR_BUNDLE_DIR}/Contents/PlugIns")
 
+# ccache, where a developer has it, shares compiled objects between build folders.
+find_program(QOVA_CCACHE ccache)
+if(QOVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QOVA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QOVA_CCACHE})
+endif()
+
 add_library(qova_settings INTERFACE)
 target_compile_options(qova_settings INTERFACE -Wall -Wextra)
 target_compile_definitions(qova_settings INTERFACE QT_NO_KEYWORDS)
