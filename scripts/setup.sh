@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-xkb-utils xkb-data dbus dbus-bin
   clang-format
   sxhkd xbindkeys
+  libical-dev iproute2
 )
 
 missing=()
