@@ -18,6 +18,7 @@
 #include <Processes.h>
 #include <SystemServices.h>
 #include <UserDefaults.h>
+#include <x11/X11InputPoster.h>
 #include <x11/X11WindowTitles.h>
 
 #include <QAction>
@@ -420,13 +421,27 @@ std::optional<int> QVUtility::displayFloatingMenuItems(const QList<FloatingMenuI
     return state->done ? state->chosen : std::nullopt;
 }
 
+namespace {
+
+qova::X11InputPoster &modifierKeys()
+{
+    static qova::X11InputPoster poster;
+    return poster;
+}
+
+} // namespace
+
+// Posted mouse steps run with no modifier held: the keys of the hot key that started the
+// shortcut would otherwise turn a click into a control-click. They are pressed again after.
 void QVUtility::restoreModifierState()
 {
+    modifierKeys().releaseModifiers();
     QVEngineHooks::shared().usb->restoreModifierState();
 }
 
 void QVUtility::resetModifierState()
 {
+    modifierKeys().restoreModifiers();
     QVEngineHooks::shared().usb->resetModifierState();
 }
 
