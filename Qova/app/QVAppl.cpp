@@ -8,6 +8,7 @@
 #include "QVEngineFolders.h"
 #include "QVEngineHooks.h"
 #include "QVLaunchersManager.h"
+#include "QVMenusManager.h"
 #include "QVMissingDevicesWindow.h"
 #include "QVReport.h"
 #include "QVRunnerInstall.h"
@@ -193,6 +194,7 @@ bool QVAppl::finishLaunching()
     QVRunnerInstall::installInEngine();
     QVLaunchersManager::installInEngine();
     QVContextsManager::installInEngine();
+    QVMenusManager::installInEngine();
     QVWorkspaceEvents::installInEngine();
     QVEngineFolders::shared().readPrefs();
 
