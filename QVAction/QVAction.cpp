@@ -3,7 +3,7 @@
 #include "QVActionEditorController.h"
 #include "QVActionLog.h"
 #include "QVActionRunner.h"
-#include "QVMainThread.h"
+#include "QVMainThreadRelease.h"
 
 #include <Bundle.h>
 #include <ClassRegistry.h>

@@ -1,6 +1,6 @@
 #include "QVActionThreads.h"
 
-#include <QVMainThread.h>
+#include <QVMainThreadRelease.h>
 
 #include <thread>
 

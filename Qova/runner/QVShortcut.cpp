@@ -13,7 +13,7 @@
 
 #include <Bundle.h>
 #include <QVAction.h>
-#include <QVMainThread.h>
+#include <QVMainThreadRelease.h>
 #include <VariantTypes.h>
 
 #include <QDir>

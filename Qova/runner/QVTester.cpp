@@ -9,7 +9,7 @@
 #include <ClassRegistry.h>
 #include <QVAction.h>
 #include <QVActionClass.h>
-#include <QVMainThread.h>
+#include <QVMainThreadRelease.h>
 
 #include <system_error>
 #include <thread>
