@@ -429,9 +429,13 @@ TEST_F(MenusPalettesTest, DeletingAnObjectUsedByAnOpenEditorEndsAndSettlesTheLin
     // "Supprimer" deletes a used action and a used context: each deletion ends, and the open
     // editors' objects keep their references until their windows close.
     m_host->answer = QVHostServices::AlertFirstButton;
+    auto &launchers = QVELaunchersManager::sharedManager();
     actions.delActionsID({1}, true, false);
     contexts.delContextsID({1}, false);
+    launchers.delLaunchersID({2}, true, false);
     endEvent();
+    ASSERT_EQ(launchers.launcherWithID(2), nullptr);
+    EXPECT_EQ(main->launchersDictArray().size(), 1);
     ASSERT_EQ(actions.actionWithID(1), nullptr);
     ASSERT_EQ(contexts.contextWithID(1), nullptr);
     EXPECT_GE(main->indexOfActionWithDict({{"actionID", 1}}, 0), 0);
@@ -440,6 +444,9 @@ TEST_F(MenusPalettesTest, DeletingAnObjectUsedByAnOpenEditorEndsAndSettlesTheLin
     // Undo brings them back while the windows are open, without the menu among their users...
     ASSERT_TRUE(contexts.undoManager()->undo());
     ASSERT_TRUE(actions.undoManager()->undo());
+    ASSERT_TRUE(launchers.undoManager()->undo());
+    ASSERT_NE(launchers.launcherWithID(2), nullptr);
+    EXPECT_EQ(usersOf(launchers.launcherWithID(2)->linkedObjects(), main.get()), 1);
     const auto hello = actions.actionWithID(1);
     ASSERT_NE(hello, nullptr);
     // ... and the stores settle the links: one per reference again.
