@@ -1,3 +1,3 @@
 #include "NetworkLog.h"
 
-Q_LOGGING_CATEGORY(lcNetwork, "qova.platform.network")
+Q_LOGGING_CATEGORY(lcNetwork, "qova.network")
