@@ -409,6 +409,15 @@ TEST_F(MenusPalettesTest, AFileWithASubmenuCycleStillLoadsPreviewsAndDeletes)
     EXPECT_TRUE(log.contains(QStringLiteral("leads back to itself")));
     std::unique_ptr<QMenu> preview(menus().objectWithID(50)->menuValue());
     ASSERT_NE(preview, nullptr);
+    // Items can still be dropped from such a menu, and actions it holds re-pointed.
+    const auto ping = menus().objectWithID(50);
+    const auto hello = QVEActionsManager::sharedManager().actionWithID(1);
+    const auto terminal = QVEActionsManager::sharedManager().actionWithID(0);
+    ASSERT_TRUE(ping->setItemsDictArray(ping->itemsDictArray() + QVariantList {actionItem(1)}));
+    ping->replaceActionDict(hello->dictValue(), terminal->dictValue());
+    EXPECT_EQ(ping->indexOfActionWithDict(terminal->dictValue(), 0), 1);
+    ping->removeAuxObjects({terminal.get()});
+    EXPECT_EQ(ping->itemsDictArray().size(), 1);
     menus().delMenusID({50, 51}, false, true, false); // each is used by the other: both stay
     EXPECT_EQ(menus().allMenusArray().size(), 6u);
 }
