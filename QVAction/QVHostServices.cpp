@@ -171,6 +171,12 @@ int QVHostServices::runAlertPanel(
     return AlertFirstButton;
 }
 
+std::optional<int> QVHostServices::runAlertPanelForRun(QVActionRunner &, const QString &title, const QString &message,
+    const QString &button1, const QString &button2, const QString &button3)
+{
+    return runAlertPanel(title, message, button1, button2, button3);
+}
+
 QString QVHostServices::localizedHostString(const QString &, const QString &defaultValue)
 {
     notInstalled("localizedHostString");

@@ -12,6 +12,7 @@
 
 class QFileDialog;
 class QMenu;
+class QVActionRunner;
 
 /// What the action framework and the plug-ins ask of the program that hosts them: files,
 /// processes, icons, panels, key text, alerts and the engine's run-time helpers.
@@ -72,6 +73,11 @@ public:
     /// texts are left out. Answers which button closed it (AlertFirstButton when none shows).
     virtual int runAlertPanel(const QString &title, const QString &message, const QString &button1,
         const QString &button2 = {}, const QString &button3 = {});
+    /// The same alert shown for an action's run: it closes by itself when the run is told to
+    /// stop (through the runner's stop handlers) and then answers nullopt. A host that cannot
+    /// close its alerts shows a plain one.
+    virtual std::optional<int> runAlertPanelForRun(QVActionRunner &runner, const QString &title, const QString &message,
+        const QString &button1, const QString &button2 = {}, const QString &button3 = {});
     /// A text of the host's own string table.
     virtual QString localizedHostString(const QString &key, const QString &defaultValue = {});
     virtual void showHelpWithSubject(const QString &subject);
