@@ -171,6 +171,12 @@ int QVHostServices::runAlertPanel(
     return AlertFirstButton;
 }
 
+std::optional<int> QVHostServices::runAlertPanelForRun(QVActionRunner &, const QString &title, const QString &message,
+    const QString &button1, const QString &button2, const QString &button3)
+{
+    return runAlertPanel(title, message, button1, button2, button3);
+}
+
 QString QVHostServices::localizedHostString(const QString &, const QString &defaultValue)
 {
     notInstalled("localizedHostString");
@@ -213,6 +219,12 @@ int QVHostServices::systemVersion()
 void QVHostServices::displayFloatingMenu(QMenu *)
 {
     notInstalled("displayFloatingMenu");
+}
+
+std::optional<int> QVHostServices::displayFloatingMenuItems(const QList<FloatingMenuItem> &)
+{
+    notInstalled("displayFloatingMenuItems");
+    return std::nullopt;
 }
 
 void QVHostServices::restoreModifierState()

@@ -12,6 +12,7 @@
 
 class QFileDialog;
 class QMenu;
+class QVActionRunner;
 
 /// What the action framework and the plug-ins ask of the program that hosts them: files,
 /// processes, icons, panels, key text, alerts and the engine's run-time helpers.
@@ -72,6 +73,11 @@ public:
     /// texts are left out. Answers which button closed it (AlertFirstButton when none shows).
     virtual int runAlertPanel(const QString &title, const QString &message, const QString &button1,
         const QString &button2 = {}, const QString &button3 = {});
+    /// The same alert shown for an action's run: it closes by itself when the run is told to
+    /// stop (through the runner's stop handlers) and then answers nullopt. A host that cannot
+    /// close its alerts shows a plain one.
+    virtual std::optional<int> runAlertPanelForRun(QVActionRunner &runner, const QString &title, const QString &message,
+        const QString &button1, const QString &button2 = {}, const QString &button3 = {});
     /// A text of the host's own string table.
     virtual QString localizedHostString(const QString &key, const QString &defaultValue = {});
     virtual void showHelpWithSubject(const QString &subject);
@@ -83,7 +89,31 @@ public:
     virtual bool startRunAsAdmin();
     virtual void stopRunAsAdmin();
     virtual int systemVersion();
+    /// Pops a menu owned by the main thread up at the pointer (or at the palette button under
+    /// it) and returns when it closes; a chosen item's action fires on the main thread. Menus
+    /// are widgets: a worker thread must not build one, it uses displayFloatingMenuItems().
     virtual void displayFloatingMenu(QMenu *menu);
+
+    /// One entry of a floating menu described by a caller on any thread.
+    struct FloatingMenuItem
+    {
+        QString title;
+        /// Shown before the title when not null.
+        QImage image;
+        /// Given back by displayFloatingMenuItems() when this item is chosen.
+        int tag = 0;
+        bool enabled = true;
+        /// Shown with a check mark (the current one of a set of choices).
+        bool checked = false;
+        /// A plain separator line (title, image and tag are not used).
+        bool separator = false;
+        /// Not empty: the item opens this submenu and cannot be chosen itself.
+        QList<FloatingMenuItem> submenu;
+    };
+    /// Builds a menu of these items on the main thread, pops it up where displayFloatingMenu()
+    /// would, and waits until it closes. Answers the chosen item's tag; nullopt when the user
+    /// chose nothing or no menu can be shown. Callable from any thread.
+    virtual std::optional<int> displayFloatingMenuItems(const QList<FloatingMenuItem> &items);
     virtual void restoreModifierState();
     virtual void resetModifierState();
 

@@ -8,7 +8,9 @@
 #include "QVEngineFolders.h"
 #include "QVEngineHooks.h"
 #include "QVLaunchersManager.h"
+#include "QVMenusManager.h"
 #include "QVMissingDevicesWindow.h"
+#include "QVPalettesManager.h"
 #include "QVReport.h"
 #include "QVRunnerInstall.h"
 #include "QVUpdateChecker.h"
@@ -193,6 +195,8 @@ bool QVAppl::finishLaunching()
     QVRunnerInstall::installInEngine();
     QVLaunchersManager::installInEngine();
     QVContextsManager::installInEngine();
+    QVMenusManager::installInEngine();
+    QVPalettesManager::installInEngine();
     QVWorkspaceEvents::installInEngine();
     QVEngineFolders::shared().readPrefs();
 

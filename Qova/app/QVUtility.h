@@ -13,6 +13,8 @@
 #include <mutex>
 #include <type_traits>
 
+class QVAlertDismissal;
+
 /// The engine's utility: what the action framework and the engine halves of the plug-ins ask of
 /// the engine (installed as QVHostServices at start), and the engine's own alerts, floating
 /// menus and process queries.
@@ -36,8 +38,10 @@ public:
 
     /// The alert of the engine (texts as shown): routed to the main thread, answered by the
     /// installed QVAlertService. 1, 0 or -1 for the first, second or third button.
+    /// With a dismissal, the alert closes when it is dismissed (answering 1).
     int runAlertPanelWithTitle(const QString &title, const QString &message, const QString &button1,
-        const QString &button2 = {}, const QString &button3 = {});
+        const QString &button2 = {}, const QString &button3 = {},
+        std::shared_ptr<QVAlertDismissal> dismissal = nullptr);
     /// Keeping the engine in front while alerts are open. Nested alerts share one count; the
     /// alert window itself stays on top and is raised when it shows.
     void startShowFrontApp();
@@ -48,7 +52,8 @@ public:
     void activateLastProcess();
     void setActivateLastProcess(std::function<void()> activate);
 
-    /// Pops the menu up at the mouse and returns when it closes; from any thread.
+    /// Pops the menu up at the mouse (or the palette button under it, or the focused element)
+    /// and returns when it closes. Main thread.
     void displayFloatingMenuInMainThread(QMenu *menu);
 
     /// How many processes of this user run an executable of that file name ("Qova").
@@ -85,6 +90,8 @@ public:
     unsigned char asciiForKeycode(quint32 keyCode) override;
     int runAlertPanel(const QString &title, const QString &message, const QString &button1, const QString &button2 = {},
         const QString &button3 = {}) override;
+    std::optional<int> runAlertPanelForRun(QVActionRunner &runner, const QString &title, const QString &message,
+        const QString &button1, const QString &button2 = {}, const QString &button3 = {}) override;
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;
     void showHelpWithSubject(const QString &subject) override;
     bool debugSwitch(const QString &key) override;
@@ -93,6 +100,7 @@ public:
     void stopRunAsAdmin() override;
     int systemVersion() override;
     void displayFloatingMenu(QMenu *menu) override;
+    std::optional<int> displayFloatingMenuItems(const QList<FloatingMenuItem> &items) override;
     void restoreModifierState() override;
     void resetModifierState() override;
     /// The front and running applications from the engine's workspace events (asked on the main

@@ -1,11 +1,14 @@
 #include "QVLaunchersEngine.h"
 
+#include "QVCalendarEvents.h"
 #include "QVKeyCueLink.h"
 #include "QVLaunchersLog.h"
 #include "QVLaunchersManager.h"
+#include "QVUSBManager.h"
 #include "QVWorkspaceEvents.h"
 
 #include <HotKeyBackend.h>
+#include <NetworkStateStore.h>
 #include <NotificationCenter.h>
 #include <x11/X11HotKeyBackend.h>
 #include <x11/X11KeyTyper.h>
@@ -106,6 +109,7 @@ void QVLaunchersManager::installInEngine(std::shared_ptr<qova::HotKeyBackend> ho
     services.hotKeys = hotKeys;
     services.syncHotKeys = std::move(syncHotKeys);
     services.typer = std::move(typer);
+    services.networkStore = qova::NetworkStateStore::systemDefault();
     services.tellKeyCue = [] {
         QVKeyCueLink::shared().SendEventToKeyCue(QStringLiteral("Stop"));
     };
@@ -119,5 +123,7 @@ void QVLaunchersManager::installInEngine(std::shared_ptr<qova::HotKeyBackend> ho
     hooks.launchers = std::make_shared<QVLaunchersEngineHooks>();
     hooks.hotKeys = std::make_shared<QVHotKeyHandlers>(std::move(hotKeys));
     hooks.keyCue = std::make_shared<QVKeyCueHooksImpl>();
+    QVUSBManager::installInEngine();
+    QVCalendarEvents::installInEngine();
     QVEngineStores::install(std::make_shared<QVLaunchersStores>(QVEngineStores::currentShared()));
 }

@@ -1,5 +1,6 @@
 #include "QVLaunchersManager.h"
 
+#include "IXSCNotificationCenter.h"
 #include "QVAppl.h"
 #include "QVEngineStores.h"
 #include "QVLaunchersLog.h"
@@ -70,6 +71,7 @@ void QVLaunchersManager::observe()
         QStringLiteral("UpKeyNotification"),
         [this](const QString &, const QVariantMap &info) { upKeyNotification(keycodeOf(info)); }, this));
     observeSystemEvents();
+    observeDeviceEvents();
     observeEndOfReading();
 }
 

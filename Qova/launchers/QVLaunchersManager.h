@@ -16,7 +16,9 @@
 #include <memory>
 #include <vector>
 
+class IXSCNotificationCenter;
 namespace qova {
+class NetworkStateStore;
 class HotKeyBackend;
 class KeyTyper;
 class NotificationCenter;
@@ -62,6 +64,8 @@ public:
         /// Holds the sleep or power-off under way while the shortcuts of its launcher run; the
         /// system goes on once the hold is released. Empty: nothing is held.
         std::function<qova::PowerHold(qova::PowerEvent)> holdPower;
+        /// The network state whose interface keys network launchers follow. Empty: none.
+        std::shared_ptr<qova::NetworkStateStore> networkStore;
     };
 
     QVLaunchersManager();
@@ -143,6 +147,20 @@ public:
     /// long it waits once they have ended before it lets the system go on.
     static constexpr int kPowerWaitPollMsec = 200;
 
+    // ---- Devices, network and calendars ----
+    /// A USB element changed: element is the "DeviceEvent" dictionary, value the new value.
+    /// Buttons run on press or release (or repeat while held), wheels add up their steps.
+    void usbEventNotification(const QVariantMap &element, int value);
+    /// A queued USB device went away: its launchers stop repeating.
+    void usbDeviceGone(int vendorID, int productID);
+    /// A watched network key changed: the first launcher of event 0 (it has a value) or 1
+    /// (it has none) runs.
+    void netorkChangeNotification(const QString &key);
+    /// The user's calendars changed: the first launcher of the event runs (0 calendars changed,
+    /// 1 tasks changed, 2 events changed).
+    void calendarChangeNotification(int event, const QString &application = QString());
+    IXSCNotificationCenter *networkCenter() const { return m_systemConfigNotificationManagerCal.get(); }
+
     // ---- Dates ----
     /// Writes the next dates of the date launchers to "LaunchersDate.plist".
     void saveDateLaunchersDate();
@@ -157,6 +175,7 @@ private:
     void observe();
     // Non-key events.
     void observeSystemEvents();
+    void observeDeviceEvents();
     void runPowerLauncher(QVLauncher *launcher, qova::PowerEvent event);
     struct PowerWaits;
     std::shared_ptr<PowerWaits> m_powerWaits;
@@ -169,6 +188,7 @@ private:
     void tellKeyCue();
 
     Services m_services;
+    std::unique_ptr<IXSCNotificationCenter> m_systemConfigNotificationManagerCal;
     QList<std::shared_ptr<QVLauncher>> m_launchers;
     QVIDIndex<QVLauncher> m_index;
     std::vector<qova::ObserverToken> m_observers;
