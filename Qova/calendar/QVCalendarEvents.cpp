@@ -4,6 +4,7 @@
 #include <NotificationCenter.h>
 #include <UserDefaults.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -59,4 +60,6 @@ void QVCalendarEvents::installInEngine()
     static std::unique_ptr<QVCalendarEvents> events;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     events = std::make_unique<QVCalendarEvents>(data + QStringLiteral("/evolution"), vdirFoldersSetting());
+    // The watches end while the application still has its event loop.
+    qAddPostRoutine([] { events.reset(); });
 }

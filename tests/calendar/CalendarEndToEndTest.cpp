@@ -57,6 +57,11 @@ TEST_F(CalendarEndToEnd, EventsTasksAndCalendarsRunTheFirstMatchingLauncher)
     ASSERT_TRUE(waitForMarks({"events", "tasks", "calendars", "events"})) << qPrintable(marks().join(','));
     QTest::qWait(500);
     EXPECT_FALSE(marks().contains("events again"));
+
+    // The watchers end cleanly with the engine.
+    m_engine->process().terminate();
+    ASSERT_TRUE(m_engine->waitForExit(15000));
+    EXPECT_EQ(m_engine->exitCode(), 0);
 }
 
 } // namespace
