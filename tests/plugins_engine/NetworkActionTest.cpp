@@ -19,8 +19,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
@@ -128,6 +131,27 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new TempDir;
+        // The desktop's daemons (gvfs, the keyring) that the private session bus starts, and
+        // GIO in this process, keep their files in the test's folders, never the user's.
+        const QString home = s_dir->path(QStringLiteral("home"));
+        const QString runtime = s_dir->path(QStringLiteral("run"));
+        QDir().mkpath(home);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QMap<QString, QString> folders {{QStringLiteral("HOME"), home},
+            {QStringLiteral("XDG_RUNTIME_DIR"), runtime},
+            {QStringLiteral("XDG_CACHE_HOME"), home + QLatin1String("/.cache")},
+            {QStringLiteral("XDG_DATA_HOME"), home + QLatin1String("/.local/share")},
+            {QStringLiteral("XDG_CONFIG_HOME"), home + QLatin1String("/.config")}};
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            qputenv(it.key().toLatin1().constData(), it.value().toLocal8Bit());
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("UpdateActivationEnvironment"));
+        update.setArguments({QVariant::fromValue(folders)});
+        const QDBusMessage updated = QDBusConnection::sessionBus().call(update);
+        ASSERT_EQ(updated.type(), QDBusMessage::ReplyMessage) << qPrintable(updated.errorMessage());
         if (!qova::ClassRegistry::shared().classNamed(QStringLiteral("NetworkShortcut"))) {
             QString error;
             ASSERT_TRUE(qova::Bundle::bundleWithPath(QStringLiteral(QOVA_ENGINE_PLUGINS "/NetworkShortcut.bundle"))
