@@ -12,6 +12,7 @@
 #include <QVAction.h>
 #include <QVActionRunner.h>
 #include <QVUtility.h>
+#include <ServerAddress.h>
 #include <SystemBus.h>
 #include <linux/ServerPasswords.h>
 
@@ -19,8 +20,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
@@ -128,6 +132,27 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new TempDir;
+        // The desktop's daemons (gvfs, the keyring) that the private session bus starts, and
+        // GIO in this process, keep their files in the test's folders, never the user's.
+        const QString home = s_dir->path(QStringLiteral("home"));
+        const QString runtime = s_dir->path(QStringLiteral("run"));
+        QDir().mkpath(home);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QMap<QString, QString> folders {{QStringLiteral("HOME"), home},
+            {QStringLiteral("XDG_RUNTIME_DIR"), runtime},
+            {QStringLiteral("XDG_CACHE_HOME"), home + QLatin1String("/.cache")},
+            {QStringLiteral("XDG_DATA_HOME"), home + QLatin1String("/.local/share")},
+            {QStringLiteral("XDG_CONFIG_HOME"), home + QLatin1String("/.config")}};
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            qputenv(it.key().toLatin1().constData(), it.value().toLocal8Bit());
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("UpdateActivationEnvironment"));
+        update.setArguments({QVariant::fromValue(folders)});
+        const QDBusMessage updated = QDBusConnection::sessionBus().call(update);
+        ASSERT_EQ(updated.type(), QDBusMessage::ReplyMessage) << qPrintable(updated.errorMessage());
         if (!qova::ClassRegistry::shared().classNamed(QStringLiteral("NetworkShortcut"))) {
             QString error;
             ASSERT_TRUE(qova::Bundle::bundleWithPath(QStringLiteral(QOVA_ENGINE_PLUGINS "/NetworkShortcut.bundle"))
@@ -218,6 +243,34 @@ TempDir *NetworkAction::s_dir = nullptr;
 QProcess *NetworkAction::s_networkManager = nullptr;
 QProcess *NetworkAction::s_keyring = nullptr;
 QProcessEnvironment NetworkAction::s_nmEnv;
+
+TEST(ServerAddresses, JoinedWithOneSlashAndShownWithoutPasswords)
+{
+    const struct
+    {
+        const char *address;
+        const char *directory;
+        const char *joined;
+    } joins[] = {
+        {"smb://host/share/", "/dir", "smb://host/share/dir"},
+        {"smb://host/share", "dir", "smb://host/share/dir"},
+        {"smb://host/share/", "dir", "smb://host/share/dir"},
+        {"smb://host/share", "/dir", "smb://host/share/dir"},
+        {"smb://host/share", "", "smb://host/share"},
+        {"smb://host", "50%", "smb://host/50%"},
+    };
+    for (const auto &j : joins) {
+        EXPECT_EQ(qova::ServerAddress::join(QString::fromUtf8(j.address), QString::fromUtf8(j.directory)),
+            QString::fromUtf8(j.joined));
+    }
+    EXPECT_EQ(qova::ServerAddress::forDisplay(QStringLiteral("sftp://me:pw@host:22/dir")),
+        QStringLiteral("sftp://me@host:22/dir"));
+    EXPECT_EQ(
+        qova::ServerAddress::forDisplay(QStringLiteral("smb://me:p%w@host/%")), QStringLiteral("smb://me@host/%"));
+    EXPECT_TRUE(qova::ServerAddress::parse(QStringLiteral("smb://host/a%20b")));
+    EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb://host/a%2")));
+    EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb:///share")));
+}
 
 TEST_F(NetworkAction, LocationsAreNetworkManagerProfilesMadeCurrentOverTheBus)
 {
