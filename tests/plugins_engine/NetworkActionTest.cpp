@@ -12,6 +12,7 @@
 #include <QVAction.h>
 #include <QVActionRunner.h>
 #include <QVUtility.h>
+#include <ServerAddress.h>
 #include <SystemBus.h>
 #include <linux/ServerPasswords.h>
 
@@ -242,6 +243,34 @@ TempDir *NetworkAction::s_dir = nullptr;
 QProcess *NetworkAction::s_networkManager = nullptr;
 QProcess *NetworkAction::s_keyring = nullptr;
 QProcessEnvironment NetworkAction::s_nmEnv;
+
+TEST(ServerAddresses, JoinedWithOneSlashAndShownWithoutPasswords)
+{
+    const struct
+    {
+        const char *address;
+        const char *directory;
+        const char *joined;
+    } joins[] = {
+        {"smb://host/share/", "/dir", "smb://host/share/dir"},
+        {"smb://host/share", "dir", "smb://host/share/dir"},
+        {"smb://host/share/", "dir", "smb://host/share/dir"},
+        {"smb://host/share", "/dir", "smb://host/share/dir"},
+        {"smb://host/share", "", "smb://host/share"},
+        {"smb://host", "50%", "smb://host/50%"},
+    };
+    for (const auto &j : joins) {
+        EXPECT_EQ(qova::ServerAddress::join(QString::fromUtf8(j.address), QString::fromUtf8(j.directory)),
+            QString::fromUtf8(j.joined));
+    }
+    EXPECT_EQ(qova::ServerAddress::forDisplay(QStringLiteral("sftp://me:pw@host:22/dir")),
+        QStringLiteral("sftp://me@host:22/dir"));
+    EXPECT_EQ(
+        qova::ServerAddress::forDisplay(QStringLiteral("smb://me:p%w@host/%")), QStringLiteral("smb://me@host/%"));
+    EXPECT_TRUE(qova::ServerAddress::parse(QStringLiteral("smb://host/a%20b")));
+    EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb://host/a%2")));
+    EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb:///share")));
+}
 
 TEST_F(NetworkAction, LocationsAreNetworkManagerProfilesMadeCurrentOverTheBus)
 {
