@@ -1,5 +1,6 @@
 #include "QVEngineFolders.h"
 
+#include "QVAppl.h"
 #include "QVEngineStores.h"
 #include "QVHostServices.h"
 #include "QVObjectFiles.h"
@@ -11,6 +12,10 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -166,7 +171,8 @@ void QVEngineFolders::readPrefs()
             const QVObjectFiles::ReadResult file = QVObjectFiles::readObjectFile(objectsPath, kind);
             switch (file.status) {
             case QVObjectFiles::ReadResult::Status::Ok:
-                qCDebug(lcFiles) << traceName(kind) << "Dict" << file.array;
+                if (QVAppl::TraceAppEng())
+                    qCDebug(lcFiles) << traceName(kind) << "Dict" << file.array;
                 handToStore(stores, kind, file.array);
                 break;
             case QVObjectFiles::ReadResult::Status::Missing:
@@ -188,6 +194,11 @@ void QVEngineFolders::readPrefs()
         }
     }
     qCDebug(lcFiles, "exiting readPrefs");
+#ifdef __GLIBC__
+    // Reading made and freed a great deal: give the freed pages back to the system, or the
+    // engine would keep the reading's peak for as long as it runs.
+    ::malloc_trim(0);
+#endif
 
     // Modal alerts run an event loop, which may ask for a report line: never under the lock.
     if (!unreadable.isEmpty()) {
