@@ -123,7 +123,11 @@ void QVEActionsManager::insertActionObject(const QVariantMap &dictionary, int in
         m_missingClasses.insert(action->className());
         QVEWindowServices::current()->addMissingPlugin(action->className());
     }
-    index = std::clamp(index, 0, int(m_actions.size()));
+    if (index < 0 || index > int(m_actions.size())) {
+        qCWarning(lcEditorStores, "QVEActionsManager insert at %d refused: the store holds %d objects", index,
+            int(m_actions.size()));
+        return;
+    }
     const bool atEnd = size_t(index) == m_actions.size();
     m_actions.insert(m_actions.begin() + index, action);
     if (atEnd)
