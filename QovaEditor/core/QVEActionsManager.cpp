@@ -2,6 +2,7 @@
 
 #include "QVAction.h"
 #include "QVActionClass.h"
+#include "QVEFileDrops.h"
 #include "QVEHooks.h"
 #include "QVEMainObject.h"
 #include "QVENotifications.h"
@@ -319,7 +320,7 @@ bool QVEActionsManager::newActionsForClassForActionWithPasteboard(
 
 void QVEActionsManager::pastePasteboard(const QMimeData *pasteboard)
 {
-    const std::optional<QVariantMap> model = QVEWindowServices::current()->chooseModelForPasteboard(pasteboard);
+    const std::optional<QVariantMap> model = QVEFileDrops::modelForPasteboard(pasteboard);
     if (!model)
         return;
     newActionsForClassForActionWithPasteboard(stringValue(model->value(QStringLiteral("modelclass"))),
