@@ -24,10 +24,50 @@
 #include <QTime>
 
 #include <cmath>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace {
+
+// What a shortcut keeps of its dictionary is its own, not a part of the file's values: those
+// are freed once every object is read, which they could not be while a name in their midst is
+// still used.
+QString ownCopy(const QString &text)
+{
+    QString copy = text;
+    copy.detach();
+    return copy;
+}
+
+bool sameValues(const QVariantMap &a, const QVariantMap &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend(); ++i, ++j) {
+        if (i.key() != j.key() || i.value().metaType() != j.value().metaType() || i.value() != j.value())
+            return false;
+    }
+    return true;
+}
+
+// Run and result parameters are nearly always one of a few: shortcuts share one copy of each.
+QVariantMap sharedParams(const QVariantMap &params)
+{
+    static std::mutex mutex;
+    static QList<QVariantMap> known;
+    constexpr qsizetype kMostKnown = 64;
+    std::lock_guard lock(mutex);
+    for (const QVariantMap &one : std::as_const(known)) {
+        if (sameValues(one, params))
+            return one;
+    }
+    QVariantMap copy = params;
+    copy.detach();
+    if (known.size() < kMostKnown)
+        known.append(copy);
+    return copy;
+}
 
 // Longest wait the runner accepts (about 11 days): longer limits and pauses are cut to it.
 constexpr double kLongestWaitSeconds = 1.0e6;
@@ -188,7 +228,7 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
     const QVariant nameValue = dictionary.value(QStringLiteral("cutname"));
     if (nameValue.isValid() && nameValue.metaType().id() != QMetaType::QString)
         qCWarning(lcQVShortcut, "QVShortcut: \"cutname\" is a %s, not a text", nameValue.typeName());
-    m_name = nameValue.toString();
+    m_name = ownCopy(nameValue.toString());
     const QString where = QStringLiteral("'%1'").arg(m_name);
     m_id = idValue(dictionary, "cutID", where);
 
@@ -204,10 +244,10 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
             qCWarning(lcQVShortcut, "error action %u nil - %s", actionID, qPrintable(shown));
             continue;
         }
-        const QVariantMap runParams
-            = mapValue(reference.value(QStringLiteral("cutactionrunparams")), "\"cutactionrunparams\"", where);
-        const QVariantMap resultParams
-            = mapValue(reference.value(QStringLiteral("cutactionresultparams")), "\"cutactionresultparams\"", where);
+        const QVariantMap runParams = sharedParams(
+            mapValue(reference.value(QStringLiteral("cutactionrunparams")), "\"cutactionrunparams\"", where));
+        const QVariantMap resultParams = sharedParams(
+            mapValue(reference.value(QStringLiteral("cutactionresultparams")), "\"cutactionresultparams\"", where));
         ActionRef ref;
         ref.action = action;
         ref.repeat = intValue(runParams, "runrepeatnum", where);
