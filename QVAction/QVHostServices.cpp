@@ -171,6 +171,11 @@ int QVHostServices::runAlertPanel(
     return AlertFirstButton;
 }
 
+void QVHostServices::showNoticePanel(const QString &title, const QString &message, const QString &button)
+{
+    runAlertPanel(title, message, button);
+}
+
 QString QVHostServices::localizedHostString(const QString &, const QString &defaultValue)
 {
     notInstalled("localizedHostString");

@@ -85,6 +85,7 @@ public:
     unsigned char asciiForKeycode(quint32 keyCode) override;
     int runAlertPanel(const QString &title, const QString &message, const QString &button1, const QString &button2 = {},
         const QString &button3 = {}) override;
+    void showNoticePanel(const QString &title, const QString &message, const QString &button) override;
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;
     void showHelpWithSubject(const QString &subject) override;
     bool debugSwitch(const QString &key) override;

@@ -171,6 +171,8 @@ private:
     QList<std::shared_ptr<QVLauncher>> m_launchers;
     std::vector<qova::ObserverToken> m_observers;
     QHash<int, int> m_hotKeyUsers;
+    // The editor holds the hot keys off while it records a key; a reload keeps the hold.
+    bool m_editorHoldsHotkeysOff = false;
     bool m_downWaitSecondKey = false;
     bool m_upWaitSecondKey = false;
     int m_firstKeycode = 0;
