@@ -220,6 +220,12 @@ void QVHostServices::displayFloatingMenu(QMenu *)
     notInstalled("displayFloatingMenu");
 }
 
+std::optional<int> QVHostServices::displayFloatingMenuItems(const QList<FloatingMenuItem> &)
+{
+    notInstalled("displayFloatingMenuItems");
+    return std::nullopt;
+}
+
 void QVHostServices::restoreModifierState()
 {
     notInstalled("restoreModifierState");

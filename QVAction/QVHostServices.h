@@ -88,7 +88,29 @@ public:
     virtual bool startRunAsAdmin();
     virtual void stopRunAsAdmin();
     virtual int systemVersion();
+    /// Pops a menu owned by the main thread up at the pointer (or at the palette button under
+    /// it) and returns when it closes; a chosen item's action fires on the main thread. Menus
+    /// are widgets: a worker thread must not build one, it uses displayFloatingMenuItems().
     virtual void displayFloatingMenu(QMenu *menu);
+
+    /// One entry of a floating menu described by a caller on any thread.
+    struct FloatingMenuItem
+    {
+        QString title;
+        /// Shown before the title when not null.
+        QImage image;
+        /// Given back by displayFloatingMenuItems() when this item is chosen.
+        int tag = 0;
+        bool enabled = true;
+        /// A plain separator line (title, image and tag are not used).
+        bool separator = false;
+        /// Not empty: the item opens this submenu and cannot be chosen itself.
+        QList<FloatingMenuItem> submenu;
+    };
+    /// Builds a menu of these items on the main thread, pops it up where displayFloatingMenu()
+    /// would, and waits until it closes. Answers the chosen item's tag; nullopt when the user
+    /// chose nothing or no menu can be shown. Callable from any thread.
+    virtual std::optional<int> displayFloatingMenuItems(const QList<FloatingMenuItem> &items);
     virtual void restoreModifierState();
     virtual void resetModifierState();
 

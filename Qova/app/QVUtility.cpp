@@ -3,6 +3,7 @@
 #include "QVAlertService.h"
 #include "QVApplLog.h"
 #include "QVEngineHooks.h"
+#include "QVFloatingMenu.h"
 #include "QVRunServices.h"
 #include "QVWorkspaceEvents.h"
 
@@ -17,8 +18,10 @@
 #include <Processes.h>
 #include <SystemServices.h>
 #include <UserDefaults.h>
+#include <x11/X11InputPoster.h>
 #include <x11/X11WindowTitles.h>
 
+#include <QAction>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -116,9 +119,7 @@ void QVUtility::setActivateLastProcess(std::function<void()> activate)
 
 void QVUtility::displayFloatingMenuInMainThread(QMenu *menu)
 {
-    if (!menu)
-        return;
-    menu->exec(QCursor::pos());
+    QVFloatingMenu::exec(menu);
 }
 
 int QVUtility::numberOfProcessLaunchedWithPathName(const QString &name)
@@ -376,13 +377,86 @@ void QVUtility::displayFloatingMenu(QMenu *menu)
     });
 }
 
+std::optional<int> QVUtility::displayFloatingMenuItems(const QList<FloatingMenuItem> &items)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app || items.isEmpty())
+        return std::nullopt;
+    if (QThread::currentThread() == app->thread()) {
+        std::unique_ptr<QMenu> menu(QVFloatingMenu::buildMenu(items));
+        QAction *chosen = nullptr;
+        QObject::connect(menu.get(), &QMenu::triggered, menu.get(), [&chosen](QAction *action) { chosen = action; });
+        QVFloatingMenu::exec(menu.get());
+        return chosen ? std::optional<int>(chosen->data().toInt()) : std::nullopt;
+    }
+    if (m_stopped)
+        return std::nullopt;
+
+    // The worker waits while the main thread shows the menu without a nested event loop: the
+    // answer is handed over once the menu has closed and its choice (if any) was delivered.
+    struct State
+    {
+        bool done = false;
+        std::optional<int> chosen;
+    };
+    auto state = std::make_shared<State>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, state, items] {
+            if (m_stopped)
+                return;
+            QMenu *menu = QVFloatingMenu::buildMenu(items);
+            QObject::connect(menu, &QMenu::triggered, menu, [state, this](QAction *action) {
+                std::lock_guard lock(m_waitMutex);
+                state->chosen = action->data().toInt();
+            });
+            // Hiding comes before the chosen item's signal; the answer waits one turn of the loop.
+            QObject::connect(menu, &QMenu::aboutToHide, this, [this, state, menu] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, state, menu] {
+                        menu->deleteLater();
+                        std::lock_guard lock(m_waitMutex);
+                        state->done = true;
+                        m_waitCondition.notify_all();
+                    },
+                    Qt::QueuedConnection);
+            });
+            QVFloatingMenu::popUp(menu);
+            if (!menu->isVisible()) {
+                menu->deleteLater();
+                std::lock_guard lock(m_waitMutex);
+                state->done = true;
+                m_waitCondition.notify_all();
+            }
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_waitMutex);
+    m_waitCondition.wait(lock, [&] { return state->done || m_stopped; });
+    return state->done ? state->chosen : std::nullopt;
+}
+
+namespace {
+
+qova::X11InputPoster &modifierKeys()
+{
+    static qova::X11InputPoster poster;
+    return poster;
+}
+
+} // namespace
+
+// Posted mouse steps run with no modifier held: the keys of the hot key that started the
+// shortcut would otherwise turn a click into a control-click. They are pressed again after.
 void QVUtility::restoreModifierState()
 {
+    modifierKeys().releaseModifiers();
     QVEngineHooks::shared().usb->restoreModifierState();
 }
 
 void QVUtility::resetModifierState()
 {
+    modifierKeys().restoreModifiers();
     QVEngineHooks::shared().usb->resetModifierState();
 }
 

@@ -48,7 +48,8 @@ public:
     void activateLastProcess();
     void setActivateLastProcess(std::function<void()> activate);
 
-    /// Pops the menu up at the mouse and returns when it closes; from any thread.
+    /// Pops the menu up at the mouse (or the palette button under it, or the focused element)
+    /// and returns when it closes. Main thread.
     void displayFloatingMenuInMainThread(QMenu *menu);
 
     /// How many processes of this user run an executable of that file name ("Qova").
@@ -94,6 +95,7 @@ public:
     void stopRunAsAdmin() override;
     int systemVersion() override;
     void displayFloatingMenu(QMenu *menu) override;
+    std::optional<int> displayFloatingMenuItems(const QList<FloatingMenuItem> &items) override;
     void restoreModifierState() override;
     void resetModifierState() override;
     /// The front and running applications from the engine's workspace events (asked on the main

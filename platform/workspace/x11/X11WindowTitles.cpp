@@ -124,4 +124,44 @@ QList<QString> X11WindowTitles::titlesOf(const QList<quint32> &windows) const
     return titles;
 }
 
+std::optional<WindowFrame> X11WindowTitles::activeWindowFrame(QString *error)
+{
+    std::lock_guard lock(m_mutex);
+    if (!ensureConnected(error))
+        return std::nullopt;
+    WindowFrame result;
+    result.window = m_list->activeWindow().window;
+    if (result.window != XCB_WINDOW_NONE)
+        result.frame = frameOf(result.window);
+    if (xcb_connection_has_error(m_c)) {
+        if (error)
+            *error = QStringLiteral("the connection to the X display was lost");
+        return std::nullopt;
+    }
+    return result;
+}
+
+QRect X11WindowTitles::frameOf(xcb_window_t window) const
+{
+    // A reparenting window manager puts the window into a frame of its own, a child of the
+    // root: what the user sees as the window is that frame.
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        MallocPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, top), nullptr));
+        if (!tree)
+            return {};
+        if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    MallocPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, top), nullptr));
+    if (!geometry)
+        return {};
+    MallocPtr<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, top, m_root, 0, 0), nullptr));
+    if (!origin)
+        return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 } // namespace qova

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,17 @@ struct TitledWindow
     QString title;
 };
 
+/// The active window and the rectangle it covers on the screen.
+struct WindowFrame
+{
+    /// 0 when no window is active.
+    quint32 window = 0;
+    /// In root coordinates: the window manager's frame around the window when it has one (the
+    /// ancestor that is a child of the root), else the window itself. A null rectangle when the
+    /// window's geometry cannot be read (it went away meanwhile).
+    QRect frame;
+};
+
 /// Reads the windows the window manager lists and the active one, with their titles, from an X
 /// display. No property is ever written (only atoms are made). The connection is its own, opened at the
 /// first read and opened again after it was lost; calls from several threads take turns.
@@ -40,11 +52,15 @@ public:
     /// The windows of _NET_CLIENT_LIST in the list's order, each with an owner on this machine;
     /// nullopt, with the reason in error, when the display cannot be reached.
     std::optional<QList<TitledWindow>> clientWindows(QString *error = nullptr);
+    /// The active window and its frame; nullopt, with the reason in error, when the display
+    /// cannot be reached.
+    std::optional<WindowFrame> activeWindowFrame(QString *error = nullptr);
 
 private:
     bool ensureConnected(QString *error);
     /// The titles of the windows, asked all at once: one round trip.
     QList<QString> titlesOf(const QList<quint32> &windows) const;
+    QRect frameOf(xcb_window_t window) const;
 
     QByteArray m_displayName;
     std::mutex m_mutex;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QVHostServices.h>
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QWidget;
+
+/// Where and how the engine pops its floating menus up (main thread only).
+///
+/// The place is the corner of the palette button under the pointer when there is one, else the
+/// focused interface element of the user's application when the desktop's accessibility bus
+/// tells where it is, else the pointer. One floating menu is open at a time: a new one closes
+/// the one still open.
+class QVFloatingMenu
+{
+public:
+    /// The screen rectangle of the focused element of the user's application, when known.
+    using FocusLocator = std::function<std::optional<QRect>()>;
+    static void setFocusLocator(FocusLocator locator);
+
+    /// Where the next floating menu goes, in global screen pixels.
+    static QPoint menuPoint();
+
+    /// Shows the menu at menuPoint() and returns at once; the menu's actions fire when chosen.
+    static void popUp(QMenu *menu);
+    /// Shows the menu at menuPoint() and returns when it closes (a nested event loop).
+    static void exec(QMenu *menu);
+
+    /// A new menu (owned by the caller) built from item descriptions; each choosable item's
+    /// action carries its tag as data.
+    static QMenu *buildMenu(const QList<QVHostServices::FloatingMenuItem> &items, QWidget *parent = nullptr);
+
+    /// The menu now open, if any.
+    static QMenu *openMenu();
+
+    /// Marks a button as a palette button: a floating menu asked for over it opens at its corner.
+    static void markPaletteButton(QWidget *button);
+};

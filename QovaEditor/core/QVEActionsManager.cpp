@@ -1,0 +1,426 @@
+#include "QVEActionsManager.h"
+
+#include "QVAction.h"
+#include "QVActionClass.h"
+#include "QVEHooks.h"
+#include "QVEMainObject.h"
+#include "QVENotifications.h"
+#include "QVEPasteboard.h"
+#include "QVEShortcutsManager.h"
+#include "QVEStrings.h"
+#include "QVEValues.h"
+#include "QVEditorLog.h"
+#include "QVHostServices.h"
+
+#include "ClassRegistry.h"
+#include "PropertyList.h"
+#include "UndoManager.h"
+
+#include <QMimeData>
+
+using namespace QVEValues;
+namespace N = QVENotifications;
+
+namespace {
+
+const QString kActionID = QStringLiteral("actionID");
+const QString kActionName = QStringLiteral("actionname");
+
+} // namespace
+
+QVEActionsManager &QVEActionsManager::sharedManager()
+{
+    static QVEActionsManager *store = new QVEActionsManager();
+    return *store;
+}
+
+QVEActionsManager::QVEActionsManager()
+    : QVEStore(QVObjectFiles::Kind::Actions, QStringLiteral("QVEActionsManager"))
+{
+    registerStore(this);
+}
+
+QVEActionsManager::~QVEActionsManager() = default;
+
+std::shared_ptr<QVAction> QVEActionsManager::actionWithID(quint32 id) const
+{
+    for (const auto &action : m_actions) {
+        if (action->IDIsEqual(id))
+            return action;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<QVAction>> QVEActionsManager::actionsOfClassWithModelID(
+    const QString &className, int model) const
+{
+    std::vector<std::shared_ptr<QVAction>> found;
+    for (const auto &action : m_actions) {
+        if (action->className() == className && action->modelID() == model)
+            found.push_back(action);
+    }
+    return found;
+}
+
+std::shared_ptr<QVAction> QVEActionsManager::actionOfClassWithParams(
+    const QString &className, const QVariantMap &params) const
+{
+    for (const auto &action : m_actions) {
+        if (action->isEqualActionOfClassWithParams(className, params))
+            return action;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<QVAction>> QVEActionsManager::unusedActions() const
+{
+    std::vector<std::shared_ptr<QVAction>> found;
+    for (const auto &action : m_actions) {
+        if (!action->isUsed())
+            found.push_back(action);
+    }
+    return found;
+}
+
+std::vector<std::shared_ptr<QVAction>> QVEActionsManager::actionsNotValid() const
+{
+    std::vector<std::shared_ptr<QVAction>> found;
+    for (const auto &action : m_actions) {
+        if (!action->isValid())
+            found.push_back(action);
+    }
+    return found;
+}
+
+QVariantList QVEActionsManager::actionsDictArray() const
+{
+    QVariantList array;
+    array.reserve(qsizetype(m_actions.size()));
+    for (const auto &action : m_actions)
+        array.append(action->dictValue());
+    return array;
+}
+
+void QVEActionsManager::setActions(const QVariantList &dictionaries)
+{
+    m_actions.reserve(m_actions.size() + size_t(dictionaries.size()));
+    for (const QVariant &dictionary : dictionaries)
+        addActionObject(mapValue(dictionary));
+}
+
+void QVEActionsManager::addActionObject(const QVariantMap &dictionary)
+{
+    insertActionObject(dictionary, int(m_actions.size()));
+}
+
+void QVEActionsManager::insertActionObject(const QVariantMap &dictionary, int index)
+{
+    bool missing = false;
+    auto action = QVAction::actionWithDictionaryInEditor(dictionary, &missing);
+    if (!action) {
+        qCWarning(lcEditorStores, "QVEActionsManager insertActionObject: not an action dictionary, left out (ID %s)",
+            qPrintable(idText(dictionary.value(kActionID))));
+        return;
+    }
+    if (missing)
+        qCWarning(lcEditorStores, "QVEActionsManager: plug-in %s is missing; action %u is kept as it is",
+            qPrintable(action->className()), action->IDValue());
+    index = std::clamp(index, 0, int(m_actions.size()));
+    m_actions.insert(m_actions.begin() + index, action);
+}
+
+void QVEActionsManager::addActionsPboardTypes(const QStringList &types)
+{
+    for (const QString &type : types) {
+        if (!m_pboardTypes.contains(type))
+            m_pboardTypes.append(type);
+    }
+}
+
+void QVEActionsManager::addActions(const QVariantList &dictionaries, bool withNewID, bool isUndo)
+{
+    if (dictionaries.isEmpty() || refuseWhenReadOnly("addActions"))
+        return;
+    QList<quint32> ids;
+    for (const QVariant &element : dictionaries) {
+        QVariantMap dictionary = mapValue(element);
+        if (withNewID) {
+            dictionary.insert(kActionID, idVariant(QVAction::nextActionID()));
+        } else if (const auto id = idValue(dictionary.value(kActionID)); id && actionWithID(*id)) {
+            // Never two actions under one ID, whatever an undo history asks.
+            qCWarning(lcEditorStores, "QVEActionsManager addActions: action %u is there already, not added again", *id);
+            continue;
+        }
+        const size_t before = m_actions.size();
+        addActionObject(dictionary);
+        if (m_actions.size() == before)
+            continue;
+        const auto &added = m_actions.back();
+        ids << added->IDValue();
+        if (!isUndo)
+            added->setIsNew(true);
+    }
+    if (ids.isEmpty())
+        return;
+    undoManager()->registerUndo([this, ids] { delActionsID(ids, false, true); });
+    if (!isUndo) {
+        setUndoTitle(countedTitle(QStringLiteral("AnnulerAjouterActions"), QStringLiteral("Add %1 Actions"),
+            QStringLiteral("AnnulerAjouterAction"), QStringLiteral("Add Action %1"), int(dictionaries.size()),
+            stringValue(mapValue(dictionaries.first()).value(kActionName))));
+        editActionsID(ids);
+    }
+    post(N::kUpdateActions, N::updateInfo(N::Added, N::idList(ids)));
+}
+
+void QVEActionsManager::delActionsID(const QList<quint32> &ids, bool withMessage, bool isUndo)
+{
+    QVariantList deleted;
+    QString lastName;
+    for (quint32 id : ids) {
+        const auto action = actionWithID(id);
+        if (!action || !action->canDeleteWithMessage(withMessage))
+            continue;
+        action->willDelete();
+        deleted << action->dictValue();
+        lastName = action->nameValue();
+        m_actions.erase(std::find(m_actions.begin(), m_actions.end(), action));
+        post(N::kSubstituteAction, {{N::kWhatKey, idVariant(id)}});
+    }
+    if (deleted.isEmpty())
+        return;
+    undoManager()->registerUndo([this, deleted] { addActions(deleted, false, true); });
+    if (!isUndo)
+        setUndoTitle(countedTitle(QStringLiteral("AnnulerSupprimerActions"), QStringLiteral("Delete %1 Actions"),
+            QStringLiteral("AnnulerSupprimerAction"), QStringLiteral("Delete Action %1"), int(deleted.size()),
+            lastName));
+    post(N::kUpdateActions, N::updateInfo(N::Deleted, N::idList(ids)));
+    post(N::kUpdateShortcuts);
+    post(N::kUpdateMenus);
+    post(N::kUpdatePalettes);
+}
+
+namespace {
+
+QVariantMap copyNamed(const QVariantMap &dictionary, const QString &name)
+{
+    QVariantMap copy = dictionary;
+    copy.insert(kActionName,
+        QStringLiteral("%1 %2").arg(name, QVEStrings::localized(QStringLiteral("Copie"), QStringLiteral("copy"))));
+    return copy;
+}
+
+} // namespace
+
+void QVEActionsManager::duplicateActionsID(const QList<quint32> &ids)
+{
+    QVariantList copies;
+    for (quint32 id : ids) {
+        if (const auto action = actionWithID(id))
+            copies << copyNamed(action->dictValue(), action->nameValue());
+    }
+    if (copies.isEmpty())
+        return;
+    addActions(copies, true, false);
+    setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerDupliquerActions"), QStringLiteral("Duplicate %1 Actions"),
+        {QString::number(copies.size())}));
+}
+
+std::shared_ptr<QVAction> QVEActionsManager::duplicateActionID(quint32 id)
+{
+    const auto action = actionWithID(id);
+    if (!action || refuseWhenReadOnly("duplicateActionID"))
+        return nullptr;
+    addActions({copyNamed(action->dictValue(), action->nameValue())}, true, true);
+    return actionWithID(QVAction::currentActionID() - 1);
+}
+
+void QVEActionsManager::substituteAction(
+    const std::shared_ptr<QVAction> &oldAction, const std::shared_ptr<QVAction> &newAction, bool deleteOld)
+{
+    if (!oldAction || !newAction)
+        return;
+    const QVariantMap oldDict = oldAction->dictValue();
+    const QVariantMap newDict = newAction->dictValue();
+    QList<QVLinkingObject *> users;
+    for (QVLinkingObject *user : oldAction->linkedObjects()) {
+        if (!users.contains(user))
+            users << user;
+    }
+    for (QVLinkingObject *user : users) {
+        if (auto *object = dynamic_cast<QVEMainObject *>(user))
+            object->replaceActionDict(oldDict, newDict);
+    }
+    post(N::kSubstituteAction,
+        {{N::kWhatKey, idVariant(oldAction->IDValue())}, {N::kWithKey, idVariant(newAction->IDValue())}});
+    if (deleteOld)
+        delActionsID({oldAction->IDValue()}, false, false);
+}
+
+namespace {
+
+std::shared_ptr<QVActionClass> modelClass(const QVariantMap &model)
+{
+    const QString name = stringValue(model.value(QStringLiteral("modelclass")));
+    auto cls = qova::ClassRegistry::shared().classNamedAs<QVActionClass>(name);
+    if (!cls)
+        qCWarning(lcEditorStores, "QVEActionsManager: no action class %s for a model", qPrintable(name));
+    return cls;
+}
+
+} // namespace
+
+QVariantList QVEActionsManager::newActionsWithModels(const QVariantList &models)
+{
+    QVariantList added;
+    for (const QVariant &element : models) {
+        const QVariantMap model = mapValue(element);
+        const auto cls = modelClass(model);
+        if (!cls)
+            continue;
+        const QVariantMap dictionary = cls->newDataForAction(int(intValue(model.value(QStringLiteral("modelID")))));
+        addActions({dictionary}, false, true);
+        if (const auto action = actionWithID(idOr0(dictionary.value(kActionID))))
+            added << action->dictValue();
+    }
+    return added;
+}
+
+void QVEActionsManager::addActionsWithModels(const QVariantList &models, bool isUndo)
+{
+    QVariantList dictionaries;
+    for (const QVariant &element : models) {
+        const QVariantMap model = mapValue(element);
+        if (const auto cls = modelClass(model))
+            dictionaries << cls->newDataForAction(int(intValue(model.value(QStringLiteral("modelID")))));
+    }
+    addActions(dictionaries, false, isUndo);
+}
+
+bool QVEActionsManager::newActionsForClassForActionWithPasteboard(
+    const QString &className, int model, const QMimeData *pasteboard)
+{
+    const auto cls = qova::ClassRegistry::shared().classNamedAs<QVActionClass>(className);
+    if (!cls || !pasteboard)
+        return false;
+    const QVariantList dictionaries = cls->newDatasWithPasteboardForAction(pasteboard, model);
+    if (dictionaries.isEmpty())
+        return false;
+    addActions(dictionaries, false, false);
+    return true;
+}
+
+void QVEActionsManager::pastePasteboard(const QMimeData *pasteboard)
+{
+    const std::optional<QVariantMap> model = QVEWindowServices::current()->chooseModelForPasteboard(pasteboard);
+    if (!model)
+        return;
+    newActionsForClassForActionWithPasteboard(stringValue(model->value(QStringLiteral("modelclass"))),
+        int(intValue(model->value(QStringLiteral("modelID")))), pasteboard);
+}
+
+void QVEActionsManager::pasteModelsWithPasteboard(const QMimeData *pasteboard)
+{
+    const auto models
+        = QVEPasteboard::dictionariesFromMimeData(pasteboard, QVEPasteboard::kModelType, QVEPasteboard::kModelKey);
+    if (models)
+        addActionsWithModels(*models, false);
+}
+
+QMimeData *QVEActionsManager::copyActionsID(const QList<quint32> &ids) const
+{
+    return QVEPasteboard::mimeDataWithDictionaries(
+        QVEPasteboard::kActionType, QVEPasteboard::kActionKey, exportDataForActionsID(ids));
+}
+
+QVariantList QVEActionsManager::exportDataForActionsID(const QList<quint32> &ids) const
+{
+    QVariantList data;
+    for (quint32 id : ids) {
+        if (const auto action = actionWithID(id))
+            data << action->dictValue();
+    }
+    return data;
+}
+
+bool QVEActionsManager::exportActionsID(const QList<quint32> &ids)
+{
+    const auto first = ids.isEmpty() ? nullptr : actionWithID(ids.first());
+    const auto path = QVEWindowServices::current()->saveExchangeFilePath(
+        QVEStrings::localized(QStringLiteral("ExporterAction"), QStringLiteral("Export Actions")),
+        first ? first->nameValue() : QString());
+    if (!path)
+        return false;
+    QString error;
+    if (qova::PropertyList::writeFile(
+            *path, QVariantMap {{QStringLiteral("exportedactions"), exportDataForActionsID(ids)}}, &error))
+        return true;
+    qCWarning(lcEditorStores, "QVEActionsManager export to %s failed: %s", qPrintable(*path), qPrintable(error));
+    QVHostServices::current()->runAlertPanel(
+        QVEStrings::localized(QStringLiteral("ErreurFichier"), QStringLiteral("File error")),
+        QVEStrings::localized(QStringLiteral("ActionPasExporte"), QStringLiteral("The actions were not exported.")),
+        QStringLiteral("OK"));
+    return false;
+}
+
+void QVEActionsManager::editActionsID(const QList<quint32> &ids)
+{
+    for (quint32 id : ids) {
+        const auto action = actionWithID(id);
+        if (!action || action->edit())
+            continue;
+        if (auto editor = QVEWindowServices::current()->newActionEditor())
+            action->editInEditor(editor);
+    }
+}
+
+void QVEActionsManager::runActionsID(const QList<quint32> &ids)
+{
+    for (quint32 id : ids) {
+        if (const auto action = actionWithID(id))
+            action->test();
+    }
+}
+
+void QVEActionsManager::newShortcutWithActionsID(const QList<quint32> &ids)
+{
+    const QVariantList dictionaries = exportDataForActionsID(ids);
+    if (!dictionaries.isEmpty())
+        QVEShortcutsManager::sharedManager().newShortcutWithActions(dictionaries);
+}
+
+void QVEActionsManager::updateActions()
+{
+    post(N::kUpdateActions, N::updateInfo(N::Changed));
+}
+
+void QVEActionsManager::reloadActions()
+{
+    post(N::kUpdateActions, N::updateInfo(N::Reload));
+}
+
+void QVEActionsManager::updateActionsWithDictionary(const QVariantMap &userInfo)
+{
+    post(N::kUpdateActions, userInfo);
+}
+
+quint32 QVEActionsManager::currentObjectID() const
+{
+    return QVAction::currentActionID();
+}
+
+void QVEActionsManager::setNextObjectID(quint32 id)
+{
+    QVAction::setNextActionID(id);
+}
+
+quint32 QVEActionsManager::nextObjectID()
+{
+    return QVAction::nextActionID();
+}
+
+void QVEActionsManager::removeAllObjects()
+{
+    m_actions.clear();
+    undoManager()->removeAllActions();
+    setReadOnly(false);
+}

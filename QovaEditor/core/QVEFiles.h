@@ -1,0 +1,83 @@
+#pragma once
+
+#include "QVObjectFiles.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+/// The editor's folders and its reading and writing of the six object files.
+///
+/// The folders are resolved once per run at the first request (the shared rules of
+/// QVObjectFiles: created when missing, defaults copied from the resources folder, the
+/// all-users folder with its fallback). Each kind's file is read into and written from the
+/// store registered for that kind (QVEStore::storeForKind); a kind without a store is left
+/// alone, so its file is never touched.
+///
+/// Saving writes each file whole into a temporary file that then takes the old file's place:
+/// the old file is never deleted first, and a write that fails leaves it as it was and is
+/// reported. A file that exists but cannot be read is copied aside ("<file>.damaged"), its store
+/// is made read-only for the session and never saved over it, and the user is told.
+///
+/// Main thread only.
+class QVEFiles
+{
+public:
+    static QVEFiles &shared();
+
+    /// The folder holding the default "Preferences.plist" and object files: beside the editor
+    /// bundle's enclosing folders ("<engine bundle>/Contents/Resources"). Settable for tests.
+    QString resourcesPath() const;
+    void setResourcesPath(const QString &path);
+
+    /// 0 (or a null value) the preferences folder, 1 the objects folder, anything else empty.
+    /// The first call resolves both folders.
+    QString prefsPathForDataType(const QVariant &type);
+    QString prefsPathForDataType(int type) { return prefsPathForDataType(QVariant(type)); }
+    /// Whether the objects folder is the all-users one.
+    bool isAllUsers();
+    /// Forgets the resolved folders: the next request resolves them again (tests).
+    void forgetFolders();
+
+    bool objectsExistAtPath(const QString &folder) const;
+    void copyObjectsFromResourcesPath(const QString &from, const QString &to) const;
+
+    /// What a save did.
+    struct SaveResult
+    {
+        QStringList written; ///< file names written
+        QStringList failed; ///< file names whose write failed (the old file kept)
+        QStringList skipped; ///< file names left alone (read-only kind, no store)
+        bool ok() const { return failed.isEmpty(); }
+    };
+    /// Writes the files of the kinds that have a store, in the order Actions, Contexts,
+    /// Launchers, Shortcuts, Menus, Palettes, then the window states. Failures are logged and
+    /// shown in one alert ("ErreurFichier" / "FichiersPasEnregistres").
+    SaveResult writePrefs();
+    /// The kind's file written alone (the crash-safety tests stop a save at any moment).
+    bool writeKind(QVObjectFiles::Kind kind, QString *error = nullptr);
+
+    /// What a reading did.
+    struct ReadResult
+    {
+        QStringList read; ///< file names read
+        QStringList missing; ///< file names that were not there
+        QStringList unreadable; ///< file names kept aside, their kinds read-only
+    };
+    /// Reads the six files into the stores (which append), then restores the window states.
+    ReadResult readPrefs();
+
+    /// The save command: writePrefs, then the engine is told to reload ("updateobjects").
+    SaveResult MIUpdateNow();
+
+private:
+    QVEFiles() = default;
+    void resolveFolders();
+
+    QString m_resourcesPath;
+    QString m_prefsPath;
+    QString m_objectsPath;
+    bool m_resolved = false;
+    bool m_allUsers = false;
+};

@@ -1,0 +1,102 @@
+#include "QVEImages.h"
+
+#include "QVEStrings.h"
+
+#include "Bundle.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace QVEImages {
+
+namespace {
+
+QImage drawn(const QString &name)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x5a, 0x6b, 0x7c));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    painter.setFont(font);
+    const QChar mark = name.isEmpty() ? QChar(u'?') : name.back().isDigit() ? name.back() : name.front().toUpper();
+    painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QString(mark));
+    return image;
+}
+
+} // namespace
+
+QImage imageWithName(const QString &name)
+{
+    if (name == QLatin1String("empty"))
+        return emptyImage(32);
+    const QImage image = qova::Bundle::bundleWithPath(QVEStrings::editorBundlePath())->imageNamed(name);
+    return image.isNull() ? drawn(name) : image;
+}
+
+QImage emptyImage(int size)
+{
+    QImage image(qMax(size, 1), qMax(size, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage unknownIconWithSize(int size)
+{
+    return scaled(drawn(QStringLiteral("?")), size);
+}
+
+QImage scaled(const QImage &image, int size)
+{
+    if (image.isNull() || size <= 0)
+        return image;
+    if (image.width() == size && image.height() == size)
+        return image;
+    return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage shownIcon(const QImage &image)
+{
+    if (image.isNull() || image.width() == 32)
+        return image;
+    return scaled(image, 32);
+}
+
+QByteArray tiffData(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(1); // LZW
+    if (!writer.write(image))
+        return {};
+    return data;
+}
+
+QImage imageFromData(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Stored icons are small; a crafted header must not make us allocate a huge image.
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > 4096 || size.height() > 4096))
+        return {};
+    return reader.read();
+}
+
+} // namespace QVEImages

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+/// Images of the editor's models: named images of the editor bundle, the icons drawn when
+/// none is found, and the TIFF form (LZW) in which the object files keep icons.
+namespace QVEImages {
+
+/// The editor bundle's image of that name ("system", "launcher3", "default", "empty"); a drawn
+/// stand-in of 32 x 32 when the bundle has none, so that a model always has an icon.
+QImage imageWithName(const QString &name);
+/// A transparent image of size x size.
+QImage emptyImage(int size);
+/// The icon of an application that cannot be found.
+QImage unknownIconWithSize(int size);
+/// size x size, scaled smoothly; a null image stays null.
+QImage scaled(const QImage &image, int size);
+/// The image shown for a model: sized 32 x 32 unless its width is 32 already.
+QImage shownIcon(const QImage &image);
+/// TIFF data with LZW compression; empty for a null image.
+QByteArray tiffData(const QImage &image);
+/// The image of TIFF (or any readable) data; null when it cannot be read.
+QImage imageFromData(const QByteArray &data);
+
+} // namespace QVEImages

@@ -1,0 +1,326 @@
+#include "QVELaunchersManager.h"
+
+#include "QVEHooks.h"
+#include "QVEMainObject.h"
+#include "QVENotifications.h"
+#include "QVEPasteboard.h"
+#include "QVEShortcutsManager.h"
+#include "QVEStrings.h"
+#include "QVEValues.h"
+#include "QVEditorLog.h"
+#include "QVHostServices.h"
+#include "QVLauncher.h"
+
+#include "KeyText.h"
+#include "PropertyList.h"
+#include "UndoManager.h"
+
+#include <QMimeData>
+
+using namespace QVEValues;
+namespace N = QVENotifications;
+
+namespace {
+const QString kLauncherID = QStringLiteral("launcherID");
+} // namespace
+
+QVELaunchersManager &QVELaunchersManager::sharedManager()
+{
+    static QVELaunchersManager *store = new QVELaunchersManager();
+    return *store;
+}
+
+QVELaunchersManager::QVELaunchersManager()
+    : QVEStore(QVObjectFiles::Kind::Launchers, QStringLiteral("QVELaunchersManager"))
+{
+    registerStore(this);
+}
+
+QVELaunchersManager::~QVELaunchersManager() = default;
+
+std::shared_ptr<QVLauncher> QVELaunchersManager::launcherWithID(quint32 id) const
+{
+    for (const auto &launcher : m_launchers) {
+        if (launcher->IDIsEqual(id))
+            return launcher;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<QVLauncher> QVELaunchersManager::launcherWithTypeWithParams(int type, const QVariantMap &params) const
+{
+    for (const auto &launcher : m_launchers) {
+        if (launcher->isEqualLauncherType(type, params))
+            return launcher;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<QVLauncher>> QVELaunchersManager::launchersOfType(int type) const
+{
+    std::vector<std::shared_ptr<QVLauncher>> found;
+    for (const auto &launcher : m_launchers) {
+        if (launcher->launcherType() == type)
+            found.push_back(launcher);
+    }
+    return found;
+}
+
+std::vector<std::shared_ptr<QVLauncher>> QVELaunchersManager::unusedLaunchers() const
+{
+    std::vector<std::shared_ptr<QVLauncher>> found;
+    for (const auto &launcher : m_launchers) {
+        if (!launcher->isUsed())
+            found.push_back(launcher);
+    }
+    return found;
+}
+
+std::vector<std::shared_ptr<QVLauncher>> QVELaunchersManager::launchersNotValid() const
+{
+    std::vector<std::shared_ptr<QVLauncher>> found;
+    for (const auto &launcher : m_launchers) {
+        if (!launcher->isValid())
+            found.push_back(launcher);
+    }
+    return found;
+}
+
+QVariantList QVELaunchersManager::launchersDictArray() const
+{
+    QVariantList array;
+    array.reserve(qsizetype(m_launchers.size()));
+    for (const auto &launcher : m_launchers)
+        array.append(launcher->dictValue());
+    return array;
+}
+
+void QVELaunchersManager::setLaunchers(const QVariantList &dictionaries)
+{
+    m_launchers.reserve(m_launchers.size() + size_t(dictionaries.size()));
+    for (const QVariant &dictionary : dictionaries)
+        addLauncherObject(mapValue(dictionary));
+}
+
+void QVELaunchersManager::addLauncherObject(const QVariantMap &dictionary)
+{
+    insertLauncherObject(dictionary, int(m_launchers.size()));
+}
+
+void QVELaunchersManager::insertLauncherObject(const QVariantMap &dictionary, int index)
+{
+    index = std::clamp(index, 0, int(m_launchers.size()));
+    m_launchers.insert(m_launchers.begin() + index, QVLauncher::launcherWithDictionaryInEditor(dictionary));
+}
+
+std::shared_ptr<QVLauncher> QVELaunchersManager::newLauncherWithDict(const QVariantMap &dictionary)
+{
+    const int type = int(intValue(dictionary.value(QStringLiteral("launchertype"))));
+    if (auto equal = launcherWithTypeWithParams(type, mapValue(dictionary.value(QStringLiteral("launcherparams")))))
+        return equal;
+    if (refuseWhenReadOnly("newLauncherWithDict"))
+        return nullptr;
+    addLaunchers({QVLauncher::newDataWithDict(dictionary)}, false);
+    return launcherWithID(QVLauncher::currentLauncherID() - 1);
+}
+
+void QVELaunchersManager::addLaunchers(const QVariantList &dictionaries, bool isUndo)
+{
+    if (dictionaries.isEmpty() || refuseWhenReadOnly("addLaunchers"))
+        return;
+    QList<quint32> ids;
+    for (const QVariant &element : dictionaries) {
+        const QVariantMap dictionary = mapValue(element);
+        if (const auto id = idValue(dictionary.value(kLauncherID)); id && launcherWithID(*id)) {
+            // Never two launchers under one ID, whatever an undo history asks.
+            qCWarning(
+                lcEditorStores, "QVELaunchersManager addLaunchers: launcher %u is there already, not added again", *id);
+            continue;
+        }
+        addLauncherObject(dictionary);
+        ids << m_launchers.back()->IDValue();
+        if (!isUndo)
+            m_launchers.back()->setIsNew(true);
+    }
+    if (ids.isEmpty())
+        return;
+    undoManager()->registerUndo([this, ids] { delLaunchersID(ids, false, true); });
+    if (!isUndo) {
+        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerAjouterLanceurs"), QStringLiteral("Add %1 Launchers"),
+            {QString::number(dictionaries.size())}));
+        editLaunchersID(ids);
+    }
+    post(N::kUpdateLaunchers, N::updateInfo(N::Added, N::idList(ids)));
+}
+
+void QVELaunchersManager::delLaunchersID(const QList<quint32> &ids, bool withMessage, bool isUndo)
+{
+    QVariantList deleted;
+    for (quint32 id : ids) {
+        const auto launcher = launcherWithID(id);
+        if (!launcher || !launcher->canDeleteWithMessage(withMessage))
+            continue;
+        launcher->willDelete();
+        deleted << launcher->dictValue();
+        m_launchers.erase(std::find(m_launchers.begin(), m_launchers.end(), launcher));
+        post(N::kSubstituteLauncher, {{N::kWhatKey, idVariant(id)}});
+    }
+    if (deleted.isEmpty())
+        return;
+    undoManager()->registerUndo([this, deleted] { addLaunchers(deleted, true); });
+    if (!isUndo)
+        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerSupprimerLanceurs"),
+            QStringLiteral("Delete %1 Launchers"), {QString::number(deleted.size())}));
+    post(N::kUpdateLaunchers, N::updateInfo(N::Deleted, N::idList(ids)));
+    post(N::kUpdateShortcuts);
+    post(N::kUpdateMenus);
+    post(N::kUpdatePalettes);
+}
+
+void QVELaunchersManager::substituteLauncher(
+    const std::shared_ptr<QVLauncher> &oldLauncher, const std::shared_ptr<QVLauncher> &newLauncher, bool deleteOld)
+{
+    if (!oldLauncher || !newLauncher)
+        return;
+    const QVariantMap oldRef = QVLauncher::newLauncherRefDictWithLauncherDict(oldLauncher->dictValue());
+    const QVariantMap newRef = QVLauncher::newLauncherRefDictWithLauncherDict(newLauncher->dictValue());
+    for (QVLinkingObject *user : oldLauncher->linkedObjects().uniqueSnapshot()) {
+        if (auto *object = dynamic_cast<QVEMainObject *>(user)) {
+            // Every active reference to the old launcher moves, not only the first.
+            for (int guard = oldLauncher->linkedObjects().size(); guard > 0 && oldLauncher->isLinkedToObject(user);
+                 --guard) {
+                const int before = oldLauncher->linkedObjects().size();
+                object->replaceLauncherDict(oldRef, newRef);
+                if (oldLauncher->linkedObjects().size() == before)
+                    break;
+            }
+        }
+    }
+    post(N::kSubstituteLauncher,
+        {{N::kWhatKey, idVariant(oldLauncher->IDValue())}, {N::kWithKey, idVariant(newLauncher->IDValue())}});
+    if (deleteOld)
+        delLaunchersID({oldLauncher->IDValue()}, false, false);
+}
+
+void QVELaunchersManager::editLaunchersID(const QList<quint32> &ids)
+{
+    for (quint32 id : ids) {
+        const auto launcher = launcherWithID(id);
+        if (!launcher || launcher->edit() || !launcher->canEdit())
+            continue;
+        if (auto editor = QVEWindowServices::current()->newLauncherEditor())
+            launcher->editInEditor(editor);
+    }
+}
+
+QMimeData *QVELaunchersManager::copyLaunchersID(const QList<quint32> &ids) const
+{
+    return QVEPasteboard::mimeDataWithDictionaries(
+        QVEPasteboard::kLauncherType, QVEPasteboard::kLauncherKey, exportDataForLaunchersID(ids));
+}
+
+QVariantList QVELaunchersManager::exportDataForLaunchersID(const QList<quint32> &ids) const
+{
+    QVariantList data;
+    for (quint32 id : ids) {
+        if (const auto launcher = launcherWithID(id))
+            data << launcher->dictValue();
+    }
+    return data;
+}
+
+bool QVELaunchersManager::exportLaunchersID(const QList<quint32> &ids)
+{
+    const auto path = QVEWindowServices::current()->saveExchangeFilePath(
+        QVEStrings::localized(QStringLiteral("ExporterLanceurs"), QStringLiteral("Export Launchers")),
+        QVEStrings::localized(QStringLiteral("LanceursExportes"), QStringLiteral("Launchers")));
+    if (!path)
+        return false;
+    QString error;
+    if (qova::PropertyList::writeFile(
+            *path, QVariantMap {{QStringLiteral("exportedlaunchers"), exportDataForLaunchersID(ids)}}, &error))
+        return true;
+    qCWarning(lcEditorStores, "QVELaunchersManager export to %s failed: %s", qPrintable(*path), qPrintable(error));
+    QVHostServices::current()->runAlertPanel(
+        QVEStrings::localized(QStringLiteral("ErreurFichier"), QStringLiteral("File error")),
+        QVEStrings::localized(
+            QStringLiteral("LanceursPasExportes"), QStringLiteral("The launchers were not exported.")),
+        QStringLiteral("OK"));
+    return false;
+}
+
+void QVELaunchersManager::newShortcutWithLaunchersID(const QList<quint32> &ids)
+{
+    const QVariantList dictionaries = exportDataForLaunchersID(ids);
+    if (!dictionaries.isEmpty())
+        QVEShortcutsManager::sharedManager().newShortcutWithLaunchers(dictionaries);
+}
+
+QVariantList QVELaunchersManager::launchersMenuEntries() const
+{
+    QVariantList entries;
+    for (int type = 0; type <= 7; ++type) {
+        entries << QVariantMap {{QStringLiteral("title"),
+                                    QVEStrings::localized(QStringLiteral("LauncherTypeName%1").arg(type),
+                                        QStringLiteral("LauncherTypeName%1").arg(type))},
+            {QStringLiteral("type"), type}, {QStringLiteral("variants"), QVLauncher::datasForType(type)}};
+    }
+    return entries;
+}
+
+QString QVELaunchersManager::labelOfConflictingKeyBasedLaunchers() const
+{
+    QString label;
+    const auto &keys = qova::KeyText::shared();
+    for (const auto &launcher : m_launchers) {
+        if (launcher->launcherType() != QVLauncher::HotKey)
+            continue;
+        const int first = launcher->keycodeKeyEvent();
+        const int second = launcher->secondKeycodeKeyEvent();
+        const bool clash
+            = keys.isSystemHotkeycode(first) || (second != -1 && keys.isSystemHotkeycode((first & ~127) + second));
+        if (!clash)
+            continue;
+        if (!label.isEmpty())
+            label += QStringLiteral(", ");
+        label += launcher->nameValue();
+    }
+    return label;
+}
+
+void QVELaunchersManager::updateLaunchersWithDictionary(const QVariantMap &userInfo)
+{
+    post(N::kUpdateLaunchers, userInfo);
+}
+
+void QVELaunchersManager::updateLaunchers()
+{
+    post(N::kUpdateLaunchers, N::updateInfo(N::Changed));
+}
+
+void QVELaunchersManager::reloadLaunchers()
+{
+    post(N::kUpdateLaunchers, N::updateInfo(N::Reload));
+}
+
+quint32 QVELaunchersManager::currentObjectID() const
+{
+    return QVLauncher::currentLauncherID();
+}
+
+void QVELaunchersManager::setNextObjectID(quint32 id)
+{
+    QVLauncher::setNextLauncherID(id);
+}
+
+quint32 QVELaunchersManager::nextObjectID()
+{
+    return QVLauncher::nextLauncherID();
+}
+
+void QVELaunchersManager::removeAllObjects()
+{
+    m_launchers.clear();
+    undoManager()->removeAllActions();
+    setReadOnly(false);
+}

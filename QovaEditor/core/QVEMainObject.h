@@ -1,0 +1,62 @@
+#pragma once
+
+#include "QVAuxObject.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+/// A main object of the editor: a shortcut, a menu or a palette. It uses actions, launchers and
+/// contexts (it is in their linked-object lists, once per reference) and the stores ask it to
+/// drop or re-point those references when one of them is deleted or substituted.
+///
+/// References are the stored dictionaries: {"cutlauncherID", "cutlauncheractive"} and
+/// {"cutcontextID", "cutcontextactive"} for launchers and contexts, the object's own form for
+/// actions. While the object's own editing window is open it leaves its references alone: the
+/// window settles them when the Substitute… notification arrives.
+class QVEMainObject : public QVLinkingObject
+{
+public:
+    ~QVEMainObject() override;
+
+    virtual quint32 IDValue() const = 0;
+    virtual QString nameValue() const = 0;
+    virtual QVariantMap dictValue() const = 0;
+    /// Appends references to the given launchers, contexts and actions (see each class).
+    virtual void addAuxObjects(const QList<QVAuxObject *> &objects) = 0;
+    /// The context references.
+    virtual QVariantList contextsDictArray() const = 0;
+    /// Every reference to the old action now names the new one (action dictionaries).
+    virtual void replaceActionDict(const QVariantMap &oldAction, const QVariantMap &newAction) = 0;
+    /// The first launcher reference equal to oldReference becomes newReference.
+    virtual void replaceLauncherDict(const QVariantMap &oldReference, const QVariantMap &newReference) = 0;
+    /// The first context reference equal to oldReference becomes newReference.
+    virtual void replaceContextDict(const QVariantMap &oldReference, const QVariantMap &newReference) = 0;
+    /// After an import: link to the shortcuts, actions and submenus the items name (menus).
+    virtual void linkToItemObjects() { }
+    /// Whether the object's own editing window is open.
+    virtual bool isEditing() const = 0;
+};
+
+/// The list of objects that use an action, launcher, context or shortcut: plain observers in
+/// the order they linked themselves, one entry per reference (duplicates kept).
+class QVELinkedObjects
+{
+public:
+    void add(QVLinkingObject *object) { m_objects.append(object); }
+    /// Removes the first occurrence, if any.
+    void remove(QVLinkingObject *object) { m_objects.removeOne(object); }
+    bool contains(const QVLinkingObject *object) const
+    {
+        return object && m_objects.contains(const_cast<QVLinkingObject *>(object));
+    }
+    bool isEmpty() const { return m_objects.isEmpty(); }
+    int size() const { return int(m_objects.size()); }
+    const QList<QVLinkingObject *> &list() const { return m_objects; }
+    /// Each object once, in the order of their first link.
+    QList<QVLinkingObject *> uniqueSnapshot() const;
+
+private:
+    QList<QVLinkingObject *> m_objects;
+};

@@ -1,0 +1,398 @@
+#include "QVEShortcutsManager.h"
+
+#include "QVAction.h"
+#include "QVContext.h"
+#include "QVEActionsManager.h"
+#include "QVEContextsManager.h"
+#include "QVEHooks.h"
+#include "QVELaunchersManager.h"
+#include "QVENotifications.h"
+#include "QVEPasteboard.h"
+#include "QVEStrings.h"
+#include "QVEValues.h"
+#include "QVEditorLog.h"
+#include "QVHostServices.h"
+#include "QVLauncher.h"
+#include "QVShortcut.h"
+
+#include "PropertyList.h"
+#include "UndoManager.h"
+
+#include <QMimeData>
+
+using namespace QVEValues;
+namespace N = QVENotifications;
+
+namespace {
+
+const QString kCutID = QStringLiteral("cutID");
+const QString kCutName = QStringLiteral("cutname");
+
+void appendOnce(QVariantList &list, const QVariant &dictionary)
+{
+    for (const QVariant &existing : std::as_const(list)) {
+        if (plistEqual(existing, dictionary))
+            return;
+    }
+    list.append(dictionary);
+}
+
+} // namespace
+
+QVEShortcutsManager &QVEShortcutsManager::sharedManager()
+{
+    static QVEShortcutsManager *store = new QVEShortcutsManager();
+    return *store;
+}
+
+QVEShortcutsManager::QVEShortcutsManager()
+    : QVEStore(QVObjectFiles::Kind::Shortcuts, QStringLiteral("QVEShortcutsManager"))
+{
+    registerStore(this);
+}
+
+QVEShortcutsManager::~QVEShortcutsManager() = default;
+
+std::shared_ptr<QVShortcut> QVEShortcutsManager::objectWithID(quint32 id) const
+{
+    for (const auto &shortcut : m_shortcuts) {
+        if (shortcut->IDIsEqual(id))
+            return shortcut;
+    }
+    return nullptr;
+}
+
+QVEMainObject *QVEShortcutsManager::mainObjectWithID(quint32 id) const
+{
+    return objectWithID(id).get();
+}
+
+std::vector<std::shared_ptr<QVShortcut>> QVEShortcutsManager::shortcutsWithContextID(quint32 contextID) const
+{
+    std::vector<std::shared_ptr<QVShortcut>> found;
+    for (const auto &shortcut : m_shortcuts) {
+        for (const QVariant &reference : shortcut->contextsDictArray()) {
+            if (idValue(mapValue(reference).value(QStringLiteral("cutcontextID"))) == contextID) {
+                found.push_back(shortcut);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+QVariantList QVEShortcutsManager::shortcutsDictArray() const
+{
+    QVariantList array;
+    array.reserve(qsizetype(m_shortcuts.size()));
+    for (const auto &shortcut : m_shortcuts) {
+        // Kept without contexts: the engine leaves it inactive and the lists can still show it
+        // and give it a context again.
+        if (shortcut->contextsDictArray().isEmpty() && !shortcut->isUsed())
+            qCInfo(lcEditorStores, "QVEShortcutsManager: shortcut %u '%s' has no context; saved, inactive",
+                shortcut->IDValue(), qPrintable(shortcut->nameValue()));
+        array.append(shortcut->dictValue());
+    }
+    return array;
+}
+
+void QVEShortcutsManager::setShortcuts(const QVariantList &dictionaries)
+{
+    m_shortcuts.reserve(m_shortcuts.size() + size_t(dictionaries.size()));
+    for (const QVariant &dictionary : dictionaries)
+        addShortcutObject(mapValue(dictionary));
+}
+
+void QVEShortcutsManager::addShortcutObject(const QVariantMap &dictionary)
+{
+    insertShortcutObject(dictionary, int(m_shortcuts.size()));
+}
+
+void QVEShortcutsManager::insertShortcutObject(const QVariantMap &dictionary, int index)
+{
+    if (index < 0 || index > int(m_shortcuts.size()) || dictionary.isEmpty()) {
+        qCWarning(lcEditorStores,
+            "error Editor QVShortcutsManager - SMShortcutsArray cnt %d insertShortcutObject %d for %s",
+            int(m_shortcuts.size()), index, qPrintable(idText(dictionary.value(kCutID))));
+        return;
+    }
+    m_shortcuts.insert(m_shortcuts.begin() + index, QVShortcut::shortcutWithDictionaryInEditor(dictionary));
+}
+
+void QVEShortcutsManager::addShortcuts(const QVariantList &dictionaries, bool withNewID, bool isUndo)
+{
+    if (dictionaries.isEmpty() || refuseWhenReadOnly("addShortcuts"))
+        return;
+    QList<quint32> ids;
+    for (const QVariant &element : dictionaries) {
+        QVariantMap dictionary = mapValue(element);
+        if (withNewID) {
+            dictionary.insert(kCutID, idVariant(QVShortcut::nextShortcutID()));
+        } else if (const auto id = idValue(dictionary.value(kCutID)); id && objectWithID(*id)) {
+            qCWarning(
+                lcEditorStores, "QVEShortcutsManager addShortcuts: shortcut %u is there already, not added again", *id);
+            continue;
+        }
+        const size_t before = m_shortcuts.size();
+        addShortcutObject(dictionary);
+        if (m_shortcuts.size() == before)
+            continue;
+        ids << m_shortcuts.back()->IDValue();
+        if (!isUndo)
+            m_shortcuts.back()->setIsNew(true);
+    }
+    if (ids.isEmpty())
+        return;
+    undoManager()->registerUndo([this, ids] { delShortcutsID(ids, false, false, true); });
+    if (isUndo) {
+        updateShortcuts();
+        return;
+    }
+    setUndoTitle(countedTitle(QStringLiteral("AnnulerAjouterRaccourcis"), QStringLiteral("Add %1 Shortcuts"),
+        QStringLiteral("AnnulerAjouterRaccourci"), QStringLiteral("Add Shortcut %1"), int(dictionaries.size()),
+        stringValue(mapValue(dictionaries.first()).value(kCutName))));
+    editObjectsID(ids);
+    updateShortcuts();
+}
+
+void QVEShortcutsManager::delShortcutsID(const QList<quint32> &ids, bool withMessage, bool auxObjects, bool isUndo)
+{
+    QVariantList deleted;
+    QString lastName;
+    for (quint32 id : ids) {
+        const auto shortcut = objectWithID(id);
+        if (!shortcut || !shortcut->canDeleteWithMessage(withMessage))
+            continue;
+        shortcut->willDeleteWithAuxObjects(auxObjects);
+        deleted << shortcut->dictValue();
+        lastName = shortcut->nameValue();
+        m_shortcuts.erase(std::find(m_shortcuts.begin(), m_shortcuts.end(), shortcut));
+    }
+    if (deleted.isEmpty())
+        return;
+    undoManager()->registerUndo([this, deleted] { addShortcuts(deleted, false, true); });
+    if (!isUndo)
+        setUndoTitle(countedTitle(QStringLiteral("AnnulerSupprimerRaccourcis"), QStringLiteral("Delete %1 Shortcuts"),
+            QStringLiteral("AnnulerSupprimerRaccourci"), QStringLiteral("Delete Shortcut %1"), int(deleted.size()),
+            lastName));
+    updateShortcuts();
+}
+
+void QVEShortcutsManager::addNewShortcut(const QVariantMap &dictionary)
+{
+    addShortcuts({dictionary}, false, false);
+    if (const auto shortcut = objectWithID(QVShortcut::currentShortcutID() - 1))
+        QVEWindowServices::current()->showMainObject(shortcut.get());
+}
+
+void QVEShortcutsManager::newShortcut()
+{
+    if (refuseWhenReadOnly("newShortcut"))
+        return;
+    addNewShortcut(QVShortcut::newData());
+}
+
+void QVEShortcutsManager::newShortcutWithActions(const QVariantList &actions)
+{
+    if (actions.isEmpty() || refuseWhenReadOnly("newShortcutWithActions"))
+        return;
+    addNewShortcut(QVShortcut::newDataWithActionsDict(actions));
+}
+
+void QVEShortcutsManager::newShortcutWithActionsContexts(const QVariantList &actions, const QVariantList &contexts)
+{
+    if (actions.isEmpty() || refuseWhenReadOnly("newShortcutWithActionsContexts"))
+        return;
+    addNewShortcut(QVShortcut::newDataWithActionsDictContextsDict(actions, contexts));
+    if (const auto id = idValue(mapValue(actions.first()).value(QStringLiteral("actionID"))))
+        QVEActionsManager::sharedManager().editActionsID({*id});
+}
+
+void QVEShortcutsManager::newShortcutWithContexts(const QVariantList &contexts)
+{
+    if (refuseWhenReadOnly("newShortcutWithContexts"))
+        return;
+    addNewShortcut(QVShortcut::newDataWithContextsDict(contexts));
+}
+
+void QVEShortcutsManager::newShortcutWithLaunchers(const QVariantList &launchers)
+{
+    if (refuseWhenReadOnly("newShortcutWithLaunchers"))
+        return;
+    addNewShortcut(QVShortcut::newDataWithLaunchersDict(launchers));
+}
+
+void QVEShortcutsManager::duplicateShortcutsID(const QList<quint32> &ids)
+{
+    if (refuseWhenReadOnly("duplicateShortcutsID"))
+        return;
+    QVariantList copies;
+    auto &actions = QVEActionsManager::sharedManager();
+    for (quint32 id : ids) {
+        const auto shortcut = objectWithID(id);
+        if (!shortcut)
+            continue;
+        QVariantMap copy = shortcut->dictValue();
+        copy.insert(kCutName,
+            QStringLiteral("%1 %2").arg(
+                shortcut->nameValue(), QVEStrings::localized(QStringLiteral("Copie"), QStringLiteral("copy"))));
+        if (QVShortcut::copyActions()) {
+            QVariantList references = listValue(copy.value(QStringLiteral("cutactions")));
+            for (QVariant &element : references) {
+                QVariantMap reference = mapValue(element);
+                const auto actionID = idValue(reference.value(QStringLiteral("cutactionID")));
+                if (const auto duplicate = actionID ? actions.duplicateActionID(*actionID) : nullptr) {
+                    reference.insert(QStringLiteral("cutactionID"), idVariant(duplicate->IDValue()));
+                    element = reference;
+                }
+            }
+            copy.insert(QStringLiteral("cutactions"), references);
+        }
+        copies << copy;
+    }
+    if (copies.isEmpty())
+        return;
+    addShortcuts(copies, true, false);
+    setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerDupliquerRaccourcis"),
+        QStringLiteral("Duplicate %1 Shortcuts"), {QString::number(copies.size())}));
+}
+
+void QVEShortcutsManager::pastePasteboard(const QMimeData *pasteboard)
+{
+    if (pasteboard && pasteboard->hasFormat(QVEPasteboard::kActionType))
+        pasteActionsWithPasteboard(pasteboard);
+}
+
+void QVEShortcutsManager::pasteActionsWithPasteboard(const QMimeData *pasteboard)
+{
+    const auto actions
+        = QVEPasteboard::dictionariesFromMimeData(pasteboard, QVEPasteboard::kActionType, QVEPasteboard::kActionKey);
+    if (!actions || actions->isEmpty())
+        return;
+    const quint32 before = QVShortcut::currentShortcutID();
+    newShortcutWithActions(*actions);
+    if (QVShortcut::currentShortcutID() == before)
+        return;
+    setUndoTitle(countedTitle(QStringLiteral("AnnulerCollerActions"), QStringLiteral("Paste %1 Actions"),
+        QStringLiteral("AnnulerCollerAction"), QStringLiteral("Paste Action %1"), int(actions->size()),
+        stringValue(mapValue(actions->first()).value(QStringLiteral("actionname")))));
+}
+
+QMimeData *QVEShortcutsManager::copyShortcutsID(const QList<quint32> &ids) const
+{
+    QVariantList dictionaries;
+    for (quint32 id : ids) {
+        if (const auto shortcut = objectWithID(id))
+            dictionaries << shortcut->dictValue();
+    }
+    return QVEPasteboard::mimeDataWithDictionaries(
+        QVEPasteboard::kShortcutType, QVEPasteboard::kShortcutKey, dictionaries);
+}
+
+QVariantMap QVEShortcutsManager::exportDataForShortcutsID(const QList<quint32> &ids) const
+{
+    QVariantList shortcuts;
+    QVariantList actions;
+    QVariantList contexts;
+    QVariantList launchers;
+    auto &actionStore = QVEActionsManager::sharedManager();
+    auto &contextStore = QVEContextsManager::sharedManager();
+    auto &launcherStore = QVELaunchersManager::sharedManager();
+    for (quint32 id : ids) {
+        const auto shortcut = objectWithID(id);
+        if (!shortcut)
+            continue;
+        shortcuts << shortcut->dictValue();
+        for (const QVariant &reference : shortcut->actionsDictArray()) {
+            const auto refID = idValue(mapValue(reference).value(QStringLiteral("cutactionID")));
+            if (const auto action = refID ? actionStore.actionWithID(*refID) : nullptr)
+                appendOnce(actions, action->dictValue());
+        }
+        for (const QVariant &reference : shortcut->contextsDictArray()) {
+            const auto refID = idValue(mapValue(reference).value(QStringLiteral("cutcontextID")));
+            if (const auto context = refID ? contextStore.contextWithID(*refID) : nullptr)
+                appendOnce(contexts, context->dictValue());
+        }
+        for (const QVariant &reference : shortcut->launchersDictArray()) {
+            const auto refID = idValue(mapValue(reference).value(QStringLiteral("cutlauncherID")));
+            if (const auto launcher = refID ? launcherStore.launcherWithID(*refID) : nullptr)
+                appendOnce(launchers, launcher->dictValue());
+        }
+    }
+    QVariantMap data {{QStringLiteral("exportedshortcuts"), shortcuts}};
+    if (!actions.isEmpty())
+        data.insert(QStringLiteral("exportedactions"), actions);
+    if (!contexts.isEmpty())
+        data.insert(QStringLiteral("exportedcontexts"), contexts);
+    if (!launchers.isEmpty())
+        data.insert(QStringLiteral("exportedlaunchers"), launchers);
+    return data;
+}
+
+bool QVEShortcutsManager::exportShortcutsID(const QList<quint32> &ids)
+{
+    const auto first = ids.isEmpty() ? nullptr : objectWithID(ids.first());
+    const auto path = QVEWindowServices::current()->saveExchangeFilePath(
+        QVEStrings::localized(QStringLiteral("ExporterRaccourcis"), QStringLiteral("Export Shortcuts")),
+        first ? first->nameValue() : QString());
+    if (!path)
+        return false;
+    QString error;
+    if (qova::PropertyList::writeFile(*path, exportDataForShortcutsID(ids), &error))
+        return true;
+    qCWarning(lcEditorStores, "QVEShortcutsManager export to %s failed: %s", qPrintable(*path), qPrintable(error));
+    QVHostServices::current()->runAlertPanel(
+        QVEStrings::localized(QStringLiteral("ErreurFichier"), QStringLiteral("File error")),
+        QVEStrings::localized(
+            QStringLiteral("RaccourcisPasExportes"), QStringLiteral("The shortcuts were not exported.")),
+        QStringLiteral("OK"));
+    return false;
+}
+
+void QVEShortcutsManager::editObjectsID(const QList<quint32> &ids)
+{
+    for (quint32 id : ids) {
+        const auto shortcut = objectWithID(id);
+        if (!shortcut || shortcut->edit())
+            continue;
+        if (auto editor = QVEWindowServices::current()->newShortcutEditor())
+            shortcut->editInEditor(editor);
+    }
+}
+
+void QVEShortcutsManager::runShortcutsID(const QList<quint32> &ids)
+{
+    for (quint32 id : ids) {
+        if (const auto shortcut = objectWithID(id))
+            shortcut->test();
+    }
+}
+
+void QVEShortcutsManager::updateShortcuts()
+{
+    post(N::kUpdateShortcuts);
+}
+
+quint32 QVEShortcutsManager::currentObjectID() const
+{
+    return QVShortcut::currentShortcutID();
+}
+
+void QVEShortcutsManager::setNextObjectID(quint32 id)
+{
+    QVShortcut::setNextShortcutID(id);
+}
+
+quint32 QVEShortcutsManager::nextObjectID()
+{
+    return QVShortcut::nextShortcutID();
+}
+
+void QVEShortcutsManager::removeAllObjects()
+{
+    for (const auto &shortcut : m_shortcuts)
+        shortcut->willDeleteWithAuxObjects(false);
+    m_shortcuts.clear();
+    undoManager()->removeAllActions();
+    setReadOnly(false);
+}

@@ -1,0 +1,112 @@
+#include "QVEStore.h"
+
+#include "QVEStrings.h"
+#include "QVEditorLog.h"
+
+#include "NotificationCenter.h"
+#include "UndoManager.h"
+
+#include <QHash>
+#include <limits>
+
+namespace {
+
+QHash<QString, QVEStore *> &storesByName()
+{
+    static QHash<QString, QVEStore *> stores;
+    return stores;
+}
+
+} // namespace
+
+QVEStore::QVEStore(QVObjectFiles::Kind kind, const QString &className)
+    : m_kind(kind)
+    , m_className(className)
+    , m_undoManager(std::make_unique<qova::UndoManager>())
+{
+}
+
+QVEStore::~QVEStore()
+{
+    unregisterStore(this);
+}
+
+QVEMainObject *QVEStore::mainObjectWithID(quint32) const
+{
+    return nullptr;
+}
+
+void QVEStore::setReadOnly(bool readOnly, const QString &reason)
+{
+    m_readOnly = readOnly;
+    m_readOnlyReason = readOnly ? reason : QString();
+}
+
+bool QVEStore::refuseWhenReadOnly(const char *operation) const
+{
+    if (!m_readOnly)
+        return false;
+    qCWarning(lcEditorStores, "%s %s refused: %s could not be read and is kept as it is for this session (%s)",
+        qPrintable(m_className), operation, qPrintable(QVObjectFiles::fileName(m_kind)), qPrintable(m_readOnlyReason));
+    return true;
+}
+
+void QVEStore::registerStore(QVEStore *store)
+{
+    if (store)
+        storesByName().insert(store->className(), store);
+}
+
+void QVEStore::unregisterStore(QVEStore *store)
+{
+    auto &stores = storesByName();
+    for (auto it = stores.begin(); it != stores.end();) {
+        if (it.value() == store)
+            it = stores.erase(it);
+        else
+            ++it;
+    }
+}
+
+QVEStore *QVEStore::storeNamed(const QString &className)
+{
+    return storesByName().value(className);
+}
+
+QVEStore *QVEStore::storeForKind(QVObjectFiles::Kind kind)
+{
+    for (QVEStore *store : std::as_const(storesByName())) {
+        if (store->kind() == kind)
+            return store;
+    }
+    return nullptr;
+}
+
+QString QVEStore::countedTitle(const QString &pluralKey, const QString &pluralDefault, const QString &singularKey,
+    const QString &singularDefault, int count, const QString &name)
+{
+    if (count > 1)
+        return QVEStrings::format(pluralKey, pluralDefault, {QString::number(count)});
+    return QVEStrings::format(singularKey, singularDefault, {name});
+}
+
+void QVEStore::setUndoTitle(const QString &title) const
+{
+    if (m_undoManager->isUndoing() || m_undoManager->isRedoing())
+        return;
+    m_undoManager->setActionName(title);
+}
+
+void QVEStore::post(const QString &name, const QVariantMap &userInfo)
+{
+    qova::NotificationCenter::defaultCenter().post(name, userInfo);
+}
+
+quint32 QVEIDCounter::next()
+{
+    const quint32 id = m_value;
+    if (m_value == std::numeric_limits<quint32>::max())
+        qCWarning(lcEditorStores, "QVEIDCounter: the last ID %u is given; the counter starts again at 0", id);
+    ++m_value;
+    return id;
+}

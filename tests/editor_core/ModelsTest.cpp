@@ -1,0 +1,403 @@
+// The editor's models read and written through the object files, their display names,
+// equality, links and deletion checks.
+#include "EditorCoreFixture.h"
+#include "plist/PlistCompare.h"
+
+#include "QVAction.h"
+#include "QVContext.h"
+#include "QVEActionsManager.h"
+#include "QVEContextsManager.h"
+#include "QVEFiles.h"
+#include "QVELaunchersManager.h"
+#include "QVEShortcutsManager.h"
+#include "QVLauncher.h"
+#include "QVShortcut.h"
+
+#include "KeyText.h"
+#include "PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace qova::test;
+
+namespace {
+
+const QStringList kFixtureFiles {"Actions.plist", "Contexts.plist", "Launchers.plist", "Shortcuts.plist"};
+
+QString fixture(const QString &form, const QString &file)
+{
+    return QStringLiteral(QOVA_TEST_DATA_DIR "/%1/%2").arg(form, file);
+}
+
+class ObjectFilesRoundTrip : public EditorCoreTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+} // namespace
+
+// Every dictionary of files written by another writer comes back from a save with the same
+// values of the same types: negative and large numbers, reals, data, booleans, nested and
+// unknown keys.
+TEST_P(ObjectFilesRoundTrip, SaveWritesBackWhatWasRead)
+{
+    const QString form = QString::fromLatin1(GetParam());
+    QDir().mkpath(objectsFolder());
+    for (const QString &file : kFixtureFiles)
+        ASSERT_TRUE(QFile::copy(fixture(form, file), objectsFolder() + "/" + file));
+
+    const QVEFiles::ReadResult read = QVEFiles::shared().readPrefs();
+    EXPECT_TRUE(read.unreadable.isEmpty());
+    EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), 2);
+    EXPECT_EQ(QVELaunchersManager::sharedManager().objectCount(), 9);
+    EXPECT_EQ(QVEContextsManager::sharedManager().objectCount(), 2);
+    EXPECT_EQ(QVEShortcutsManager::sharedManager().objectCount(), 2);
+    EXPECT_EQ(QVLauncher::currentLauncherID(), 4294967295u);
+
+    const QVEFiles::SaveResult saved = QVEFiles::shared().writePrefs();
+    EXPECT_TRUE(saved.ok());
+    for (const QString &file : kFixtureFiles) {
+        SCOPED_TRACE(qPrintable(file));
+        const QVariant expected = qova::PropertyList::readFile(fixture(form, file));
+        const QVariant written = qova::PropertyList::readFile(objectsFolder() + "/" + file);
+        ASSERT_TRUE(expected.isValid());
+        EXPECT_TRUE(sameValue(written, expected));
+        // The editor writes XML.
+        QFile raw(objectsFolder() + "/" + file);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(raw.read(6).startsWith("<?xml"));
+    }
+    // Saving twice writes the same files: nextID is not advanced by saving.
+    QFile first(objectsFolder() + "/Shortcuts.plist");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray once = first.readAll();
+    first.close();
+    QVEFiles::shared().writePrefs();
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ObjectFilesRoundTrip, ::testing::Values("xml", "binary"));
+
+TEST_F(EditorCoreTest, ReadingLinksShortcutsToWhatTheyName)
+{
+    QDir().mkpath(objectsFolder());
+    for (const QString &file : kFixtureFiles)
+        ASSERT_TRUE(QFile::copy(fixture("xml", file), objectsFolder() + "/" + file));
+    QVEFiles::shared().readPrefs();
+
+    auto backup = QVEShortcutsManager::sharedManager().objectWithID(39);
+    ASSERT_TRUE(backup);
+    auto action = QVEActionsManager::sharedManager().actionWithID(7);
+    ASSERT_TRUE(action);
+    // One link per reference, active or not.
+    EXPECT_EQ(action->linkedObjects().size(), 2);
+    EXPECT_EQ(QVELaunchersManager::sharedManager().launcherWithID(4294967294u)->linkedObjects().size(), 1);
+    EXPECT_EQ(QVEContextsManager::sharedManager().contextWithID(2)->linkedObjects().size(), 1);
+    EXPECT_FALSE(QVEActionsManager::sharedManager().actionWithID(11)->isUsed());
+    // The placeholder of a missing plug-in keeps its class and data.
+    EXPECT_TRUE(action->isPlaceholder());
+    EXPECT_EQ(action->className(), "FixtureMissingShortcut");
+    // Values of the lists.
+    EXPECT_EQ(backup->commandsValue(), "Run backup (+2)");
+    EXPECT_EQ(backup->contextsValue(), "Everywhere (+2)");
+    EXPECT_EQ(backup->keycodeNumOfLauncher(), 786449);
+    // The shortcut without icon data shows its first action's icon and keeps its data empty.
+    EXPECT_FALSE(backup->imageValue().isNull());
+    EXPECT_TRUE(backup->dictValue().value("cutimage").toByteArray().isEmpty());
+    auto orphan = QVEShortcutsManager::sharedManager().objectWithID(5);
+    EXPECT_EQ(orphan->contextsValue(), "None");
+    EXPECT_EQ(orphan->commandsValue(), "None");
+    // An application launcher whose program is not found is invalid, named by the stored name.
+    auto app = QVELaunchersManager::sharedManager().launcherWithID(2);
+    EXPECT_FALSE(app->isValid());
+    EXPECT_EQ(app->nameValue(), "NoSuchApp-qova left the front");
+}
+
+// Display names of every launcher type and variant.
+TEST_F(EditorCoreTest, LauncherDisplayNames)
+{
+    auto &keys = qova::KeyText::shared();
+    const QString ctrlAltA = keys.keystrokeStringWithKeycode(0x40000 | 0x80000 | 0);
+    const QString keyB = keys.keyStringWithKeycode(11);
+    struct Case
+    {
+        int type;
+        QVariantMap params;
+        QString name;
+    };
+    const QList<Case> cases {
+        {0, {{"launcherkeycode", 0xC0000}, {"launcherkeyrelease", false}}, ctrlAltA + " (pressed)"},
+        {0, {{"launcherkeycode", 0xC0000}, {"launcherkeyrelease", true}, {"launcherkeyrepeat", true}},
+            ctrlAltA + " (released)"},
+        {0,
+            {{"launcherkeycode", 0xC0000}, {"launcherkeysecondcode", 11}, {"launcherkeyrepeat", true},
+                {"launcherkeyrepeatdelay", 0.5}},
+            ctrlAltA + " " + keyB + " (pressed) (repeat every 0.5s)"},
+        {1, {{"launcherdatetype", 0}, {"launcherdatetime", "12:00:00"}}, "Every day at 12:00:00"},
+        {1, {{"launcherdatetype", 1}, {"launcherdatetime", "08:30:00"}, {"launcherdatedays", QVariantList {1, 3}}},
+            "Every week (Monday, Wednesday) at 08:30:00"},
+        {1, {{"launcherdatetype", 2}, {"launcherdatetime", "23:59:59"}, {"launcherdatedays", QVariantList {1, 31}}},
+            "Every month (1, 31) at 23:59:59"},
+        {1, {{"launcherdatetype", 7}, {"launcherdatetime", "01:00:00"}}, " at 01:00:00"},
+        {2, {{"launcherapplicationtype", 0}, {"launcherapplicationapp", "NoSuchApp-qova"}}, "NoSuchApp-qova launched"},
+        {2, {{"launcherapplicationtype", 2}, {"launcherapplicationapp", "TestApp"}}, "TestApp in front"},
+        {3, {{"launchersystemtype", 0}}, "Qova starts"},
+        {3, {{"launchersystemtype", 1}}, "Sleep"},
+        {3, {{"launchersystemtype", 2}}, "Wake"},
+        {3, {{"launchersystemtype", 3}}, "Shut down"},
+        {4, {{"launchercontexttype", 0}}, "First activation"},
+        {4, {{"launchercontexttype", 1}}, "Every activation"},
+        {5,
+            {{"launcherusbtype", 0}, {"launcherusbproductname", "Pad"}, {"launcherusbmodifiers", 0},
+                {"launcherusbparamsdict",
+                    QVariantMap {{"launcherusbbuttonusage", 4}, {"launcherusbbuttonrepeat", true},
+                        {"launcherusbbuttonrepeatdelay", 1.5}}}},
+            " button 4 (pressed) (repeat every 1.5s) - Pad"},
+        {5,
+            {{"launcherusbtype", 0}, {"launcherusbproductname", "Pad"},
+                {"launcherusbparamsdict",
+                    QVariantMap {{"launcherusbbuttonusage", 9}, {"launcherusbbuttonrelease", true}}}},
+            " button 9 (released) - Pad"},
+        {5,
+            {{"launcherusbtype", 1}, {"launcherusbproductname", "Mouse"},
+                {"launcherusbparamsdict", QVariantMap {{"launcherusbwheelincrement", 10}}}},
+            " wheel +10 - Mouse"},
+        {5,
+            {{"launcherusbtype", 1}, {"launcherusbproductname", "Mouse"},
+                {"launcherusbparamsdict", QVariantMap {{"launcherusbwheelincrement", -3}}}},
+            " wheel -3 - Mouse"},
+        {5,
+            {{"launcherusbtype", 1}, {"launcherusbproductname", "Mouse"},
+                {"launcherusbparamsdict", QVariantMap {{"launcherusbwheelincrement", 0}}}},
+            " wheel -0 - Mouse"},
+        {5, {{"launcherusbtype", -1}, {"launcherusbproductname", "Mouse"}}, "USB device (no element chosen)"},
+        {5, {{"launcherusbtype", 4}}, ""},
+        {6, {{"launchercalendartype", 0}}, "Any calendars changed"},
+        {6, {{"launchercalendartype", 1}}, "Any tasks changed"},
+        {6, {{"launchercalendartype", 2}}, "Any events changed"},
+        {7, {{"launchernetworktype", 0}}, "Network address set"},
+        {7, {{"launchernetworktype", 1}}, "Network address gone"},
+        {8, {}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(QVLauncher::nameOfLauncherWithDict({{"launchertype", c.type}, {"launcherparams", c.params}}), c.name);
+    }
+    // Every variant the new-launcher menu offers has a name of its own.
+    for (int type = 0; type <= 7; ++type) {
+        QStringList names;
+        for (const QVariant &variant : QVLauncher::datasForType(type)) {
+            const QString name = QVLauncher::nameOfLauncherWithDict(variant.toMap());
+            EXPECT_FALSE(names.contains(name)) << type;
+            names << name;
+        }
+    }
+    EXPECT_TRUE(QVLauncher::datasForType(8).isEmpty());
+}
+
+TEST_F(EditorCoreTest, LauncherVariantsAndNewData)
+{
+    const QList<int> counts {1, 1, 1, 4, 2, 1, 3, 2};
+    for (int type = 0; type <= 7; ++type) {
+        const QVariantList variants = QVLauncher::datasForType(type);
+        EXPECT_EQ(variants.size(), counts[type]) << type;
+        for (const QVariant &variant : variants)
+            EXPECT_EQ(variant.toMap().value("launcherID").toUInt(), 0u);
+    }
+    const QVariantMap network = QVLauncher::newDataForType(7);
+    EXPECT_TRUE(network.value("launcherparams").toMap().isEmpty());
+    EXPECT_EQ(QVLauncher::currentLauncherID(), 1u);
+    const QVariantMap usb = QVLauncher::newDataForType(5);
+    EXPECT_EQ(usb.value("launcherparams").toMap().value("launcherusbmodifiers").toInt(), 0);
+    EXPECT_EQ(usb.value("launcherparams").toMap().value("launcherusbtype").toInt(), -1);
+    auto single = QVLauncher::launcherWithDictionaryInEditor(QVLauncher::newDataForType(0));
+    EXPECT_EQ(single->secondKeycodeKeyEvent(), -1);
+    auto system = QVLauncher::launcherWithDictionaryInEditor(QVLauncher::newDataForType(3));
+    EXPECT_FALSE(system->canEdit());
+}
+
+TEST_F(EditorCoreTest, LauncherEquality)
+{
+    auto key = [](int code, QVariant second = {}, bool release = false) {
+        QVariantMap p {{"launcherkeycode", code}, {"launcherkeyrelease", release}};
+        if (second.isValid())
+            p.insert("launcherkeysecondcode", second);
+        return p;
+    };
+    auto usb = [](int type, QVariantMap u) {
+        return QVariantMap {{"launcherusbtype", type}, {"launcherusbcookie", 3}, {"launcherusbvendorid", 1},
+            {"launcherusbproductid", 2}, {"launcherusbparamsdict", u}};
+    };
+    struct Case
+    {
+        const char *what;
+        int typeA;
+        QVariantMap a;
+        int typeB;
+        QVariantMap b;
+        bool equal;
+    };
+    const QList<Case> cases {
+        {"numeric pad bit ignored", 0, key(0xC0000), 0, key(0xC0000 | 0x200000), true},
+        {"function bit ignored", 0, key(0xC0000), 0, key(0xC0000 | 0x800000), true},
+        {"caps lock bit counts", 0, key(0xC0000), 0, key(0xC0000 | 0x10000), false},
+        {"missing second key is -1", 0, key(5), 0, key(5, -1), true},
+        {"second keys differ", 0, key(5, 3), 0, key(5, 4), false},
+        {"release differs", 0, key(5), 0, key(5, {}, true), false},
+        {"types differ", 0, key(5), 1, key(5), false},
+        {"wheel same direction", 5, usb(1, {{"launcherusbwheelincrement", 10}}), 5,
+            usb(1, {{"launcherusbwheelincrement", 3}}), true},
+        {"wheel opposite", 5, usb(1, {{"launcherusbwheelincrement", 10}}), 5,
+            usb(1, {{"launcherusbwheelincrement", -10}}), false},
+        {"untouched usb", 5, usb(-1, {}), 5, usb(-1, {}), true},
+        {"button release differs", 5, usb(0, {{"launcherusbbuttonrelease", true}}), 5,
+            usb(0, {{"launcherusbbuttonrelease", false}}), false},
+        {"dates equal as a whole", 1, {{"launcherdatetime", "08:00:00"}}, 1, {{"launcherdatetime", "08:00:00"}}, true},
+        {"dates differ", 1, {{"launcherdatetime", "08:00:00"}}, 1, {{"launcherdatetime", "08:00:01"}}, false},
+        {"network never", 7, {{"launchernetworktype", 0}}, 7, {{"launchernetworktype", 0}}, false},
+        {"calendar never", 6, {{"launchercalendartype", 0}}, 6, {{"launchercalendartype", 0}}, false},
+        {"system by value", 3, {{"launchersystemtype", 1}}, 3, {{"launchersystemtype", 1}}, true},
+    };
+    for (const Case &c : cases) {
+        auto launcher = QVLauncher::launcherWithDictionaryInEditor(
+            {{"launcherID", 1}, {"launchertype", c.typeA}, {"launcherparams", c.a}});
+        EXPECT_EQ(launcher->isEqualLauncherType(c.typeB, c.b), c.equal) << c.what;
+    }
+    // Reuse at import asks for the very same settings: repeat differs, not the same.
+    auto repeating = QVLauncher::launcherWithDictionaryInEditor({{"launchertype", 0},
+        {"launcherparams",
+            QVariantMap {{"launcherkeycode", 5}, {"launcherkeyrelease", false}, {"launcherkeyrepeat", true},
+                {"launcherkeyrepeatdelay", 0.5}}}});
+    const QVariantMap plain {{"launchertype", 0},
+        {"launcherparams",
+            QVariantMap {{"launcherkeycode", 5}, {"launcherkeyrelease", false}, {"launcherkeyrepeat", false},
+                {"launcherkeyrepeatdelay", 0.0}}}};
+    EXPECT_TRUE(repeating->isEqualLauncherType(0, plain.value("launcherparams").toMap()));
+    EXPECT_FALSE(repeating->isSameLauncherAs(plain));
+}
+
+TEST_F(EditorCoreTest, ContextEqualityAndNewData)
+{
+    auto app = [](const QString &name) {
+        return QVariantMap {{"contextactivatedapplication", name}};
+    };
+    auto context = [](int type, const QVariantMap &params, const QVariantList &rules = {}) {
+        return QVContext::contextWithDictionaryInEditor(
+            {{"contextID", 9}, {"contexttype", type}, {"contextparams", params}, {"contextrules", rules}});
+    };
+    const QVariantList rules {QVariantMap {{"ruletype", 0}, {"ruleactive", true}, {"ruleparams", QVariantMap()}}};
+    EXPECT_TRUE(context(3, app("a"), rules)->isEqualContextType(3, app("a")));
+    EXPECT_FALSE(context(1, app("a"))->isEqualContextType(3, app("a")));
+    EXPECT_FALSE(context(1, app("a"))->isEqualContextType(1, app("b")));
+    EXPECT_TRUE(context(0, {})->isEqualContextType(0, app("whatever")));
+    EXPECT_FALSE(
+        context(3, app("a"), rules)
+            ->isSameContextAs({{"contexttype", 3}, {"contextparams", app("a")}, {"contextrules", QVariantList()}}));
+    EXPECT_EQ(context(3, app("a"), rules + rules + rules)->rulesValue(), 3);
+
+    const QVariantMap fresh = QVContext::newDataForType(1);
+    EXPECT_EQ(fresh.value("contextparams").toMap(), app(""));
+    EXPECT_TRUE(fresh.value("contextrules").toList().isEmpty());
+    EXPECT_EQ(fresh.value("contextname").toString(), "When app is in front");
+    EXPECT_EQ(QVContext::currentContextID(), 1u);
+    // An application context whose program is missing gets no icon stored.
+    auto missing = context(2, app("NoSuchApp-qova"));
+    EXPECT_FALSE(missing->dictValue().contains("contexticon"));
+    EXPECT_FALSE(missing->imageValue().isNull());
+    // One that is found has its icon kept for the next save.
+    auto found = context(2, app("TestApp"));
+    EXPECT_TRUE(found->dictValue().contains("contexticon"));
+    // A given 128-point icon is stored whole and shown at 32.
+    QImage big(128, 128, QImage::Format_ARGB32);
+    big.fill(Qt::red);
+    missing->setImageValue(big);
+    EXPECT_EQ(missing->imageValue().width(), 32);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(missing->dictValue().value("contexticon").toByteArray(), "TIFF"));
+    EXPECT_EQ(back.width(), 128);
+}
+
+// Who uses what, and what deleting asks.
+TEST_F(EditorCoreTest, LinksAndDeletionChecks)
+{
+    auto &contexts = QVEContextsManager::sharedManager();
+    auto &launchers = QVELaunchersManager::sharedManager();
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    contexts.setContexts({QVariantMap {{"contextID", 0}, {"contexttype", 0}, {"contextname", "All"}}});
+    launchers.setLaunchers({QVLauncher::newDataForType(0)});
+    auto launcher = launchers.launcherWithID(0);
+    const QVariantMap ref = QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue());
+    QVariantMap inactive = ref;
+    inactive.insert("cutlauncheractive", false);
+    QVariantMap cut = QVShortcut::newData();
+    cut.insert("cutlaunchers", QVariantList {ref, inactive});
+    shortcuts.setShortcuts({cut});
+    auto shortcut = shortcuts.objectWithID(0);
+    EXPECT_EQ(launcher->linkedObjects().size(), 2);
+
+    // Without message a used launcher is refused silently; with message the user decides.
+    EXPECT_FALSE(launcher->canDeleteWithMessage(false));
+    EXPECT_TRUE(m_host->alerts.isEmpty());
+    m_host->answer = QVHostServices::AlertSecondButton;
+    EXPECT_FALSE(launcher->canDeleteWithMessage(true));
+    EXPECT_EQ(m_host->alerts.size(), 1);
+
+    // addAuxObjects: a launcher already used is not added twice.
+    shortcut->addAuxObjects({launcher.get()});
+    EXPECT_EQ(shortcut->launchersDictArray().size(), 2);
+    // replaceLauncherDict leaves the inactive reference alone.
+    launchers.addLauncherObject(QVLauncher::newDataForType(3));
+    auto other = launchers.launcherWithID(1);
+    shortcut->replaceLauncherDict(ref, QVLauncher::newLauncherRefDictWithLauncherDict(other->dictValue()));
+    EXPECT_EQ(shortcut->launchersDictArray().at(1).toMap().value("cutlauncherID").toUInt(), 0u);
+    EXPECT_EQ(launcher->linkedObjects().size(), 1);
+    EXPECT_EQ(other->linkedObjects().size(), 1);
+    // removeAuxObjects drops one reference per call.
+    shortcut->removeAuxObjects({launcher.get()});
+    EXPECT_FALSE(launcher->isUsed());
+    EXPECT_EQ(shortcut->launchersDictArray().size(), 1);
+
+    // The universal context never goes, with its alert every time.
+    m_host->alerts.clear();
+    EXPECT_FALSE(contexts.contextWithID(0)->canDelete());
+    EXPECT_FALSE(contexts.contextWithID(0)->canDelete());
+    EXPECT_EQ(m_host->alerts.size(), 2);
+
+    // A shortcut used by a menu or palette cannot be deleted, asked or not.
+    struct Menu : QVLinkingObject
+    {
+        void removeAuxObjects(const QList<QVAuxObject *> &) override { }
+    } menu;
+    shortcut->addLinkedObject(&menu);
+    EXPECT_FALSE(shortcut->canDeleteWithMessage(false));
+    EXPECT_FALSE(shortcut->canDeleteWithMessage(true));
+    shortcut->removeLinkedObject(&menu);
+    EXPECT_TRUE(shortcut->canDeleteWithMessage(true));
+    EXPECT_EQ(shortcut->indexOfActionWithDict({{"actionID", 3}}, 99), -1);
+}
+
+TEST_F(EditorCoreTest, ShortcutIconsAndNewData)
+{
+    const QVariantMap data = QVShortcut::newData();
+    EXPECT_TRUE(data.value("cutrunparams").toMap().isEmpty());
+    EXPECT_EQ(data.value("cutname").toString(), "Shortcut 0");
+    EXPECT_EQ(data.value("cutcontexts").toList().size(), 1);
+    EXPECT_EQ(QVShortcut::currentShortcutID(), 1u);
+    auto shortcut = QVShortcut::shortcutWithDictionaryInEditor(data);
+    QImage big(64, 64, QImage::Format_ARGB32);
+    big.fill(Qt::blue);
+    shortcut->setImageValue(big);
+    EXPECT_EQ(shortcut->imageValue().width(), 32);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(shortcut->dictValue().value("cutimage").toByteArray(), "TIFF"));
+    EXPECT_EQ(back.size(), QSize(64, 64));
+    QImage wide(32, 20, QImage::Format_ARGB32);
+    wide.fill(Qt::green);
+    shortcut->setImageValue(wide);
+    EXPECT_EQ(shortcut->imageValue().size(), QSize(32, 20));
+    // Icon data that cannot be read leaves the shortcut without icon.
+    QVariantMap broken = data;
+    broken.insert("cutimage", QByteArray("garbage"));
+    EXPECT_TRUE(QVShortcut::shortcutWithDictionaryInEditor(broken)->imageValue().isNull());
+}
