@@ -9,6 +9,7 @@
 #include "QVEngineHooks.h"
 #include "QVEngineStores.h"
 #include "QVLaunchersManager.h"
+#include "QVMenusManager.h"
 #include "QVMissingDevicesWindow.h"
 #include "QVReport.h"
 #include "QVRunnerInstall.h"
@@ -219,6 +220,7 @@ bool QVAppl::finishLaunching()
     QVRunnerInstall::installInEngine();
     QVLaunchersManager::installInEngine();
     QVContextsManager::installInEngine();
+    QVMenusManager::installInEngine();
     QVWorkspaceEvents::installInEngine();
     QVEngineFolders::shared().readPrefs();
 

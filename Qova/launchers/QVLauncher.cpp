@@ -4,6 +4,7 @@
 #include "QVLaunchable.h"
 #include "QVLaunchersLog.h"
 #include "QVLaunchersManager.h"
+#include "QVUSBManager.h"
 
 #include <KeyCode.h>
 
@@ -170,6 +171,10 @@ void QVLauncher::readParams(const QVariantMap &params)
             m_usbIncrement = int(intValue(usbParams, "launcherusbwheelincrement", m_id));
             m_lastUSBIncrement = 0;
         }
+        const QVariant name = params.value(QStringLiteral("launcherusbproductname"));
+        QVUSBManager::sharedManager().startWaitEventOfDevice(
+            m_usbElementDict, name.typeId() == QMetaType::QString ? name.toString() : QString());
+        m_usbWaiting = true;
         break;
     }
     default:
@@ -341,6 +346,10 @@ void QVLauncher::emptyLauncher()
         m_manager->scheduler().cancel(m_wheelTimer);
     m_wheelTimer = 0;
     stopDateTimer();
+    if (m_usbWaiting) {
+        m_usbWaiting = false;
+        QVUSBManager::sharedManager().stopWaitEventOfDevice(m_usbElementDict);
+    }
     m_linkedObjects.clear();
     // Objects that still hold the launcher may outlive the manager: they reach it no more.
     m_manager = nullptr;

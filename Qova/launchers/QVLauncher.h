@@ -173,6 +173,8 @@ private:
     QVariantMap m_usbElementDict;
     int m_usbIncrement = 0;
     int m_lastUSBIncrement = 0;
+    // The USB manager queues the launcher's device until emptyLauncher().
+    bool m_usbWaiting = false;
     // Dates.
     QDateTime m_nextTimerDate;
     quint64 m_dateTimer = 0;

@@ -3,6 +3,7 @@
 #include "QVKeyCueLink.h"
 #include "QVLaunchersLog.h"
 #include "QVLaunchersManager.h"
+#include "QVUSBManager.h"
 #include "QVWorkspaceEvents.h"
 
 #include <HotKeyBackend.h>
@@ -119,5 +120,6 @@ void QVLaunchersManager::installInEngine(std::shared_ptr<qova::HotKeyBackend> ho
     hooks.launchers = std::make_shared<QVLaunchersEngineHooks>();
     hooks.hotKeys = std::make_shared<QVHotKeyHandlers>(std::move(hotKeys));
     hooks.keyCue = std::make_shared<QVKeyCueHooksImpl>();
+    QVUSBManager::installInEngine();
     QVEngineStores::install(std::make_shared<QVLaunchersStores>(QVEngineStores::currentShared()));
 }

@@ -70,6 +70,7 @@ void QVLaunchersManager::observe()
         QStringLiteral("UpKeyNotification"),
         [this](const QString &, const QVariantMap &info) { upKeyNotification(keycodeOf(info)); }, this));
     observeSystemEvents();
+    observeDeviceEvents();
     observeEndOfReading();
 }
 

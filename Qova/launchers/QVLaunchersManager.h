@@ -142,6 +142,13 @@ public:
     /// long it waits once they have ended before it lets the system go on.
     static constexpr int kPowerWaitPollMsec = 200;
 
+    // ---- Devices, network and calendars ----
+    /// A USB element changed: element is the "DeviceEvent" dictionary, value the new value.
+    /// Buttons run on press or release (or repeat while held), wheels add up their steps.
+    void usbEventNotification(const QVariantMap &element, int value);
+    /// A queued USB device went away: its launchers stop repeating.
+    void usbDeviceGone(int vendorID, int productID);
+
     // ---- Dates ----
     /// Writes the next dates of the date launchers to "LaunchersDate.plist".
     void saveDateLaunchersDate();
@@ -156,6 +163,7 @@ private:
     void observe();
     // Non-key events.
     void observeSystemEvents();
+    void observeDeviceEvents();
     void runPowerLauncher(QVLauncher *launcher, qova::PowerEvent event);
     struct PowerWaits;
     std::shared_ptr<PowerWaits> m_powerWaits;

@@ -1,0 +1,3 @@
+#include "QVMPLog.h"
+
+Q_LOGGING_CATEGORY(lcMenusPalettes, "qova.editor.menuspalettes")
