@@ -1,15 +1,24 @@
-// The launchers manager's dispatch of USB device events.
+// The launchers manager's dispatch of USB device, network and calendar events.
 #include "QVLaunchersManager.h"
+
+#include "IXSCNotificationCenter.h"
 
 #include "QVAppl.h"
 #include "QVLaunchersLog.h"
 #include "QVUSBManager.h"
 
+#include <NetworkStateStore.h>
 #include <NotificationCenter.h>
 #include <VariantTypes.h>
 
 void QVLaunchersManager::observeDeviceEvents()
 {
+    if (m_services.networkStore) {
+        m_systemConfigNotificationManagerCal = std::make_unique<IXSCNotificationCenter>(
+            m_services.networkStore, QStringLiteral("State:/Network/Interface/[^/]+/IPv4.*"));
+        m_systemConfigNotificationManagerCal->addObserver(
+            this, [this](const QString &key) { netorkChangeNotification(key); });
+    }
     auto *center = m_services.center;
     m_observers.push_back(center->addObserver(
         QLatin1String(QVUSBManager::kEventNotification),
@@ -75,5 +84,17 @@ void QVLaunchersManager::usbDeviceGone(int vendorID, int productID)
         if (element.value(QStringLiteral("usbelementvendorid")).toInt() == vendorID
             && element.value(QStringLiteral("usbelementproductid")).toInt() == productID)
             launcher->stopRunLauncher();
+    }
+}
+
+void QVLaunchersManager::netorkChangeNotification(const QString &key)
+{
+    const bool hasValue = m_services.networkStore && m_services.networkStore->valueForKey(key).isValid();
+    if (QVAppl::TraceRun() || QVAppl::TraceMgrEng())
+        qCInfo(lcQVLaunchers, "QVLaunchersManager netorkChangeNotification %s: %s", qPrintable(key),
+            hasValue ? "has a value" : "removed");
+    if (QVLauncher *launcher = networkLauncherForEvent(hasValue ? 0 : 1)) {
+        const auto hold = launcher->shared_from_this();
+        launcher->runLauncher();
     }
 }

@@ -7,6 +7,7 @@
 #include "QVWorkspaceEvents.h"
 
 #include <HotKeyBackend.h>
+#include <NetworkStateStore.h>
 #include <NotificationCenter.h>
 #include <x11/X11HotKeyBackend.h>
 #include <x11/X11KeyTyper.h>
@@ -107,6 +108,7 @@ void QVLaunchersManager::installInEngine(std::shared_ptr<qova::HotKeyBackend> ho
     services.hotKeys = hotKeys;
     services.syncHotKeys = std::move(syncHotKeys);
     services.typer = std::move(typer);
+    services.networkStore = qova::NetworkStateStore::systemDefault();
     services.tellKeyCue = [] {
         QVKeyCueLink::shared().SendEventToKeyCue(QStringLiteral("Stop"));
     };

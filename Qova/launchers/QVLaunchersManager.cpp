@@ -1,5 +1,6 @@
 #include "QVLaunchersManager.h"
 
+#include "IXSCNotificationCenter.h"
 #include "QVAppl.h"
 #include "QVEngineStores.h"
 #include "QVLaunchersLog.h"

@@ -15,7 +15,9 @@
 #include <memory>
 #include <vector>
 
+class IXSCNotificationCenter;
 namespace qova {
+class NetworkStateStore;
 class HotKeyBackend;
 class KeyTyper;
 class NotificationCenter;
@@ -61,6 +63,8 @@ public:
         /// Holds the sleep or power-off under way while the shortcuts of its launcher run; the
         /// system goes on once the hold is released. Empty: nothing is held.
         std::function<qova::PowerHold(qova::PowerEvent)> holdPower;
+        /// The network state whose interface keys network launchers follow. Empty: none.
+        std::shared_ptr<qova::NetworkStateStore> networkStore;
     };
 
     QVLaunchersManager();
@@ -148,6 +152,10 @@ public:
     void usbEventNotification(const QVariantMap &element, int value);
     /// A queued USB device went away: its launchers stop repeating.
     void usbDeviceGone(int vendorID, int productID);
+    /// A watched network key changed: the first launcher of event 0 (it has a value) or 1
+    /// (it has none) runs.
+    void netorkChangeNotification(const QString &key);
+    IXSCNotificationCenter *networkCenter() const { return m_systemConfigNotificationManagerCal.get(); }
 
     // ---- Dates ----
     /// Writes the next dates of the date launchers to "LaunchersDate.plist".
@@ -176,6 +184,7 @@ private:
     void tellKeyCue();
 
     Services m_services;
+    std::unique_ptr<IXSCNotificationCenter> m_systemConfigNotificationManagerCal;
     QList<std::shared_ptr<QVLauncher>> m_launchers;
     std::vector<qova::ObserverToken> m_observers;
     QHash<int, int> m_hotKeyUsers;

@@ -36,6 +36,9 @@ public:
     /// off it. Its buttons do nothing. Items in width below 1 counts as 1.
     static QDialog *paletteForItems(const QList<Item> &items, const QString &name, QPointF location, int locationOrigin,
         int itemType, int itemsInWidth, int imageSize, int fontSize);
+    /// The same on a main screen of the given size.
+    static QDialog *paletteForItemsOnScreen(const QList<Item> &items, const QString &name, QPointF location,
+        int locationOrigin, int itemType, int itemsInWidth, int imageSize, int fontSize, QSizeF screenSize);
     /// The corner mapping of palette locations on the main screen (its own inverse).
     static QPointF pointOnScreenForPointOnScreen(QPointF point, int origin);
     /// The mouse position, origin at the top-left corner of the main screen, y downwards.

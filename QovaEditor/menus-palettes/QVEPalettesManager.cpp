@@ -334,6 +334,44 @@ void QVEPalettesManager::delPalettesID(const QList<quint32> &ids, bool auxObject
     updatePalettes();
 }
 
+QDialog *QVEPalettesManager::previewPanelForPalette(const QVPalette &palette)
+{
+    // Every item is shown, active or not; items whose object is gone are left out.
+    QList<QVEPaletteEditor::Item> items;
+    for (const QVariant &item : palette.itemsDictArray()) {
+        if (itemType(item) == QVPalette::ShortcutItem) {
+            if (const auto id = itemID(item, "paletteitemshortcutID"))
+                if (const auto shortcut = QVMPStores::shortcut(*id))
+                    items.append({shortcut->nameValue(), [shortcut](int size) {
+                                      return shortcut->imageValueWithSize(size);
+                                  }});
+        } else if (itemType(item) == QVPalette::ActionItem) {
+            if (const auto id = itemID(item, "paletteitemactionID"))
+                if (const auto action = QVMPStores::action(*id))
+                    items.append({action->nameValue(), [action](int size) {
+                                      return action->imageValueWithSize(size);
+                                  }});
+        }
+    }
+    return QVEPaletteEditor::paletteForItems(items, palette.nameValue(), palette.location(), palette.locationOrigin(),
+        palette.itemsType(), palette.itemsInWidth(), palette.itemsImageSize(), palette.itemsFontSize());
+}
+
+bool QVEPalettesManager::runPalettesID(const QList<quint32> &ids)
+{
+    if (ids.isEmpty())
+        return false;
+    const auto palette = objectWithID(ids.first());
+    if (!palette)
+        return false;
+    std::unique_ptr<QDialog> panel(previewPanelForPalette(*palette));
+    if (previewRunner())
+        previewRunner()(panel.get());
+    else
+        panel->exec();
+    return true;
+}
+
 QVariantList QVEPalettesManager::exportDataForPalettesID(const QList<quint32> &ids) const
 {
     QVariantList dictionaries;

@@ -3,6 +3,8 @@
 #include "WorkspaceLog.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -17,6 +19,8 @@ namespace {
 
 constexpr char kRefMagic[4] = {'Q', 'V', 'F', 'R'};
 constexpr quint8 kRefVersion = 1;
+// A renamed item is looked for among this many entries of its folder at most.
+constexpr int kRenameSearchLimit = 10000;
 
 QString withoutTrailingSlash(const QString &path)
 {
@@ -127,9 +131,18 @@ QString FileKinds::pathForFSRef(const QByteArray &ref)
     struct stat st
     {
     };
-    if (::stat(native.constData(), &st) != 0 || quint64(st.st_dev) != device || quint64(st.st_ino) != inode)
-        return {};
-    return withoutTrailingSlash(QFile::decodeName(native));
+    if (::stat(native.constData(), &st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
+        return withoutTrailingSlash(QFile::decodeName(native));
+    // Renamed within its folder: the same item under another name there.
+    const QString folder = QFileInfo(QFile::decodeName(native)).absolutePath();
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (int looked = 0; it.hasNext() && looked < kRenameSearchLimit; ++looked) {
+        const QString candidate = it.next();
+        if (::stat(QFile::encodeName(candidate).constData(), &st) == 0 && quint64(st.st_dev) == device
+            && quint64(st.st_ino) == inode)
+            return withoutTrailingSlash(candidate);
+    }
+    return {};
 }
 
 bool FileKinds::isTextFileAtPath(const QString &path)

@@ -37,8 +37,9 @@ public:
     /// An opaque reference to an existing item (its device, inode and canonical path); empty
     /// when nothing exists at the path.
     static QByteArray FSRefForPath(const QString &path);
-    /// The path of the item a reference was made for, without a trailing "/"; a null string
-    /// for damaged data or when the item is no longer there (removed, or replaced by another).
+    /// The path of the item a reference was made for, without a trailing "/", also when it was
+    /// renamed within its folder; a null string for damaged data or when the item is no longer
+    /// there (removed, moved to another folder, or replaced by another).
     static QString pathForFSRef(const QByteArray &ref);
 
     /// True for the extensions of text documents ("txt", "rtf", "rtfd"), compared without case.

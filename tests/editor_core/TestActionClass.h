@@ -22,11 +22,12 @@ class TestStoreActionClass : public QVActionClassOf<TestStoreAction>
 {
 public:
     static constexpr const char *kName = "TestStoreShortcut";
-    TestStoreActionClass()
-        : QVActionClassOf(QString::fromLatin1(kName))
+    explicit TestStoreActionClass(const QString &name = QString::fromLatin1(kName), int family = 1002)
+        : QVActionClassOf(name)
+        , m_family(family)
     {
     }
-    int familyID() const override { return 1002; }
+    int familyID() const override { return m_family; }
     QList<int> modelsID() const override { return {1, 2}; }
     QVariantMap newDataForAction(int model) const override
     {
@@ -34,6 +35,12 @@ public:
         data.insert(QStringLiteral("actiondata"), QVariantMap {{QStringLiteral("Action"), model}});
         data.insert(QStringLiteral("actionname"), QStringLiteral("Test %1").arg(model));
         return data;
+    }
+    QImage imageForModelIDWithSize(int, int size) const override
+    {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::gray);
+        return image;
     }
     std::optional<QStringList> pasteboardTypes() const override { return QStringList {QStringLiteral("text/plain")}; }
     QList<int> modelsIDForPasteboard(const QMimeData *pasteboard) const override
@@ -50,6 +57,9 @@ public:
         }
         return list;
     }
+
+private:
+    int m_family;
 };
 
 // Registers the test family once per program.

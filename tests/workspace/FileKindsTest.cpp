@@ -103,6 +103,12 @@ TEST_F(FileKindsTest, FileReferenceOfAnItemNoLongerThereOrDamagedGivesNoPath)
         EXPECT_TRUE(FileKinds::pathForFSRef(bytes).isNull());
     }
 
+    // Renamed within its folder, the item is found under its new name.
+    const QString renamed = dir.path("renamed notes.txt");
+    ASSERT_TRUE(QFile::rename(notes, renamed));
+    EXPECT_EQ(FileKinds::pathForFSRef(ref), renamed);
+    ASSERT_TRUE(QFile::rename(renamed, notes));
+
     // Another file put in its place is not the item the reference was made for.
     const QString replacement = dir.writeFile("replacement.txt", "other\n");
     ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(notes).constData()), 0);

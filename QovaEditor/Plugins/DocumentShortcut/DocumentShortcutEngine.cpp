@@ -1,0 +1,165 @@
+// The engine half of the document family: opens a document with its default application or a
+// chosen one, pops up the recently used documents, and says why it cannot open the file
+// manager's selection.
+#include "DocumentShortcutData.h"
+
+#include <DesktopDocuments.h>
+#include <PluginExport.h>
+#include <QVAction.h>
+#include <QVActionRunner.h>
+#include <QVFamilyAction.h>
+#include <QVMenuOrder.h>
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcDocument, "qova.plugins.document")
+
+namespace {
+
+class DocumentShortcut : public QVFamilyAction<DocumentShortcutData>
+{
+public:
+    DocumentShortcut()
+        : QVFamilyAction("DocumentShortcut", lcDocument())
+    {
+    }
+
+    QImage imageValueWithSize(int size) const override
+    {
+        switch (m_data.action) {
+        case DocumentShortcutData::kModelRecent:
+        case DocumentShortcutData::kModelSelection:
+            return actionClass()->imageForModelIDWithSize(m_data.action, size);
+        case DocumentShortcutData::kModelOpen: {
+            const QString path = bestPath();
+            if (QFileInfo::exists(path))
+                return host()->iconImageForPathWithSize(path, size);
+            return unknownIconWithSize(size);
+        }
+        default:
+            return QImage();
+        }
+    }
+
+    /// The path the document is to be opened at: the stored path while a file is there (the
+    /// reference is renewed from it when it points elsewhere), else where the reference leads
+    /// (the document was moved or renamed), else the stored path.
+    QString bestPath() const
+    {
+        const auto services = host();
+        std::lock_guard lock(m_referenceMutex);
+        const QString path = m_data.docPath;
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            const QString referenced = services->pathForFSRef(m_reference);
+            if (referenced.isEmpty() || referenced != path)
+                m_reference = services->FSRefForPath(path);
+            return path;
+        }
+        const QString moved = services->pathForFSRef(m_reference);
+        if (!moved.isEmpty())
+            return moved;
+        m_reference = services->FSRefForPath(path);
+        return path;
+    }
+
+protected:
+    void mendData(QStringList *) override { m_reference = m_data.docFSRef; }
+
+    std::optional<QString> runActionFromObject(QVActionRunner &) override
+    {
+        switch (m_data.action) {
+        case DocumentShortcutData::kModelOpen:
+            return openDocument(bestPath(), m_data.appName);
+        case DocumentShortcutData::kModelRecent:
+            return displayRecentDocumentsMenu(m_data.order);
+        case DocumentShortcutData::kModelSelection:
+            // No file manager of this desktop tells other programs what is selected in it.
+            qCInfo(lcDocument, "DocumentShortcut runActionFromObject: the file manager's selection cannot be read");
+            return text("ImpossibleTrouverDocuments",
+                "The file manager gives other programs no way to read its selection, so the selected documents "
+                "cannot be opened.");
+        default:
+            return std::nullopt;
+        }
+    }
+
+private:
+    std::optional<QString> openDocument(const QString &path, const QString &application) const
+    {
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return text("DocumentNonValide", "The document %1 cannot be found.").arg(path);
+        QString error;
+        if (application.isEmpty()) {
+            if (qova::DesktopDocuments::openWithDefaultApplication(path, &error))
+                return std::nullopt;
+            qCWarning(lcDocument, "DocumentShortcut openDocument: %s: %s", qPrintable(path), qPrintable(error));
+            return text("DocumentNonOuvert", "The document %1 could not be opened: %2.").arg(path, error);
+        }
+        const auto app = qova::DesktopDocuments::applicationNamed(application);
+        if (!app)
+            return text("ApplicationNonValide", "No application named %1 is installed.").arg(application);
+        if (qova::DesktopDocuments::openWithApplication(path, *app, &error))
+            return std::nullopt;
+        qCWarning(lcDocument, "DocumentShortcut openDocument: %s with %s: %s", qPrintable(path), qPrintable(app->id),
+            qPrintable(error));
+        return text("DocumentNonOuvert", "The document %1 could not be opened: %2.").arg(path, error);
+    }
+
+    // The menu of recently used documents, in the list's order or by name; the chosen one opens
+    // with its default application.
+    std::optional<QString> displayRecentDocumentsMenu(int order) const
+    {
+        QString error;
+        const auto recent = qova::DesktopDocuments::recentDocuments({}, &error);
+        if (!recent) {
+            qCInfo(lcDocument, "DocumentShortcut displayRecentDocumentsMenu: %s", qPrintable(error));
+            return text("PasDocumentRecent", "No recently used documents are listed.");
+        }
+        if (recent->isEmpty())
+            return text("PasDocumentRecent", "No recently used documents are listed.");
+        const auto services = host();
+        QList<QVHostServices::FloatingMenuItem> items;
+        QList<QString> sortedTitles;
+        for (qsizetype i = 0; i < recent->size(); ++i) {
+            const qova::DesktopDocuments::RecentDocument &document = recent->at(i);
+            QVHostServices::FloatingMenuItem item;
+            item.title = document.displayName;
+            item.tag = int(i);
+            // An entry that names no file of this computer is listed but cannot be chosen.
+            item.enabled = !document.path.isEmpty();
+            if (item.enabled)
+                item.image = services->iconImageForPathWithSize(document.path, 16);
+            else
+                qCInfo(lcDocument) << "bookmarkData Not valued" << document.uri;
+            if (order == 0) {
+                items.append(item);
+            } else {
+                const qsizetype at = QVSortedMenuPosition(sortedTitles, item.title);
+                sortedTitles.insert(at, item.title);
+                items.insert(at, item);
+            }
+        }
+        const std::optional<int> chosen = services->displayFloatingMenuItems(items);
+        if (!chosen || *chosen < 0 || *chosen >= recent->size())
+            return std::nullopt;
+        return openDocument(recent->at(*chosen).path, QString());
+    }
+
+    mutable std::mutex m_referenceMutex;
+    // The document's reference as it stands now (renewed by bestPath(), never written back).
+    mutable QByteArray m_reference;
+};
+
+} // namespace
+
+std::shared_ptr<QVAction> DocumentShortcutClass::createInstance() const
+{
+    return std::make_shared<DocumentShortcut>();
+}
+
+QOVA_REGISTER_PLUGIN(DocumentShortcut, registry, bundle)
+{
+    return registry.registerClass(std::make_shared<DocumentShortcutClass>());
+}

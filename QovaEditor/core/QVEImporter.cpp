@@ -1,0 +1,345 @@
+#include "QVEImporter.h"
+
+#include "QVAction.h"
+#include "QVContext.h"
+#include "QVEActionsManager.h"
+#include "QVEContextsManager.h"
+#include "QVEHooks.h"
+#include "QVELaunchersManager.h"
+#include "QVEMainObject.h"
+#include "QVEShortcutsManager.h"
+#include "QVEStore.h"
+#include "QVEStrings.h"
+#include "QVEValues.h"
+#include "QVEditorLog.h"
+#include "QVHostServices.h"
+#include "QVLauncher.h"
+#include "QVShortcut.h"
+
+#include "PropertyList.h"
+
+#include <QFile>
+#include <QSet>
+
+using namespace QVEValues;
+
+namespace {
+
+struct KindSpec
+{
+    const char *key;
+    const char *idKey;
+    const char *storeName;
+};
+
+const KindSpec kActions {"exportedactions", "actionID", "QVEActionsManager"};
+const KindSpec kLaunchers {"exportedlaunchers", "launcherID", "QVELaunchersManager"};
+const KindSpec kContexts {"exportedcontexts", "contextID", "QVEContextsManager"};
+const KindSpec kShortcuts {"exportedshortcuts", "cutID", "QVEShortcutsManager"};
+const KindSpec kMenus {"exportedmenus", "menuID", "QVEMenusManager"};
+const KindSpec kPalettes {"exportedpalettes", "paletteID", "QVEPalettesManager"};
+const KindSpec *const kKinds[] = {&kActions, &kLaunchers, &kContexts, &kShortcuts, &kMenus, &kPalettes};
+
+using IDMap = QHash<QString, quint32>;
+
+QString L(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// Keeps, in order, the references whose ID has an entry in the map, re-pointed.
+QVariantList repointed(const QVariant &references, const QString &idKey, const IDMap &map)
+{
+    QVariantList kept;
+    for (const QVariant &element : listValue(references)) {
+        QVariantMap reference = mapValue(element);
+        const auto it = map.constFind(idText(reference.value(idKey)));
+        if (it == map.constEnd())
+            continue;
+        reference.insert(idKey, idVariant(*it));
+        kept << reference;
+    }
+    return kept;
+}
+
+// Why a list of the file cannot be imported, or empty.
+QString checkList(const QVariantMap &file, const KindSpec &kind)
+{
+    const QString key = L(kind.key);
+    if (!file.contains(key))
+        return {};
+    const QVariant value = file.value(key);
+    if (value.typeId() != QMetaType::QVariantList)
+        return QStringLiteral("\"%1\" is not an array").arg(key);
+    QSet<QString> seen;
+    const QVariantList list = value.toList();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).typeId() != QMetaType::QVariantMap)
+            return QStringLiteral("element %1 of \"%2\" is not a dictionary").arg(i).arg(key);
+        const QVariantMap object = list.at(i).toMap();
+        const auto id = idValue(object.value(L(kind.idKey)));
+        if (!id)
+            return QStringLiteral("element %1 of \"%2\" has no usable \"%3\"").arg(i).arg(key, L(kind.idKey));
+        if (seen.contains(QString::number(*id)))
+            return QStringLiteral("\"%1\" holds two objects with ID %2").arg(key).arg(*id);
+        seen.insert(QString::number(*id));
+        for (const char *arrayKey : {"cutactions", "cutlaunchers", "cutcontexts", "menucontexts", "menulaunchers",
+                 "menuitems", "palettecontexts", "palettelaunchers", "paletteitems", "contextrules"}) {
+            const QVariant inner = object.value(L(arrayKey));
+            if (!inner.isValid())
+                continue;
+            if (inner.typeId() != QMetaType::QVariantList)
+                return QStringLiteral("element %1 of \"%2\": \"%3\" is not an array").arg(i).arg(key, L(arrayKey));
+            for (const QVariant &entry : inner.toList()) {
+                if (entry.typeId() != QMetaType::QVariantMap)
+                    return QStringLiteral("element %1 of \"%2\": \"%3\" holds something other than dictionaries")
+                        .arg(i)
+                        .arg(key, L(arrayKey));
+            }
+        }
+        for (const char *mapKey : {"launcherparams", "contextparams", "cutrunparams"}) {
+            const QVariant inner = object.value(L(mapKey));
+            if (inner.isValid() && inner.typeId() != QMetaType::QVariantMap)
+                return QStringLiteral("element %1 of \"%2\": \"%3\" is not a dictionary").arg(i).arg(key, L(mapKey));
+        }
+        if (&kind == &kActions && object.value(L("actionclass")).typeId() != QMetaType::QString)
+            return QStringLiteral("element %1 of \"%2\" names no action class").arg(i).arg(key);
+    }
+    if (!list.isEmpty()) {
+        QVEStore *store = QVEStore::storeNamed(L(kind.storeName));
+        if (store && store->isReadOnly())
+            return QStringLiteral("%1 could not be read at start; nothing is added to it in this session")
+                .arg(QVObjectFiles::fileName(store->kind()));
+    }
+    return {};
+}
+
+// The items of a menu or palette with their shortcut and action IDs re-pointed; submenus (menus
+// only) and items naming an object the file does not hold are left out.
+QVariantList repointedItems(const QVariant &items, const char *paramsKey, const char *shortcutKey,
+    const char *actionKey, bool dropSubmenus, const IDMap &shortcuts, const IDMap &actions)
+{
+    QVariantList kept;
+    for (const QVariant &element : listValue(items)) {
+        QVariantMap item = mapValue(element);
+        const qint64 type = intValue(item.value(dropSubmenus ? L("menuitemtype") : L("paletteitemtype")));
+        if (type == 3 && dropSubmenus)
+            continue;
+        if (type == 1 || type == 2) {
+            const QString idKey = L(type == 1 ? shortcutKey : actionKey);
+            const IDMap &map = type == 1 ? shortcuts : actions;
+            QVariantMap params = mapValue(item.value(L(paramsKey)));
+            const auto it = map.constFind(idText(params.value(idKey)));
+            // An item must never reach the store with an ID its store does not know.
+            if (it == map.constEnd())
+                continue;
+            params.insert(idKey, idVariant(*it));
+            item.insert(L(paramsKey), params);
+        }
+        kept << item;
+    }
+    return kept;
+}
+
+} // namespace
+
+QVEImporter &QVEImporter::sharedImporter()
+{
+    static QVEImporter importer;
+    return importer;
+}
+
+void QVEImporter::tryImport()
+{
+    const QStringList paths = QVEWindowServices::current()->openExchangeFilePaths(
+        QVEStrings::localized(QStringLiteral("ImporterObjets"), QStringLiteral("Import Objects")),
+        QVEStrings::localized(QStringLiteral("Importer"), QStringLiteral("Import")));
+    for (const QString &path : paths)
+        importFromFile(path);
+}
+
+QVEImporter::Result QVEImporter::importFromFile(const QString &path)
+{
+    QString readError;
+    const QVariant plist = qova::PropertyList::readFile(path, &readError);
+    Result result = plist.isValid() ? importDictionary(plist, path) : Result {};
+    if (!plist.isValid())
+        result.error = readError.isEmpty() ? QStringLiteral("not a property list") : readError;
+    if (!result.ok) {
+        qCWarning(lcEditorImport, "importing of %s failed: %s", qPrintable(path), qPrintable(result.error));
+        QVHostServices::current()->runAlertPanel(
+            QVEStrings::localized(QStringLiteral("ErreurFichier"), QStringLiteral("File error")),
+            QVEStrings::format(QStringLiteral("EchangeEndommage"),
+                QStringLiteral("The file %1 is not a Qova exchange file: %2"), {path, result.error}),
+            QStringLiteral("OK"));
+    }
+    return result;
+}
+
+QVEImporter::Result QVEImporter::importFromData(const QByteArray &bytes, const QString &name)
+{
+    QString readError;
+    const QVariant plist = qova::PropertyList::fromData(bytes, &readError);
+    if (!plist.isValid()) {
+        Result result;
+        result.error = readError.isEmpty() ? QStringLiteral("not a property list") : readError;
+        return result;
+    }
+    return importDictionary(plist, name);
+}
+
+QVEImporter::Result QVEImporter::importDictionary(const QVariant &plist, const QString &name)
+{
+    Result result;
+    if (plist.typeId() != QMetaType::QVariantMap) {
+        result.error = QStringLiteral("the file holds no dictionary");
+        return result;
+    }
+    const QVariantMap file = plist.toMap();
+    for (const KindSpec *kind : kKinds) {
+        const QString error = checkList(file, *kind);
+        if (!error.isEmpty()) {
+            result.error = error;
+            return result;
+        }
+    }
+
+    auto &actions = QVEActionsManager::sharedManager();
+    auto &launchers = QVELaunchersManager::sharedManager();
+    auto &contexts = QVEContextsManager::sharedManager();
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    IDMap A;
+    IDMap L_;
+    IDMap C;
+    IDMap S;
+
+    if (file.contains(L(kActions.key))) {
+        for (const QVariant &element : file.value(L(kActions.key)).toList()) {
+            QVariantMap action = element.toMap();
+            const quint32 id = QVAction::nextActionID();
+            A.insert(idText(action.value(L("actionID"))), id);
+            action.insert(L("actionID"), idVariant(id));
+            actions.addActionObject(action);
+        }
+        actions.reloadActions();
+    }
+
+    if (file.contains(L(kLaunchers.key))) {
+        for (const QVariant &element : file.value(L(kLaunchers.key)).toList()) {
+            QVariantMap launcher = element.toMap();
+            const QString old = idText(launcher.value(L("launcherID")));
+            std::shared_ptr<QVLauncher> equal;
+            for (const auto &existing : launchers.allLaunchersArray()) {
+                if (existing->isSameLauncherAs(launcher)) {
+                    equal = existing;
+                    break;
+                }
+            }
+            if (equal) {
+                L_.insert(old, equal->IDValue());
+                continue;
+            }
+            const quint32 id = QVLauncher::nextLauncherID();
+            L_.insert(old, id);
+            launcher.insert(L("launcherID"), idVariant(id));
+            launchers.addLauncherObject(launcher);
+            ++result.addedLaunchers;
+        }
+        launchers.reloadLaunchers();
+    }
+
+    if (file.contains(L(kContexts.key))) {
+        for (const QVariant &element : file.value(L(kContexts.key)).toList()) {
+            QVariantMap context = element.toMap();
+            const QString old = idText(context.value(L("contextID")));
+            std::shared_ptr<QVContext> equal;
+            if (intValue(context.value(L("contexttype"))) == QVContext::Universal) {
+                equal = contexts.contextWithTypeWithParams(QVContext::Universal, {});
+            } else {
+                for (const auto &existing : contexts.allContextsArray()) {
+                    if (existing->isSameContextAs(context)) {
+                        equal = existing;
+                        break;
+                    }
+                }
+            }
+            if (equal) {
+                C.insert(old, equal->IDValue());
+                continue;
+            }
+            const quint32 id = QVContext::nextContextID();
+            C.insert(old, id);
+            context.insert(L("contextID"), idVariant(id));
+            contexts.addContextObject(context);
+            ++result.addedContexts;
+        }
+        contexts.reloadContexts();
+    }
+
+    if (file.contains(L(kShortcuts.key))) {
+        for (const QVariant &element : file.value(L(kShortcuts.key)).toList()) {
+            QVariantMap shortcut = element.toMap();
+            const quint32 id = QVShortcut::nextShortcutID();
+            S.insert(idText(shortcut.value(L("cutID"))), id);
+            shortcut.insert(L("cutID"), idVariant(id));
+            shortcut.insert(L("cutcontexts"), repointed(shortcut.value(L("cutcontexts")), L("cutcontextID"), C));
+            shortcut.insert(L("cutlaunchers"), repointed(shortcut.value(L("cutlaunchers")), L("cutlauncherID"), L_));
+            shortcut.insert(L("cutactions"), repointed(shortcut.value(L("cutactions")), L("cutactionID"), A));
+            if (listValue(shortcut.value(L("cutcontexts"))).isEmpty())
+                qCInfo(lcEditorImport,
+                    "QVEImporter: shortcut '%s' arrives without context; it stays inactive until given one",
+                    qPrintable(stringValue(shortcut.value(L("cutname")))));
+            shortcuts.addShortcutObject(shortcut);
+        }
+        shortcuts.updateShortcuts();
+    }
+
+    if (QVEStore *menus = QVEStore::storeNamed(L(kMenus.storeName)); menus && file.contains(L(kMenus.key))) {
+        const QVariantList list = file.value(L(kMenus.key)).toList();
+        for (auto it = list.crbegin(); it != list.crend(); ++it) {
+            QVariantMap menu = it->toMap();
+            menu.insert(L("menuID"), idVariant(menus->nextObjectID()));
+            menu.insert(L("menucontexts"), repointed(menu.value(L("menucontexts")), L("cutcontextID"), C));
+            menu.insert(L("menulaunchers"), repointed(menu.value(L("menulaunchers")), L("cutlauncherID"), L_));
+            menu.insert(L("menuitems"),
+                repointedItems(menu.value(L("menuitems")), "menuitemparams", "menuitemshortcutID", "menuitemactionID",
+                    true, S, A));
+            menus->addObjectDictionary(menu);
+            if (QVEMainObject *added = menus->mainObjectWithID(menus->currentObjectID() - 1))
+                added->linkToItemObjects();
+        }
+        menus->postReload();
+    } else if (file.contains(L(kMenus.key))) {
+        qCWarning(lcEditorImport, "QVEImporter: no menus store in this program; the file's menus are left out");
+    }
+
+    if (QVEStore *palettes = QVEStore::storeNamed(L(kPalettes.storeName));
+        palettes && file.contains(L(kPalettes.key))) {
+        for (const QVariant &element : file.value(L(kPalettes.key)).toList()) {
+            QVariantMap palette = element.toMap();
+            palette.insert(L("paletteID"), idVariant(palettes->nextObjectID()));
+            palette.insert(L("palettecontexts"), repointed(palette.value(L("palettecontexts")), L("cutcontextID"), C));
+            palette.insert(
+                L("palettelaunchers"), repointed(palette.value(L("palettelaunchers")), L("cutlauncherID"), L_));
+            palette.insert(L("paletteitems"),
+                repointedItems(palette.value(L("paletteitems")), "paletteitemparams", "paletteitemshortcutID",
+                    "paletteitemactionID", false, S, A));
+            palettes->addObjectDictionary(palette);
+        }
+        palettes->postReload();
+    } else if (file.contains(L(kPalettes.key))) {
+        qCWarning(lcEditorImport, "QVEImporter: no palettes store in this program; the file's palettes are left out");
+    }
+
+    auto count = [&file](const KindSpec &kind) {
+        return int(listValue(file.value(L(kind.key))).size());
+    };
+    result.counts
+        = {{L("actions"), count(kActions)}, {L("contexts"), count(kContexts)}, {L("launchers"), count(kLaunchers)},
+            {L("palettes"), count(kPalettes)}, {L("shortcuts"), count(kShortcuts)}, {L("menus"), count(kMenus)}};
+    qCInfo(lcEditorImport,
+        "Imported: %s\n (%d Actions, %d Contexts, %d Launchers, %d Palettes, %d Shortcuts, %d Menus)", qPrintable(name),
+        count(kActions), count(kContexts), count(kLaunchers), count(kPalettes), count(kShortcuts), count(kMenus));
+    result.ok = true;
+    return result;
+}
