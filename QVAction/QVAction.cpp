@@ -3,6 +3,7 @@
 #include "QVActionEditorController.h"
 #include "QVActionLog.h"
 #include "QVActionRunner.h"
+#include "QVMainThreadRelease.h"
 
 #include <Bundle.h>
 #include <ClassRegistry.h>
@@ -516,8 +517,9 @@ bool QVAction::addToRecent() const
 
 void QVAction::runObject()
 {
-    std::thread([self = shared_from_this()] {
+    std::thread([self = shared_from_this()]() mutable {
         self->runActionFromObjectInThread(std::make_shared<DetachedRunner>());
+        qova::releaseOnMainThread(std::move(self));
     }).detach();
 }
 

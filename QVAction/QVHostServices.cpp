@@ -176,6 +176,12 @@ void QVHostServices::showNoticePanel(const QString &title, const QString &messag
     runAlertPanel(title, message, button);
 }
 
+std::optional<int> QVHostServices::runAlertPanelForRun(QVActionRunner &, const QString &title, const QString &message,
+    const QString &button1, const QString &button2, const QString &button3)
+{
+    return runAlertPanel(title, message, button1, button2, button3);
+}
+
 QString QVHostServices::localizedHostString(const QString &, const QString &defaultValue)
 {
     notInstalled("localizedHostString");

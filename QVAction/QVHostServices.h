@@ -14,6 +14,7 @@
 
 class QFileDialog;
 class QMenu;
+class QVActionRunner;
 
 /// What the action framework and the plug-ins ask of the program that hosts them: files,
 /// processes, icons, panels, key text, alerts and the engine's run-time helpers.
@@ -77,6 +78,11 @@ public:
     /// An alert that only informs, with one button: the host shows it without making anything
     /// wait for the user and returns at once. The default runs it as runAlertPanel.
     virtual void showNoticePanel(const QString &title, const QString &message, const QString &button);
+    /// The same alert shown for an action's run: it closes by itself when the run is told to
+    /// stop (through the runner's stop handlers) and then answers nullopt. A host that cannot
+    /// close its alerts shows a plain one.
+    virtual std::optional<int> runAlertPanelForRun(QVActionRunner &runner, const QString &title, const QString &message,
+        const QString &button1, const QString &button2 = {}, const QString &button3 = {});
     /// A text of the host's own string table.
     virtual QString localizedHostString(const QString &key, const QString &defaultValue = {});
     virtual void showHelpWithSubject(const QString &subject);

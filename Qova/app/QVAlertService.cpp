@@ -2,7 +2,9 @@
 
 #include "QVApplLog.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <mutex>
 
@@ -10,6 +12,46 @@ namespace {
 std::mutex s_mutex;
 std::shared_ptr<QVAlertService> s_service;
 } // namespace
+
+namespace {
+void postToMainThread(const std::function<void()> &f)
+{
+    if (auto *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, f, Qt::QueuedConnection);
+}
+} // namespace
+
+void QVAlertDismissal::dismiss()
+{
+    std::function<void()> closer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_dismissed)
+            return;
+        m_dismissed = true;
+        closer = m_closer;
+    }
+    if (closer)
+        postToMainThread(closer);
+}
+
+bool QVAlertDismissal::isDismissed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dismissed;
+}
+
+void QVAlertDismissal::setCloser(std::function<void()> closer)
+{
+    bool now = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closer = closer;
+        now = m_dismissed && closer;
+    }
+    if (now)
+        postToMainThread(closer);
+}
 
 QVAlertService::~QVAlertService() = default;
 
@@ -74,10 +116,22 @@ int QVMessageBoxAlertService::runAlert(const QVAlertRequest &request)
     box.setDefaultButton(first);
     if (second)
         box.setEscapeButton(second);
+    if (request.dismissal) {
+        if (request.dismissal->isDismissed())
+            return 1;
+        request.dismissal->setCloser([guard = QPointer<QMessageBox>(&box)] {
+            if (guard)
+                guard->done(0);
+        });
+    }
     box.show();
     box.raise();
     box.activateWindow();
     box.exec();
+    if (request.dismissal)
+        request.dismissal->setCloser({});
+    if (request.dismissal && request.dismissal->isDismissed() && !box.clickedButton())
+        return 1;
     const auto *clicked = box.clickedButton();
     if (clicked && clicked == second)
         return 0;

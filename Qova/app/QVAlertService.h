@@ -3,7 +3,27 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <mutex>
+
+/// Closing an open alert from outside: an alert shown for an action's run closes when the run
+/// is stopped. The service that shows the alert tells how to close it while it is open.
+class QVAlertDismissal
+{
+public:
+    /// Closes the alert, at once when it is open, before it shows otherwise. Any thread; short.
+    void dismiss();
+    bool isDismissed() const;
+    /// How to close the open alert, called on the main thread; empty once it has closed. A
+    /// closer given after dismiss() is called at once (queued).
+    void setCloser(std::function<void()> closer);
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_dismissed = false;
+    std::function<void()> m_closer;
+};
 
 /// The texts of one alert, as shown (already localized). Empty second and third buttons are
 /// left out.
@@ -14,6 +34,8 @@ struct QVAlertRequest
     QString button1;
     QString button2;
     QString button3;
+    /// When set, the alert closes (answering 1) once it is dismissed.
+    std::shared_ptr<QVAlertDismissal> dismissal;
 };
 
 /// Shows the engine's alerts. Every alert of the engine goes through the service installed

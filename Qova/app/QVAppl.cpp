@@ -11,6 +11,7 @@
 #include "QVLaunchersManager.h"
 #include "QVMenusManager.h"
 #include "QVMissingDevicesWindow.h"
+#include "QVPalettesManager.h"
 #include "QVReport.h"
 #include "QVRunnerInstall.h"
 #include "QVUpdateChecker.h"
@@ -221,6 +222,7 @@ bool QVAppl::finishLaunching()
     QVLaunchersManager::installInEngine();
     QVContextsManager::installInEngine();
     QVMenusManager::installInEngine();
+    QVPalettesManager::installInEngine();
     QVWorkspaceEvents::installInEngine();
     QVEngineFolders::shared().readPrefs();
 

@@ -8,6 +8,7 @@
 #include "QVWorkspaceEvents.h"
 
 #include <AdminRights.h>
+#include <QVActionRunner.h>
 
 #include <Bundle.h>
 #include <DocumentText.h>
@@ -43,9 +44,9 @@ QString QVUtility::localized(const QString &key)
 }
 
 int QVUtility::runAlertPanelWithTitle(const QString &title, const QString &message, const QString &button1,
-    const QString &button2, const QString &button3)
+    const QString &button2, const QString &button3, std::shared_ptr<QVAlertDismissal> dismissal)
 {
-    const QVAlertRequest request {title, message, button1, button2, button3};
+    const QVAlertRequest request {title, message, button1, button2, button3, std::move(dismissal)};
     const bool onWorker
         = QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread();
     const int answer = onMainThread(
@@ -299,6 +300,24 @@ int QVUtility::runAlertPanel(const QString &title, const QString &message, const
     const QString &button2, const QString &button3)
 {
     return runAlertPanelWithTitle(title, message, button1, button2, button3);
+}
+
+std::optional<int> QVUtility::runAlertPanelForRun(QVActionRunner &runner, const QString &title, const QString &message,
+    const QString &button1, const QString &button2, const QString &button3)
+{
+    auto dismissal = std::make_shared<QVAlertDismissal>();
+    // The handler runs on the stopping thread under the runner's lock: it only posts the close.
+    const quint64 token = runner.addStopHandler([dismissal] { dismissal->dismiss(); });
+    if (!runner.canGoRunning())
+        dismissal->dismiss();
+    const int answer = runAlertPanelWithTitle(title, message, button1, button2, button3, dismissal);
+    if (token)
+        runner.removeStopHandler(token);
+    if (dismissal->isDismissed()) {
+        qCInfo(lcQVUtility, "QVUtility runAlertPanel: alert \"%s\" closed, its run was stopped", qPrintable(title));
+        return std::nullopt;
+    }
+    return answer;
 }
 
 QString QVUtility::localizedHostString(const QString &key, const QString &defaultValue)

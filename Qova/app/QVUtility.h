@@ -13,6 +13,8 @@
 #include <mutex>
 #include <type_traits>
 
+class QVAlertDismissal;
+
 /// The engine's utility: what the action framework and the engine halves of the plug-ins ask of
 /// the engine (installed as QVHostServices at start), and the engine's own alerts, floating
 /// menus and process queries.
@@ -36,8 +38,10 @@ public:
 
     /// The alert of the engine (texts as shown): routed to the main thread, answered by the
     /// installed QVAlertService. 1, 0 or -1 for the first, second or third button.
+    /// With a dismissal, the alert closes when it is dismissed (answering 1).
     int runAlertPanelWithTitle(const QString &title, const QString &message, const QString &button1,
-        const QString &button2 = {}, const QString &button3 = {});
+        const QString &button2 = {}, const QString &button3 = {},
+        std::shared_ptr<QVAlertDismissal> dismissal = nullptr);
     /// Keeping the engine in front while alerts are open. Nested alerts share one count; the
     /// alert window itself stays on top and is raised when it shows.
     void startShowFrontApp();
@@ -87,6 +91,8 @@ public:
     int runAlertPanel(const QString &title, const QString &message, const QString &button1, const QString &button2 = {},
         const QString &button3 = {}) override;
     void showNoticePanel(const QString &title, const QString &message, const QString &button) override;
+    std::optional<int> runAlertPanelForRun(QVActionRunner &runner, const QString &title, const QString &message,
+        const QString &button1, const QString &button2 = {}, const QString &button3 = {}) override;
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;
     void showHelpWithSubject(const QString &subject) override;
     bool debugSwitch(const QString &key) override;

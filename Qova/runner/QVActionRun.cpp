@@ -33,22 +33,26 @@ bool QVActionRun::start()
 
 QVActionRun::Outcome QVActionRun::waitForReport(std::optional<Clock::time_point> deadline)
 {
+    std::unique_lock lock(m_mutex);
     bool timedOut = false;
-    {
-        std::unique_lock lock(m_mutex);
-        if (deadline)
-            timedOut = !m_changed.wait_until(lock, *deadline, [this] { return m_reported; });
-        else
-            m_changed.wait(lock, [this] { return m_reported; });
-        if (timedOut)
-            m_abandoned = true;
-    }
+    if (deadline)
+        timedOut = !m_changed.wait_until(lock, *deadline, [this] { return m_reported; });
+    else
+        m_changed.wait(lock, [this] { return m_reported; });
     if (timedOut) {
-        stop();
-        return Outcome::TimedOut;
+        // Given up, not stopped: the action runs on; what it reports now is only logged.
+        m_abandoned = true;
+        return m_stopped ? Outcome::Stopped : Outcome::TimedOut;
     }
-    std::lock_guard lock(m_mutex);
+    if (m_reportedAfterStop)
+        return Outcome::Stopped;
     return m_error ? Outcome::Failed : Outcome::Succeeded;
+}
+
+bool QVActionRun::isUnderWay() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_reported;
 }
 
 QString QVActionRun::errorText() const
@@ -107,10 +111,10 @@ void QVActionRun::report(const std::shared_ptr<QVAction> &action, std::optional<
         return;
     }
     if (m_abandoned)
-        qCInfo(lcQVShortcut,
-            "QVShortcut: late report of the action '%s' after its time limit: %s; it counted as failed",
+        qCInfo(lcQVShortcut, "QVShortcut: late report of the action '%s' after its time limit: %s; ignored",
             qPrintable(m_action->nameValue()), error ? qPrintable(*error) : "no error");
     m_reported = true;
+    m_reportedAfterStop = m_stopped;
     m_error = std::move(error);
     m_changed.notify_all();
 }
@@ -119,6 +123,13 @@ bool QVActionRun::canGoRunning()
 {
     if (m_stopped)
         return false;
+    {
+        // A run given up at its time limit is no longer the owner's: the owner has moved on (or
+        // ended), and only an explicit stop() ends the action now.
+        std::lock_guard lock(m_mutex);
+        if (m_abandoned)
+            return true;
+    }
     return !m_owner.canGoRunning || m_owner.canGoRunning();
 }
 

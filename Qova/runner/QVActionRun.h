@@ -24,6 +24,11 @@ class QVAction;
 ///
 /// The owner answers canGoRunning() and canGoRunningAfterError() for the run (the shortcut or
 /// the tester); the run itself answers false from the moment it is stopped.
+///
+/// A time limit is not a stop: the waiting side gives up on the run, which goes on to its end
+/// and whose report is then dropped. Only stop() (a second trigger, "stopshortcuts", a stop
+/// result) ends the action's work; a run that ends after it was stopped ends as Stopped, not as
+/// a failure.
 class QVActionRun : public QVActionRunner, public std::enable_shared_from_this<QVActionRun>
 {
 public:
@@ -37,8 +42,9 @@ public:
         std::function<bool(const QString &)> canGoRunningAfterError;
     };
 
-    /// How the wait for the action ended.
-    enum class Outcome { Succeeded, Failed, TimedOut };
+    /// How the wait for the action ended: its own report, no report by the deadline, or a report
+    /// (or no report by the deadline) after the run was stopped on purpose.
+    enum class Outcome { Succeeded, Failed, TimedOut, Stopped };
 
     QVActionRun(std::shared_ptr<QVAction> action, Owner owner);
     ~QVActionRun() override;
@@ -48,9 +54,11 @@ public:
     /// Starts the action's thread, which keeps the action and this object alive until it ends.
     /// False (with a log line) when no thread can be started: the run then counts as failed.
     bool start();
-    /// Waits for the report until the deadline (none: without limit). A time-out stops the run,
-    /// so an action that watches for stops (a child process) ends instead of lingering.
+    /// Waits for the report until the deadline (none: without limit). At the deadline the run is
+    /// given up, not stopped: the action goes on and its late report is dropped.
     Outcome waitForReport(std::optional<Clock::time_point> deadline);
+    /// The action has not reported yet.
+    bool isUnderWay() const;
     /// The error text of a failed run.
     QString errorText() const;
     /// Tells the action to stop: canGoRunning() answers false and the stop handlers run.
@@ -76,6 +84,7 @@ private:
     std::condition_variable m_changed;
     bool m_reported = false;
     bool m_abandoned = false;
+    bool m_reportedAfterStop = false;
     std::optional<QString> m_error;
     std::atomic<bool> m_stopped {false};
 

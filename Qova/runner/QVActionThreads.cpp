@@ -1,5 +1,7 @@
 #include "QVActionThreads.h"
 
+#include <QVMainThreadRelease.h>
+
 #include <thread>
 
 QVActionThreads &QVActionThreads::shared()
@@ -43,7 +45,9 @@ void QVActionThreads::workerLoop()
         m_queue.pop_front();
         lock.unlock();
         work();
-        // What the work held (its action, its runner) goes before the thread waits again.
+        // What the work held (its action, its runner and through it the shortcut) goes before the
+        // thread waits again, and goes on the main thread: those objects hold Qt objects.
+        qova::releaseOnMainThread(std::move(work));
         work = nullptr;
         lock.lock();
     }

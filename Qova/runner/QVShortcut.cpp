@@ -13,6 +13,7 @@
 
 #include <Bundle.h>
 #include <QVAction.h>
+#include <QVMainThreadRelease.h>
 #include <VariantTypes.h>
 
 #include <QDir>
@@ -402,7 +403,11 @@ void QVShortcut::runObject()
     if (recordsLastRun() && !m_actions.empty() && m_actions.front()->addToRecent())
         QVRunServices::shared().addLastCutAction(shared_from_this());
     try {
-        std::thread([self = shared_from_this()] { self->runClaimed(); }).detach();
+        std::thread([self = shared_from_this()]() mutable {
+            self->runClaimed();
+            // The store may have let the shortcut go meanwhile: it is destroyed on the main thread.
+            qova::releaseOnMainThread(std::move(self));
+        }).detach();
     } catch (const std::system_error &e) {
         qCWarning(lcQVShortcut, "QVShortcut runObject '%s': no thread for the run: %s", qPrintable(m_name), e.what());
         std::lock_guard lock(m_runMutex);
@@ -527,6 +532,7 @@ bool QVShortcut::runOneActionInDelay(const std::shared_ptr<QVAction> &action, do
     if (stopAtOnce)
         run->stop();
     ActionOutcome outcome = ActionOutcome::Failed;
+    bool stoppedOnPurpose = false;
     if (run->start()) {
         switch (run->waitForReport(deadline)) {
         case QVActionRun::Outcome::Succeeded:
@@ -538,15 +544,41 @@ bool QVShortcut::runOneActionInDelay(const std::shared_ptr<QVAction> &action, do
         case QVActionRun::Outcome::TimedOut:
             outcome = ActionOutcome::TimedOut;
             break;
+        case QVActionRun::Outcome::Stopped:
+            stoppedOnPurpose = true;
+            break;
         }
     }
     {
         std::lock_guard lock(m_runMutex);
         m_currentRun.reset();
     }
+    if (stoppedOnPurpose) {
+        // The user stopped the shortcut: how the action ended is no failure of its own.
+        if (QVAppl::TraceAppEng())
+            qCInfo(lcQVShortcut, "QVShortcut '%s' action '%s' stopped: no result applied", qPrintable(m_name),
+                qPrintable(action->nameValue()));
+        // A run that was stopped is no longer lingering on its own; a new trigger must not find it.
+        return false;
+    }
     const QString error = outcome == ActionOutcome::Failed ? run->errorText() : QString();
     interpretActionResult(
         outcome == ActionOutcome::Succeeded ? params.success : params.failing, action, outcome, error, params.delay);
+    if (outcome == ActionOutcome::TimedOut) {
+        bool stopIt = false;
+        {
+            std::lock_guard lock(m_runMutex);
+            // A stop result (or a stop that came meanwhile) ends the action too; otherwise it goes
+            // on to its end and an explicit stop of the shortcut may still end it.
+            stopIt = !m_goRunning;
+            if (!stopIt) {
+                m_lingeringRuns.remove_if([](const auto &weak) { return weak.expired(); });
+                m_lingeringRuns.push_back(run);
+            }
+        }
+        if (stopIt)
+            run->stop();
+    }
     return outcome == ActionOutcome::Succeeded;
 }
 
@@ -662,20 +694,43 @@ void QVShortcut::stopRunning()
 
 void QVShortcut::forceStopRunning()
 {
-    std::shared_ptr<QVActionRun> current;
+    std::vector<std::shared_ptr<QVActionRun>> runs;
+    bool wasRunning = false;
     {
         std::lock_guard lock(m_runMutex);
-        if (!m_running)
-            return;
-        m_goRunning = false;
-        m_forceStop = true;
-        current = m_currentRun;
-        m_runChanged.notify_all();
+        wasRunning = m_running;
+        if (wasRunning) {
+            m_goRunning = false;
+            m_forceStop = true;
+            if (m_currentRun)
+                runs.push_back(m_currentRun);
+            m_runChanged.notify_all();
+        }
+        // Actions that outlived their time limit are ended by an explicit stop too.
+        for (const auto &weak : m_lingeringRuns) {
+            if (auto run = weak.lock())
+                runs.push_back(run);
+        }
+        m_lingeringRuns.clear();
     }
+    if (!wasRunning && runs.empty())
+        return;
     if (QVAppl::TraceAppEng())
         qCInfo(lcQVShortcut, "QVShortcut forceStopRunning '%s'", qPrintable(m_name));
-    if (current)
-        current->stop();
+    for (const auto &run : runs)
+        run->stop();
+    // Released on this thread, under no lock: the last reference may be here.
+    runs.clear();
+}
+
+bool QVShortcut::hasLingeringRuns() const
+{
+    std::lock_guard lock(m_runMutex);
+    for (const auto &weak : m_lingeringRuns) {
+        if (auto run = weak.lock(); run && run->isUnderWay())
+            return true;
+    }
+    return false;
 }
 
 bool QVShortcut::pause(double seconds, bool endOnStopResult)

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,13 +50,15 @@ public:
 ///
 /// A run (runObject) goes on a thread of its own, which keeps the shortcut alive; each action
 /// runs on a thread of its own with its own runner object (QVActionRun), waited for with the
-/// action's runDelay() or, when that is 0, the reference's "resultdelay". Result codes:
+/// action's runDelay() or, when that is 0, the reference's "resultdelay". At that limit the
+/// action counts as failed and the run goes on, while the action itself runs on to its end
+/// (its late report is dropped); a stop result or an explicit stop ends it. Result codes:
 /// 0 continue, 1 report line and continue, 2 alert and continue, 3 stop, 4 report line and stop,
 /// 5 alert and stop, 6 alert offering stop / continue / stop and edit; any other code does
 /// nothing. "Stop" ends the current pass only; a repeating shortcut starts its next pass. A
 /// second trigger while it runs, or forceStopRunning(), ends the run after the action under
 /// way; that action is told to stop (QVActionRunner's stop handlers), so a blocking one ends
-/// at once.
+/// at once, and an action ended that way applies no result: a stop is not a failure.
 ///
 /// Thread use: reading, activation, the store's calls and the launchers' calls on the main
 /// thread; runObject() and the stop calls from any thread.
@@ -119,8 +122,12 @@ public:
     bool isRunning() const override { return m_running; }
     /// Ends the current pass after the action under way.
     void stopRunning();
-    /// Ends the run after the action under way (second trigger, "stopshortcuts").
+    /// Ends the run after the action under way (second trigger, "stopshortcuts"); the action
+    /// under way is told to stop, and so are actions of this shortcut that outlived their time
+    /// limit and still run.
     void forceStopRunning();
+    /// Some action of this shortcut outlived its time limit and has not ended yet.
+    bool hasLingeringRuns() const;
     /// An action asks after a failed step: alert with stop / continue / stop and edit.
     bool canGoRunningAfterError(const QString &error, const std::shared_ptr<QVAction> &action);
     /// Waits until no run is under way; false when the timeout passed first.
@@ -210,6 +217,8 @@ private:
     mutable std::mutex m_runMutex;
     std::condition_variable m_runChanged;
     std::shared_ptr<QVActionRun> m_currentRun;
+    // Runs given up at their time limit that may still be under way.
+    std::list<std::weak_ptr<QVActionRun>> m_lingeringRuns;
 
     friend class QVTestShortcut;
 };

@@ -67,7 +67,7 @@ int QVShortcutsManager::count() const
 void QVShortcutsManager::stopAllShortcuts()
 {
     for (const auto &shortcut : shortcutsArray()) {
-        if (shortcut->canGoRunning() || shortcut->isRunning())
+        if (shortcut->canGoRunning() || shortcut->isRunning() || shortcut->hasLingeringRuns())
             shortcut->forceStopRunning();
     }
 }

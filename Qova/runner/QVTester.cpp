@@ -9,6 +9,7 @@
 #include <ClassRegistry.h>
 #include <QVAction.h>
 #include <QVActionClass.h>
+#include <QVMainThreadRelease.h>
 
 #include <system_error>
 #include <thread>
@@ -101,63 +102,107 @@ void QVTester::testEnded()
 
 void QVTester::runShortcutInThread(const QVariantMap &payload)
 {
-    startThread([this, payload] { testShortcut(payload); });
+    auto shortcut = prepareShortcut(payload);
+    startThread([this, shortcut]() mutable {
+        runPreparedShortcut(shortcut);
+        // Its objects were made on the main thread and hold Qt objects: they go there.
+        qova::releaseOnMainThread(std::move(shortcut));
+    });
 }
 
 void QVTester::runActionInThread(const QVariantMap &action)
 {
-    startThread([this, action] { testAction(action); });
+    auto run = prepareAction(action);
+    if (!run)
+        return;
+    startThread([this, run]() mutable {
+        runPreparedAction(run);
+        qova::releaseOnMainThread(std::move(run));
+    });
 }
 
 void QVTester::testShortcut(const QVariantMap &payload)
 {
-    auto shortcut = QVTestShortcut::testShortcutWithPayload(payload);
-    {
-        std::lock_guard lock(m_mutex);
-        m_shortcuts.push_back(shortcut);
-    }
-    qCInfo(lcQVTester, "QVTester runShortcutInThread '%s': %lld actions", qPrintable(shortcut->name()),
-        static_cast<long long>(shortcut->actionsArray().size()));
-    // Not through runObject: a tested shortcut runs although it is not active, and it is not
-    // remembered as run last.
-    shortcut->runObjectInThread();
-    qCInfo(lcQVTester, "QVTester runShortcutInThread '%s' is over", qPrintable(shortcut->name()));
+    runPreparedShortcut(prepareShortcut(payload));
 }
 
 void QVTester::testAction(const QVariantMap &dictionary)
 {
+    if (auto run = prepareAction(dictionary))
+        runPreparedAction(run);
+}
+
+std::shared_ptr<QVTestShortcut> QVTester::prepareShortcut(const QVariantMap &payload)
+{
+    auto shortcut = QVTestShortcut::testShortcutWithPayload(payload);
+    // Claimed before it is registered: "stopshortcuts" from now on finds a run under way and
+    // stops it, even before the test's thread has begun.
+    if (!shortcut->claimTestRun())
+        qCWarning(lcQVTester, "QVTester: the tested shortcut '%s' was running already", qPrintable(shortcut->name()));
+    std::lock_guard lock(m_mutex);
+    m_shortcuts.push_back(shortcut);
+    return shortcut;
+}
+
+void QVTester::runPreparedShortcut(const std::shared_ptr<QVTestShortcut> &shortcut)
+{
+    qCInfo(lcQVTester, "QVTester runShortcutInThread '%s': %lld actions", qPrintable(shortcut->name()),
+        static_cast<long long>(shortcut->actionsArray().size()));
+    // Not through runObject: a tested shortcut runs although it is not active, and it is not
+    // remembered as run last.
+    shortcut->runClaimedTest();
+    qCInfo(lcQVTester, "QVTester runShortcutInThread '%s' is over", qPrintable(shortcut->name()));
+}
+
+std::shared_ptr<QVActionRun> QVTester::prepareAction(const QVariantMap &dictionary)
+{
     if (!classIsLoaded(dictionary)) {
         qCInfo(lcQVTester, "QVTester runActionInThread: class '%s' is not loaded; nothing to test",
             qPrintable(dictionary.value(QStringLiteral("actionclass")).toString()));
-        return;
+        return nullptr;
     }
     auto action = QVAction::actionWithDictionaryInLauncher(dictionary);
     if (!action)
-        return;
+        return nullptr;
     QVActionRun::Owner owner;
     owner.canGoRunning = [] {
         return true;
     };
-    owner.canGoRunningAfterError = [action](const QString &error) {
+    // The action is held weakly: the run holds its owner, and the action its run while it works.
+    owner.canGoRunningAfterError = [weak = std::weak_ptr<QVAction>(action)](const QString &error) {
+        const auto action = weak.lock();
+        if (!action)
+            return false;
         const int answer = QVUtility::sharedUtility()->runAlertPanelWithTitle(
             text("ActionErreur").arg(action->nameValue()), error, text("ArreterRaccourci"), text("ContinuerRaccourci"));
         // The run stops itself on false.
         return answer == QVHostServices::AlertSecondButton;
     };
     auto run = std::make_shared<QVActionRun>(action, std::move(owner));
-    {
-        std::lock_guard lock(m_mutex);
-        m_actionRuns.push_back(run);
-    }
+    std::lock_guard lock(m_mutex);
+    m_actionRuns.push_back(run);
+    return run;
+}
+
+void QVTester::runPreparedAction(const std::shared_ptr<QVActionRun> &run)
+{
+    const auto &action = run->action();
     qCInfo(lcQVTester, "QVTester runActionInThread '%s'", qPrintable(action->nameValue()));
-    // No time limit: an action that never reports keeps this thread only.
-    const auto outcome = run->start() ? run->waitForReport(std::nullopt) : QVActionRun::Outcome::Failed;
+    // A test stopped before its thread began runs nothing.
+    QVActionRun::Outcome outcome = QVActionRun::Outcome::Stopped;
+    if (!run->isStopped()) {
+        // No time limit: an action that never reports keeps this thread only.
+        outcome = run->start() ? run->waitForReport(std::nullopt) : QVActionRun::Outcome::Failed;
+    }
+    // A test stopped on purpose ("stopshortcuts") shows no error.
     if (outcome == QVActionRun::Outcome::Failed) {
         QVUtility::sharedUtility()->runAlertPanelWithTitle(
             text("ActionErreur").arg(action->nameValue()), run->errorText(), text("OK"));
     }
     qCInfo(lcQVTester, "QVTester runActionInThread '%s' is over: %s", qPrintable(action->nameValue()),
-        outcome == QVActionRun::Outcome::Succeeded ? "succeeded" : "failed");
+        outcome == QVActionRun::Outcome::Succeeded     ? "succeeded"
+            : outcome == QVActionRun::Outcome::Stopped ? "stopped"
+                                                       : "failed");
 }
 
 void QVTester::stopAllTests()

@@ -24,6 +24,11 @@ public:
     static std::shared_ptr<QVTestShortcut> testShortcutWithPayload(const QVariantMap &payload);
     /// The first of its own actions with that ID, or null.
     std::shared_ptr<QVAction> actionWithID(quint32 id) const;
+    /// Marks its run as under way before the run starts, so that a stop that comes before the
+    /// run thread does still finds it; false when a run is under way already.
+    bool claimTestRun() { return claimRun(); }
+    /// Runs the run claimed by claimTestRun(), on the calling thread.
+    void runClaimedTest() { runClaimed(); }
 
 protected:
     std::shared_ptr<QVAction> actionForReference(quint32 actionID) const override;
@@ -43,11 +48,13 @@ class QVTester
 public:
     static QVTester &sharedTester();
 
-    /// Starts a thread for the test and returns at once.
+    /// Builds the test's objects and registers them on the calling thread (so that a stop that
+    /// comes after this call reaches the test, whether or not its thread has begun), then starts
+    /// a thread for the test and returns.
     void runShortcutInThread(const QVariantMap &payload);
     void runActionInThread(const QVariantMap &action);
 
-    /// The bodies of those threads, on the calling thread.
+    /// The same tests on the calling thread.
     void testShortcut(const QVariantMap &payload);
     void testAction(const QVariantMap &action);
 
@@ -63,6 +70,12 @@ private:
     QVTester() = default;
     void startThread(std::function<void()> body);
     void testEnded();
+    /// The tested shortcut with its run claimed and registered for stops.
+    std::shared_ptr<QVTestShortcut> prepareShortcut(const QVariantMap &payload);
+    void runPreparedShortcut(const std::shared_ptr<QVTestShortcut> &shortcut);
+    /// The run of the tested action, registered for stops; null when there is nothing to test.
+    std::shared_ptr<QVActionRun> prepareAction(const QVariantMap &dictionary);
+    void runPreparedAction(const std::shared_ptr<QVActionRun> &run);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;

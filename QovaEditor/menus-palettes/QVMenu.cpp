@@ -419,7 +419,19 @@ void QVMenu::setEditorRect(const QRectF &rect)
 
 bool QVMenu::setItemsDictArray(const QVariantList &items)
 {
-    if (itemsMakeCycle(items)) {
+    // Only submenus the change adds can make a cycle: dropping or re-pointing other items of a
+    // menu a damaged file already chains back to itself stays possible.
+    QList<quint32> kept = submenuIDs();
+    QVariantList added;
+    for (const QVariant &entry : items) {
+        if (itemType(entry) != SubmenuItem)
+            continue;
+        const auto id = itemObjectID(entry, kMenuID);
+        if (id && kept.removeOne(*id))
+            continue;
+        added.append(entry);
+    }
+    if (itemsMakeCycle(added)) {
         qCInfo(lcMenusPalettes) << "QVMenu setItemsDictArray: refused, a submenu of menu" << m_id
                                 << "would lead back to it";
         return false;

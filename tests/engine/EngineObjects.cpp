@@ -39,6 +39,14 @@ QVariantMap EngineObjects::command(const QString &source)
         {"actiondata", QVariantMap {{"Action", 1}, {"Source", source}, {"InTerminal", false}}}};
 }
 
+QVariantMap EngineObjects::message(const QString &title, const QString &text)
+{
+    return {{"actionclass", "MessageShortcut"},
+        {"actiondata",
+            QVariantMap {{"Action", 1}, {"Message1", title}, {"Message2", text}, {"Button1", "OK"}, {"Button2", ""},
+                {"ButtonAction1", 0}, {"ButtonAction2", 0}}}};
+}
+
 QVariantMap EngineObjects::rule(int type, bool active, int excludedKeycode)
 {
     return {{"ruletype", type}, {"ruleactive", active},
@@ -64,7 +72,8 @@ quint32 EngineObjects::launcher(int type, const QVariantMap &params, quint32 id)
 }
 
 quint32 EngineObjects::shortcut(const QString &name, const QVariantList &actions,
-    const QList<std::pair<quint32, bool>> &launchers, const QList<quint32> &contexts, quint32 id, double resultDelay)
+    const QList<std::pair<quint32, bool>> &launchers, const QList<quint32> &contexts, quint32 id, double resultDelay,
+    int resultFailing)
 {
     if (id == 0)
         id = nextID(m_shortcuts, "cutID");
@@ -79,7 +88,7 @@ quint32 EngineObjects::shortcut(const QString &name, const QVariantList &actions
         m_actions << action;
         actionRefs << QVariantMap {{"cutactionID", actionID}, {"cutactionactive", true}, {"cutactionrunparams", once},
             {"cutactionresultparams",
-                QVariantMap {{"resultsuccess", 0}, {"resultfailing", 0}, {"resultdelay", resultDelay}}}};
+                QVariantMap {{"resultsuccess", 0}, {"resultfailing", resultFailing}, {"resultdelay", resultDelay}}}};
     }
     for (const auto &[launcher, active] : launchers)
         launcherRefs << QVariantMap {{"cutlauncherID", launcher}, {"cutlauncheractive", active}};

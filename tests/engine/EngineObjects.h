@@ -26,9 +26,12 @@ public:
     quint32 context(int type, const QString &application = {}, const QVariantList &rules = {});
     quint32 launcher(int type, const QVariantMap &params, quint32 id = 0);
     // A shortcut running the actions, triggered by the launchers (references to them, active or
-    // not), in the contexts; each action may take up to resultDelay seconds.
+    // not), in the contexts; each action may take up to resultDelay seconds, and a failing one
+    // applies the result code resultFailing (0: go on).
     quint32 shortcut(const QString &name, const QVariantList &actions, const QList<std::pair<quint32, bool>> &launchers,
-        const QList<quint32> &contexts = {0}, quint32 id = 0, double resultDelay = 5.0);
+        const QList<quint32> &contexts = {0}, quint32 id = 0, double resultDelay = 5.0, int resultFailing = 0);
+    // An action of the message family showing title and text with one "OK" button.
+    static QVariantMap message(const QString &title, const QString &text);
 
     // Writes the six files into folder (created when missing), then the extra files there.
     void write(const QString &folder, const QList<std::pair<QString, QVariantMap>> &extra = {}) const;

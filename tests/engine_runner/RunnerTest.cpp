@@ -375,15 +375,47 @@ TEST_F(Runner, LateReportOfATimedOutRunDoesNotCompleteTheNextRun)
     EXPECT_EQ(countLines(m_log, QStringLiteral("end 1 0 ok")), 1) << qPrintable(log().join('\n'));
 }
 
-TEST_F(Runner, TimedOutActionIsToldToStop)
+TEST_F(Runner, TimedOutActionRunsOnUntilAStopEndsIt)
 {
-    load({action(1, {QVariantMap {{QStringLiteral("sleep"), 30}, {QStringLiteral("handler"), true}}})},
-        {shortcutDict(10, QStringLiteral("Watcher"), {Ref {1, 0, 0, 0.1}})});
-    ASSERT_TRUE(runToEnd(shortcut(10)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return countLines(m_log, QStringLiteral("end 1 0 stopped")) == 1; }, 5000));
-    // The stop wakes the wait and calls the handlers; an action that is already past its wait
-    // may have removed its handler by then, so the handler runs at most once.
-    EXPECT_LE(countLines(m_log, QStringLiteral("handler 1 0")), 1);
+    // The action watches for stops (it would end at once when told) and outlives its 0.1 s limit.
+    struct Case
+    {
+        const char *name;
+        int failing;
+        double sleep;
+        bool stopAfterTheRun;
+        QString end;
+    };
+    const Case cases[] = {
+        {"no stop: it finishes its work", 1, 0.8, false, QStringLiteral("end 1 0 ok")},
+        {"a stop result ends it", 4, 30, false, QStringLiteral("end 1 0 stopped")},
+        {"stopshortcuts after the run ends it", 1, 30, true, QStringLiteral("end 1 0 stopped")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        load({action(1, {QVariantMap {{QStringLiteral("sleep"), c.sleep}, {QStringLiteral("handler"), true}}})},
+            {shortcutDict(10, QStringLiteral("Watcher"), {Ref {1, 0, c.failing, 0.1}})});
+        auto s = shortcut(10);
+        ASSERT_TRUE(runToEnd(s));
+        if (c.failing != 4)
+            EXPECT_EQ(countLines(m_log, QStringLiteral("end 1")), 0) << "the run went on without it";
+        if (c.stopAfterTheRun) {
+            QTest::qWait(300);
+            EXPECT_EQ(countLines(m_log, QStringLiteral("end 1")), 0) << "the end of the run stops nothing";
+            EXPECT_TRUE(s->hasLingeringRuns());
+            QVEngineHooks::shared().shortcuts->stopAllShortcuts();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return countLines(m_log, QStringLiteral("end 1")) == 1; }, 10000));
+        EXPECT_TRUE(log().contains(c.end)) << qPrintable(log().join('\n'));
+        EXPECT_FALSE(s->hasLingeringRuns());
+        // One line for the time limit; the late report adds none.
+        QTest::qWait(50);
+        const QStringList lines = reportLines();
+        ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join('\n'));
+        EXPECT_TRUE(lines.first().endsWith(QStringLiteral("not finished within 0.1 s"))) << qPrintable(lines.first());
+        finish();
+    }
 }
 
 // ---- References and classes ----
@@ -517,6 +549,45 @@ TEST_F(Runner, StopShortcutsEndsRunsThatRepeatUntilStoppedWithoutSpinning)
     EXPECT_EQ(countLines(m_log, QStringLiteral("end 1 0 stopped")), 1);
 }
 
+TEST_F(Runner, ShortcutStoppedOnPurposeAppliesNoFailureResult)
+{
+    // Failing with report-and-continue, alert-and-stop: a stop is no failure, whether it comes as a
+    // second trigger or as "stopshortcuts", and even after the action's time limit passed.
+    struct Case
+    {
+        const char *name;
+        int failing;
+        double limit;
+        bool secondTrigger;
+    };
+    const Case cases[] = {
+        {"second trigger, report", 1, 60, true},
+        {"second trigger, alert", 5, 60, true},
+        {"stopshortcuts, alert with choice", 6, 60, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        load({action(1, {behaviour("sleep", 30)}), action(2)},
+            {shortcutDict(10, QStringLiteral("Stopped"), {Ref {1, 0, c.failing, c.limit}, Ref {2}})});
+        auto s = shortcut(10);
+        s->runObject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 5000));
+        if (c.secondTrigger)
+            s->runObject();
+        else
+            QVEngineHooks::shared().shortcuts->stopAllShortcuts();
+        ASSERT_TRUE(waitIdle(*s, 5000));
+        EXPECT_TRUE(log().contains(QStringLiteral("end 1 0 stopped"))) << qPrintable(log().join('\n'));
+        QVReport::shared().waitForWriters();
+        QTest::qWait(50);
+        EXPECT_TRUE(reportLines().isEmpty()) << qPrintable(reportLines().join('\n'));
+        EXPECT_TRUE(alerts->shown.isEmpty());
+        EXPECT_EQ(starts(2), 0);
+        finish();
+    }
+}
+
 TEST_F(Runner, InactiveShortcutIgnoresTriggers)
 {
     QVariantMap dict = shortcutDict(10, QStringLiteral("Elsewhere"), {Ref {1}});
@@ -630,6 +701,9 @@ TEST_F(Runner, TestedActionShowsItsErrorOnceAndOverlappingTestsShareNothing)
     QVEngineHooks::shared().shortcuts->stopAllShortcuts();
     EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 5000));
     EXPECT_EQ(countLines(m_log, QStringLiteral("end 1 0 stopped")), 1);
+    // Stopped on purpose: no error alert for it.
+    QTest::qWait(50);
+    EXPECT_EQ(alerts->shown.size(), 1);
     // An action whose plug-in is not loaded is not tested at all.
     alerts->shown.clear();
     tester.runActionInThread(actionDict(9, QStringLiteral("Ghost"), {}, QStringLiteral("NoSuchShortcut")));
@@ -663,6 +737,31 @@ TEST_F(Runner, TestedShortcutRunsLikeARealOneAndCanBeStopped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return starts(5) >= 2; }, 5000));
     QVEngineHooks::shared().shortcuts->stopAllShortcuts();
     EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 5000));
+}
+
+TEST_F(Runner, StopRightAfterATestRequestStopsTheTest)
+{
+    // The stop comes right after the requests, often before the tests' threads have begun. The
+    // tests are registered and the shortcut's run claimed when the requests return, so the stop
+    // reaches them wherever their threads are: without it they would run for ever.
+    auto &tester = QVTester::sharedTester();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        tester.runShortcutInThread({{QStringLiteral("exportedshortcuts"),
+                                        shortcutDict(22, QStringLiteral("Raced"), {Ref {1, 0, 0, 60}}, -1, 0)},
+            {QStringLiteral("exportedactions"), QVariantList {action(1, {behaviour("sleep", 30)})}}});
+        tester.runActionInThread(action(2, {behaviour("sleep", 30)}));
+        QVEngineHooks::shared().shortcuts->stopAllShortcuts();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 5000));
+    }
+    // What began before the stop ended by it; nothing began after it.
+    EXPECT_LE(starts(1), 5);
+    EXPECT_EQ(countLines(m_log, QStringLiteral("end 1")), starts(1));
+    EXPECT_EQ(countLines(m_log, QStringLiteral("end 2")), starts(2));
+    for (const QString &line : log())
+        EXPECT_TRUE(line.startsWith(QLatin1String("start")) || line.endsWith(QLatin1String("stopped")))
+            << qPrintable(line);
+    EXPECT_TRUE(alerts->shown.isEmpty());
 }
 
 // ---- Last-run slots ----
@@ -715,7 +814,90 @@ TEST(ActionRun, StopHandlersAreCalledOnceAndNeverAfterRemoval)
     EXPECT_EQ(late, 1);
     // Reports of another action are not this run's.
     run->setActionTerminatesWithoutError(std::make_shared<QVAction>());
-    EXPECT_EQ(run->waitForReport(std::chrono::steady_clock::now()), QVActionRun::Outcome::TimedOut);
+    // A stopped run that does not report in time ended by the stop, not by its time limit.
+    EXPECT_EQ(run->waitForReport(std::chrono::steady_clock::now()), QVActionRun::Outcome::Stopped);
+}
+
+// ---- Where objects die ----
+
+// Records the thread that destroys it; runs until released, past its 0.1 s limit.
+struct DeathRecord
+{
+    std::atomic<bool> release {false};
+    std::atomic<QThread *> actionGone {nullptr};
+    std::atomic<QThread *> shortcutGone {nullptr};
+};
+
+class ProbeAction : public QVAction
+{
+public:
+    explicit ProbeAction(DeathRecord &record)
+        : m_record(record)
+    {
+    }
+    ~ProbeAction() override { m_record.actionGone = QThread::currentThread(); }
+    double runDelay() const override { return 0.1; }
+
+protected:
+    std::optional<QString> runActionFromObject(QVActionRunner &) override
+    {
+        while (!m_record.release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::nullopt;
+    }
+
+private:
+    DeathRecord &m_record;
+};
+
+class ProbeShortcut : public QVShortcut
+{
+public:
+    static std::shared_ptr<ProbeShortcut> make(DeathRecord &record, std::shared_ptr<QVAction> action)
+    {
+        std::shared_ptr<ProbeShortcut> shortcut(new ProbeShortcut(record));
+        shortcut->m_action = std::move(action);
+        shortcut->readDictionary(shortcutDict(50, QStringLiteral("Probe"), {Ref {1}}), false);
+        shortcut->m_action.reset();
+        return shortcut;
+    }
+    ~ProbeShortcut() override { m_record.shortcutGone = QThread::currentThread(); }
+
+protected:
+    std::shared_ptr<QVAction> actionForReference(quint32) const override { return m_action; }
+    bool recordsLastRun() const override { return false; }
+
+private:
+    explicit ProbeShortcut(DeathRecord &record)
+        : m_record(record)
+    {
+    }
+    DeathRecord &m_record;
+    std::shared_ptr<QVAction> m_action;
+};
+
+TEST(ObjectLifetime, ShortcutAndActionLetGoDuringARunAreDestroyedOnTheMainThread)
+{
+    // The store lets the shortcut and its action go while the run is under way, and the action
+    // outlives the run: the last references are the run thread's and the action thread's.
+    DeathRecord record;
+    {
+        auto action = std::make_shared<ProbeAction>(record);
+        auto shortcut = ProbeShortcut::make(record, action);
+        ASSERT_EQ(shortcut->actionsArray().size(), 1u);
+        shortcut->setObjectActivated(true);
+        shortcut->runObject();
+        ASSERT_TRUE(shortcut->isRunning());
+    }
+    // The run ends at the action's limit; the action still works.
+    QTest::qWait(400);
+    EXPECT_EQ(record.shortcutGone.load(), nullptr);
+    EXPECT_EQ(record.actionGone.load(), nullptr);
+    record.release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return record.actionGone && record.shortcutGone; }, 10000));
+    QThread *const main = QCoreApplication::instance()->thread();
+    EXPECT_EQ(record.shortcutGone.load(), main);
+    EXPECT_EQ(record.actionGone.load(), main);
 }
 
 } // namespace

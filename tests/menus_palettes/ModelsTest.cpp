@@ -409,6 +409,15 @@ TEST_F(MenusPalettesTest, AFileWithASubmenuCycleStillLoadsPreviewsAndDeletes)
     EXPECT_TRUE(log.contains(QStringLiteral("leads back to itself")));
     std::unique_ptr<QMenu> preview(menus().objectWithID(50)->menuValue());
     ASSERT_NE(preview, nullptr);
+    // Items can still be dropped from such a menu, and actions it holds re-pointed.
+    const auto ping = menus().objectWithID(50);
+    const auto hello = QVEActionsManager::sharedManager().actionWithID(1);
+    const auto terminal = QVEActionsManager::sharedManager().actionWithID(0);
+    ASSERT_TRUE(ping->setItemsDictArray(ping->itemsDictArray() + QVariantList {actionItem(1)}));
+    ping->replaceActionDict(hello->dictValue(), terminal->dictValue());
+    EXPECT_EQ(ping->indexOfActionWithDict(terminal->dictValue(), 0), 1);
+    ping->removeAuxObjects({terminal.get()});
+    EXPECT_EQ(ping->itemsDictArray().size(), 1);
     menus().delMenusID({50, 51}, false, true, false); // each is used by the other: both stay
     EXPECT_EQ(menus().allMenusArray().size(), 6u);
 }
@@ -429,9 +438,13 @@ TEST_F(MenusPalettesTest, DeletingAnObjectUsedByAnOpenEditorEndsAndSettlesTheLin
     // "Supprimer" deletes a used action and a used context: each deletion ends, and the open
     // editors' objects keep their references until their windows close.
     m_host->answer = QVHostServices::AlertFirstButton;
+    auto &launchers = QVELaunchersManager::sharedManager();
     actions.delActionsID({1}, true, false);
     contexts.delContextsID({1}, false);
+    launchers.delLaunchersID({2}, true, false);
     endEvent();
+    ASSERT_EQ(launchers.launcherWithID(2), nullptr);
+    EXPECT_EQ(main->launchersDictArray().size(), 1);
     ASSERT_EQ(actions.actionWithID(1), nullptr);
     ASSERT_EQ(contexts.contextWithID(1), nullptr);
     EXPECT_GE(main->indexOfActionWithDict({{"actionID", 1}}, 0), 0);
@@ -440,6 +453,9 @@ TEST_F(MenusPalettesTest, DeletingAnObjectUsedByAnOpenEditorEndsAndSettlesTheLin
     // Undo brings them back while the windows are open, without the menu among their users...
     ASSERT_TRUE(contexts.undoManager()->undo());
     ASSERT_TRUE(actions.undoManager()->undo());
+    ASSERT_TRUE(launchers.undoManager()->undo());
+    ASSERT_NE(launchers.launcherWithID(2), nullptr);
+    EXPECT_EQ(usersOf(launchers.launcherWithID(2)->linkedObjects(), main.get()), 1);
     const auto hello = actions.actionWithID(1);
     ASSERT_NE(hello, nullptr);
     // ... and the stores settle the links: one per reference again.

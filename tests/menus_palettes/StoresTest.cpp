@@ -5,6 +5,7 @@
 #include "QVAction.h"
 #include "QVEActionsManager.h"
 #include "QVEHooks.h"
+#include "QVEImporter.h"
 #include "QVEMenusManager.h"
 #include "QVENotifications.h"
 #include "QVEPalettesManager.h"
@@ -226,6 +227,41 @@ TEST_F(StoresTest, ExportWritesTheMenusAndWhatTheyUseEachOnce)
     EXPECT_TRUE(m_host->alerts.first().contains("palettes could not be exported"));
     m_windows->path.reset();
     EXPECT_FALSE(menus.exportMenusID({0}));
+}
+
+TEST_F(StoresTest, AnExportedMenuAndPaletteImportBackLinked)
+{
+    QVariantMap file = menus.exportFileDataForMenusID({0});
+    file.insert("exportedpalettes", palettes.exportFileDataForPalettesID({0}).value("exportedpalettes"));
+    const QByteArray bytes = PropertyList::toData(file);
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    const size_t shortcutsBefore = shortcuts.allShortcutsArray().size();
+
+    const auto result = QVEImporter::sharedImporter().importFromData(bytes, "menus.qvex");
+    ASSERT_TRUE(result.ok) << qPrintable(result.error);
+    ASSERT_EQ(menus.allMenusArray().size(), 5u);
+    ASSERT_EQ(palettes.allPalettesArray().size(), 3u);
+    const auto menu = menus.allMenusArray().back();
+    const auto palette = palettes.allPalettesArray().back();
+    EXPECT_EQ(menu->nameValue(), QStringLiteral("Main"));
+    EXPECT_NE(menu->IDValue(), 0u);
+    // The imported shortcuts are new objects, and the imported menu and palette are among their
+    // users; the submenu, not exported, is left out.
+    EXPECT_EQ(shortcuts.allShortcutsArray().size(), shortcutsBefore + 3);
+    EXPECT_TRUE(menu->submenuIDs().isEmpty());
+    for (const QVariant &item : menu->itemsDictArray()) {
+        const QVariantMap params = item.toMap().value("menuitemparams").toMap();
+        if (item.toMap().value("menuitemtype").toInt() == QVMenu::ShortcutItem) {
+            const auto shortcut = shortcuts.objectWithID(params.value("menuitemshortcutID").toUInt());
+            ASSERT_NE(shortcut, nullptr);
+            EXPECT_GE(shortcut->IDValue(), shortcutsBefore);
+            EXPECT_TRUE(shortcut->linkedObjects().contains(menu.get()));
+        }
+    }
+    const auto first = palette->itemsDictArray().first().toMap().value("paletteitemparams").toMap();
+    EXPECT_TRUE(
+        shortcuts.objectWithID(first.value("paletteitemshortcutID").toUInt())->linkedObjects().contains(palette.get()));
+    EXPECT_TRUE(palette->dictValue().contains("palettefuture"));
 }
 
 TEST_F(StoresTest, CopiedMenusCarryTheirDictionaries)

@@ -366,40 +366,82 @@ TEST_F(EnginePlugins, CommandThatLeavesABackgroundJobFinishesAtOnce)
     ::kill(pid_t(job), SIGKILL);
 }
 
-TEST_F(EnginePlugins, InTerminalRunsThroughTheDesktopsTerminal)
+TEST_F(EnginePlugins, InTerminalStartsTheTerminalOnItsOwnAndSucceeds)
 {
-    // A stand-in terminal: records its arguments, then runs what follows "-e".
+    // Stand-in terminals: record their arguments, then run what follows up to "sh", with their
+    // output in a file of their own.
     const QString bin = dir.path(QStringLiteral("bin"));
-    const QByteArray standIn = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../$(basename \"$0\").args\"\n"
-                               "while [ \"$1\" != -e ]; do shift; done\nshift\nexec \"$@\"\n";
-    for (const char *name : {"x-terminal-emulator", "my-term"}) {
+    const QByteArray standIn = "#!/bin/sh\nd=${0%/*}/..; n=${0##*/}\nprintf '%s\\n' \"$@\" > \"$d/$n.args\"\n"
+                               "while [ \"$1\" != sh ]; do shift; done\nexec \"$@\" > \"$d/$n.out\"\n";
+    for (const char *name : {"x-terminal-emulator", "my-term", "gnome-terminal", "xterm"}) {
         const QString path = dir.writeFile(QStringLiteral("bin/") + QString::fromLatin1(name), standIn);
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
     }
-    ScopedEnv path("PATH", (bin + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
-    const QString command = QStringLiteral("echo in terminal > '%1/t.txt'; exit 4").arg(dir.path());
+    QFile::link(QStringLiteral("/bin/sh"), bin + QStringLiteral("/sh"));
+    ScopedEnv path("PATH", bin.toLocal8Bit());
+    auto args = [&](const char *name) {
+        return readFile(dir.path(QString::fromLatin1(name) + QStringLiteral(".args"))).split(QLatin1Char('\n'));
+    };
 
+    // The action is done once the terminal runs, whatever the command does; the terminal shows
+    // the command's status and waits for the user.
+    const QString command = QStringLiteral("echo in terminal > '%1/t.txt'; exit 4").arg(dir.path());
     {
         ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", command}, {"InTerminal", true}});
-        const auto error = run.result();
-        ASSERT_TRUE(error);
-        EXPECT_TRUE(error->contains(QStringLiteral("exit status 4"))) << qPrintable(*error);
-        EXPECT_EQ(readFile(dir.path(QStringLiteral("x-terminal-emulator.args"))),
-            QStringLiteral("-e\nsh\n-c\n%1\n").arg(command));
+        EXPECT_FALSE(run.result(5s).has_value());
+        ASSERT_TRUE(waitForFile(dir.path(QStringLiteral("x-terminal-emulator.out")), 5s));
+        EXPECT_EQ(args("x-terminal-emulator").first(), QStringLiteral("-e"));
+        EXPECT_EQ(args("x-terminal-emulator").mid(7, 3), (QStringList {"sh", "-c", command}));
         EXPECT_EQ(readFile(dir.path(QStringLiteral("t.txt"))), QStringLiteral("in terminal\n"));
+        EXPECT_TRUE(readFile(dir.path(QStringLiteral("x-terminal-emulator.out")))
+                        .contains(QStringLiteral("exit status 4. Press Return to close this window.")));
     }
+    // Neither a time limit nor a stop of the run ends the terminal.
     {
-        ScopedEnv terminal("TERMINAL", "my-term --hold");
-        dir.writeFile(QStringLiteral("run.sh"), "exit 0\n");
+        const QString pidFile = dir.path(QStringLiteral("terminal.pid"));
+        ActionRun run(QStringLiteral("CommandShortcut"),
+            {{"Action", 1}, {"Source", QStringLiteral("echo $$ > '%1'; exec /bin/sleep 30").arg(pidFile)},
+                {"InTerminal", true}});
+        EXPECT_FALSE(run.result(5s).has_value());
+        ASSERT_TRUE(waitForFile(pidFile, 5s));
+        run.runner->stop();
+        const qint64 pid = readFile(pidFile).trimmed().toLongLong();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(processAlive(pid));
+        ::kill(pid_t(pid), SIGKILL);
+    }
+    // $TERMINAL with its options comes first; without it or x-terminal-emulator, a known
+    // terminal with its own way of taking the command.
+    struct Case
+    {
+        const char *terminal;
+        const char *removed;
+        const char *program;
+        QStringList head;
+    };
+    const Case cases[] = {
+        {"my-term --hold", nullptr, "my-term", {"--hold", "-e", "sh"}},
+        {"no-such-term", "x-terminal-emulator", "gnome-terminal", {"--", "sh"}},
+        {"", "gnome-terminal", "xterm", {"-e", "sh"}},
+    };
+    dir.writeFile(QStringLiteral("run.sh"), "exit 0\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        ScopedEnv terminal("TERMINAL", c.terminal);
+        if (c.removed)
+            QFile::remove(bin + QLatin1Char('/') + QString::fromLatin1(c.removed));
         ActionRun run(QStringLiteral("CommandShortcut"),
             {{"Action", 2}, {"Path", dir.path(QStringLiteral("run.sh"))}, {"InTerminal", true}});
-        EXPECT_FALSE(run.result().has_value());
-        EXPECT_EQ(readFile(dir.path(QStringLiteral("my-term.args"))),
-            QStringLiteral("--hold\n-e\nsh\n%1\n").arg(dir.path(QStringLiteral("run.sh"))));
+        EXPECT_FALSE(run.result(5s).has_value());
+        ASSERT_TRUE(waitForFile(dir.path(QString::fromLatin1(c.program) + QStringLiteral(".args")), 5s));
+        EXPECT_EQ(args(c.program).mid(0, c.head.size()), c.head);
+        EXPECT_EQ(args(c.program).mid(args(c.program).size() - 3, 2),
+            (QStringList {"sh", dir.path(QStringLiteral("run.sh"))}));
     }
     {
-        ScopedEnv emptyPath("PATH", dir.path(QStringLiteral("nowhere")).toLocal8Bit());
+        QFile::remove(bin + QStringLiteral("/xterm"));
         ScopedEnv terminal("TERMINAL", "my-term");
+        ScopedEnv emptyPath("PATH", dir.path(QStringLiteral("nowhere")).toLocal8Bit());
         ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", "true"}, {"InTerminal", true}});
         const auto error = run.result();
         ASSERT_TRUE(error);

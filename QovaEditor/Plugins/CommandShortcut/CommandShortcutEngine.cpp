@@ -1,5 +1,10 @@
 // The engine half of the command family: runs the command text (or the command file's text)
 // with the POSIX shell, in the background or in the desktop's terminal emulator.
+//
+// In the background the action lasts as long as the command, which a stop of its shortcut ends
+// with everything it started. In a terminal the action is done once the terminal has started:
+// the terminal lives on its own, shows the command's output and its exit status, and stays
+// open until the user closes it.
 #include "CommandShortcutData.h"
 
 #include <PluginExport.h>
@@ -43,8 +48,10 @@ protected:
 private:
     /// The shell and its arguments, or nullopt and the error text.
     std::optional<QStringList> shellCommand(QString *error) const;
-    /// The terminal emulator's command line that runs the arguments, or nullopt and the error.
+    /// The terminal emulator's command line that runs the arguments and then waits for the user,
+    /// or nullopt and the error.
     std::optional<QStringList> terminalCommand(const QStringList &arguments, QString *error) const;
+    std::optional<QString> runInTerminal(const QStringList &command) const;
     std::optional<QString> describeFailure(const QVChildOutcome &outcome) const;
 };
 
@@ -86,24 +93,101 @@ std::optional<QStringList> CommandShortcut::shellCommand(QString *error) const
     return QStringList {sh, path};
 }
 
+namespace {
+
+// How a terminal emulator is told the program it runs (the rest of its command line): the
+// option that comes before it, or none.
+struct TerminalKind
+{
+    const char *program;
+    const char *execOption;
+};
+
+// The desktop's default terminal first (Debian's alternative), then the terminals of the common
+// desktops, then the plain X terminals.
+constexpr TerminalKind kKnownTerminals[] = {
+    {"x-terminal-emulator", "-e"},
+    {"gnome-terminal", "--"},
+    {"konsole", "-e"},
+    {"xfce4-terminal", "-x"},
+    {"mate-terminal", "-x"},
+    {"terminator", "-x"},
+    {"qterminal", "-e"},
+    {"alacritty", "-e"},
+    {"kitty", nullptr},
+    {"foot", nullptr},
+    {"xterm", "-e"},
+    {"uxterm", "-e"},
+    {"urxvt", "-e"},
+    {"st", "-e"},
+};
+
+QStringList execOptionOf(const QString &program)
+{
+    const QString name = QFileInfo(program).fileName();
+    for (const TerminalKind &kind : kKnownTerminals) {
+        if (name == QLatin1String(kind.program))
+            return kind.execOption ? QStringList {QString::fromLatin1(kind.execOption)} : QStringList();
+    }
+    // The convention of x-terminal-emulator, which most terminals follow.
+    return {QStringLiteral("-e")};
+}
+
+// Runs "$@" (after two texts), then shows its exit status and waits for Return, so that the
+// window keeps the output in view. The texts and the command are arguments, never part of the
+// script.
+const char kTerminalScript[] = "ended=$1; close=$2; shift 2; \"$@\"; status=$?; "
+                               "printf '\\n%s %s. %s ' \"$ended\" \"$status\" \"$close\"; read -r _ || true";
+
+} // namespace
+
 std::optional<QStringList> CommandShortcut::terminalCommand(const QStringList &arguments, QString *error) const
 {
     // The user's own choice first ($TERMINAL, which may carry options), then the desktop's
-    // default terminal.
+    // default terminal and the known ones.
     QStringList terminal = QProcess::splitCommand(qEnvironmentVariable("TERMINAL"));
-    if (terminal.isEmpty() || QStandardPaths::findExecutable(terminal.first()).isEmpty()) {
-        if (!terminal.isEmpty())
-            qCWarning(lcCommand,
-                "CommandShortcut run: TERMINAL names %s, which cannot be found; trying x-terminal-emulator",
-                qPrintable(terminal.first()));
-        terminal = {QStringLiteral("x-terminal-emulator")};
-        if (QStandardPaths::findExecutable(terminal.first()).isEmpty()) {
-            *error = text(
-                "CommandNoTerminal", "No terminal emulator was found: install x-terminal-emulator or set TERMINAL.");
-            return std::nullopt;
+    if (!terminal.isEmpty() && QStandardPaths::findExecutable(terminal.first()).isEmpty()) {
+        qCWarning(lcCommand,
+            "CommandShortcut run: TERMINAL names %s, which cannot be found; trying the known terminals",
+            qPrintable(terminal.first()));
+        terminal.clear();
+    }
+    if (terminal.isEmpty()) {
+        for (const TerminalKind &kind : kKnownTerminals) {
+            if (!QStandardPaths::findExecutable(QString::fromLatin1(kind.program)).isEmpty()) {
+                terminal = {QString::fromLatin1(kind.program)};
+                break;
+            }
         }
     }
-    return terminal + QStringList {QStringLiteral("-e")} + arguments;
+    if (terminal.isEmpty()) {
+        *error
+            = text("CommandNoTerminal", "No terminal emulator was found: install x-terminal-emulator or set TERMINAL.");
+        return std::nullopt;
+    }
+    return terminal + execOptionOf(terminal.first())
+        + QStringList {QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(kTerminalScript),
+            QStringLiteral("qova-command"), text("CommandTerminalEnded", "The command ended with exit status"),
+            text("CommandTerminalClose", "Press Return to close this window.")}
+    + arguments;
+}
+
+std::optional<QString> CommandShortcut::runInTerminal(const QStringList &command) const
+{
+    qCDebug(lcCommand, "CommandShortcut run: %s opens %s", qPrintable(nameValue()), qPrintable(command.first()));
+    const QString name = nameValue();
+    const QString terminal = command.first();
+    const QVChildOutcome started = QVChildProcess::startDetached(command, [name, terminal](const QVChildOutcome &end) {
+        if (end.kind == QVChildOutcome::Kind::Exited && end.exitStatus == 0)
+            return;
+        qCWarning(lcCommand, "CommandShortcut: the terminal %s of %s ended with %s %d", qPrintable(terminal),
+            qPrintable(name), end.kind == QVChildOutcome::Kind::Exited ? "exit status" : "signal",
+            end.kind == QVChildOutcome::Kind::Exited ? end.exitStatus : end.signal);
+    });
+    if (started.kind != QVChildOutcome::Kind::Started)
+        return text("CommandTerminalNotStarted", "The terminal %1 could not be started: %2.")
+            .arg(terminal, started.reason);
+    return std::nullopt;
 }
 
 std::optional<QString> CommandShortcut::describeFailure(const QVChildOutcome &outcome) const
@@ -120,6 +204,8 @@ std::optional<QString> CommandShortcut::describeFailure(const QVChildOutcome &ou
             .arg(QString::fromLocal8Bit(strsignal(outcome.signal)));
     case Kind::Stopped:
         return text("CommandStopped", "The command was ended because its shortcut was stopped.");
+    case Kind::Started:
+        return std::nullopt;
     case Kind::FailedToStart:
         return text("CommandNotStarted", "The command could not be started: %1.").arg(outcome.reason);
     case Kind::Lost:
@@ -138,6 +224,8 @@ std::optional<QString> CommandShortcut::runActionFromObject(QVActionRunner &runn
         return error;
     if (!runner.canGoRunning())
         return text("CommandStopped", "The command was ended because its shortcut was stopped.");
+    if (m_data.inTerminal)
+        return runInTerminal(*command);
 
     qCDebug(lcCommand, "CommandShortcut run: %s runs %s", qPrintable(nameValue()),
         qPrintable(command->join(QLatin1Char(' '))));

@@ -1,5 +1,6 @@
 // The engine half of the message family: shows the message as a modal alert on the engine's
-// main thread (the host brings it there) while the run waits for the user's answer.
+// main thread (the host brings it there) while the run waits for the user's answer. The alert
+// closes when the run is stopped.
 #include "MessageShortcutData.h"
 
 #include <PluginExport.h>
@@ -53,7 +54,13 @@ protected:
             qCDebug(lcMessage, "MessageShortcut run: %s not shown, the run was stopped", qPrintable(nameValue()));
             return std::nullopt;
         }
-        const int answer = host()->runAlertPanel(m_data.message1, m_data.message2, m_data.button1, m_data.button2);
+        const std::optional<int> shown
+            = host()->runAlertPanelForRun(runner, m_data.message1, m_data.message2, m_data.button1, m_data.button2);
+        if (!shown) {
+            qCDebug(lcMessage, "MessageShortcut run: %s closed, the run was stopped", qPrintable(nameValue()));
+            return text("MessageClosed", "The message was closed because its shortcut was stopped.");
+        }
+        const int answer = *shown;
         const bool second = answer == QVHostServices::AlertSecondButton && !m_data.button2.isEmpty();
         const int buttonAction = second ? m_data.buttonAction2 : m_data.buttonAction1;
         const QString button = second ? m_data.button2 : m_data.button1;

@@ -15,6 +15,8 @@
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,6 +124,75 @@ QList<qint64> QVChildProcess::processGroupMembers(qint64 group)
             members.append(pid);
     }
     return members;
+}
+
+QVChildOutcome QVChildProcess::startDetached(
+    const QStringList &arguments, std::function<void(const QVChildOutcome &)> onEnd)
+{
+    QVChildOutcome outcome;
+    if (arguments.isEmpty() || arguments.first().isEmpty()) {
+        outcome.reason = QStringLiteral("no program to run");
+        return outcome;
+    }
+    std::vector<std::string> storage;
+    storage.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        storage.push_back(argument.toLocal8Bit().toStdString());
+    std::vector<char *> argv;
+    for (std::string &s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own: no stop of a shortcut and no signal to the engine's group reaches it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig :
+        {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM, SIGTSTP, SIGTTIN, SIGTTOU})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+    pid_t pid = 0;
+    const int spawnError = ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError != 0) {
+        outcome.reason = errnoText(spawnError);
+        return outcome;
+    }
+    outcome.kind = QVChildOutcome::Kind::Started;
+    try {
+        std::thread([pid, onEnd = std::move(onEnd)] {
+            int status = 0;
+            pid_t reaped = -1;
+            do {
+                reaped = ::waitpid(pid, &status, 0);
+            } while (reaped < 0 && errno == EINTR);
+            if (reaped != pid || !onEnd)
+                return;
+            QVChildOutcome end;
+            if (WIFSIGNALED(status)) {
+                end.kind = QVChildOutcome::Kind::Signalled;
+                end.signal = WTERMSIG(status);
+            } else {
+                end.kind = QVChildOutcome::Kind::Exited;
+                end.exitStatus = WEXITSTATUS(status);
+            }
+            onEnd(end);
+        }).detach();
+    } catch (const std::system_error &) {
+        // Nobody collects its end: it stays a zombie until the engine quits, which is all.
+    }
+    return outcome;
 }
 
 QVChildOutcome QVChildProcess::run(const QStringList &arguments, QVActionRunner &runner, const Options &options)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 
 class QVActionRunner;
 
@@ -14,6 +15,7 @@ struct QVChildOutcome
         Exited, ///< ended by itself with exitStatus
         Signalled, ///< ended by a signal nobody here sent (signal)
         Stopped, ///< the run was stopped and the process group was ended
+        Started, ///< started on its own (startDetached), not waited for
         FailedToStart, ///< could not be started (reason)
         Lost, ///< its end could not be learnt (reason)
     };
@@ -53,6 +55,13 @@ public:
     {
         return run(arguments, runner, Options());
     }
+
+    /// Starts a program that lives on its own, such as a terminal window: in a session of its
+    /// own, with /dev/null as its input and output (its errors go where the engine's go), and not
+    /// waited for. Answers Started, or FailedToStart with the reason. A thread of its own
+    /// collects its end and hands it to onEnd (when given) on that thread: Exited or Signalled.
+    static QVChildOutcome startDetached(
+        const QStringList &arguments, std::function<void(const QVChildOutcome &)> onEnd = {});
 
     /// Process IDs of the live members of a process group (zombies left out).
     static QList<qint64> processGroupMembers(qint64 group);
