@@ -108,6 +108,8 @@ public:
         /// Given back by displayFloatingMenuItems() when this item is chosen.
         int tag = 0;
         bool enabled = true;
+        /// Shown with a check mark (the current one of a set of choices).
+        bool checked = false;
         /// A plain separator line (title, image and tag are not used).
         bool separator = false;
         /// Not empty: the item opens this submenu and cannot be chosen itself.

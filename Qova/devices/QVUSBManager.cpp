@@ -6,6 +6,7 @@
 #include <KeyCode.h>
 #include <NotificationCenter.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 
 Q_LOGGING_CATEGORY(lcQVDevices, "qova.engine.devices")
@@ -64,7 +65,8 @@ struct QVUSBManager::Queued
         // The queue may be inside one of its own signals (a launcher stopped the device).
         if (queue) {
             queue->disconnect();
-            queue.release()->deleteLater();
+            if (QCoreApplication::instance())
+                queue.release()->deleteLater();
         }
     }
 };
@@ -87,6 +89,11 @@ QVUSBManager &QVUSBManager::sharedManager()
     return *manager;
 }
 
+QVUSBManager *QVUSBManager::existingManager()
+{
+    return sharedSlot().get();
+}
+
 void QVUSBManager::installShared(std::shared_ptr<QVUSBManager> manager)
 {
     sharedSlot() = std::move(manager);
@@ -95,6 +102,8 @@ void QVUSBManager::installShared(std::shared_ptr<QVUSBManager> manager)
 void QVUSBManager::installInEngine()
 {
     QVEngineHooks::shared().usb = std::make_shared<QVUSBEngineHooks>();
+    // The device nodes are closed while the application still has its event loop.
+    qAddPostRoutine([] { installShared(nullptr); });
 }
 
 void QVUSBManager::initDevices()

@@ -37,6 +37,8 @@ public:
 
     /// The engine's manager, made on first use over the system's HID devices.
     static QVUSBManager &sharedManager();
+    /// The engine's manager when one was made (never makes one).
+    static QVUSBManager *existingManager();
     static void installShared(std::shared_ptr<QVUSBManager> manager);
     /// Answers the start-up's question for missing devices from the shared manager.
     static void installInEngine();

@@ -348,7 +348,9 @@ void QVLauncher::emptyLauncher()
     stopDateTimer();
     if (m_usbWaiting) {
         m_usbWaiting = false;
-        QVUSBManager::sharedManager().stopWaitEventOfDevice(m_usbElementDict);
+        // At the engine's end the manager may be gone already: nothing is queued then.
+        if (QVUSBManager *usb = QVUSBManager::existingManager())
+            usb->stopWaitEventOfDevice(m_usbElementDict);
     }
     m_linkedObjects.clear();
     // Objects that still hold the launcher may outlive the manager: they reach it no more.

@@ -4,6 +4,7 @@
 #include "IXSCNotificationCenter.h"
 
 #include "QVAppl.h"
+#include "QVCalendarEvents.h"
 #include "QVLaunchersLog.h"
 #include "QVUSBManager.h"
 
@@ -20,6 +21,13 @@ void QVLaunchersManager::observeDeviceEvents()
             this, [this](const QString &key) { netorkChangeNotification(key); });
     }
     auto *center = m_services.center;
+    const std::pair<const char *, int> calendarEvents[] = {{QVCalendarEvents::kCalendarsChanged, 0},
+        {QVCalendarEvents::kTasksChanged, 1}, {QVCalendarEvents::kEventsChanged, 2}};
+    for (const auto &[name, event] : calendarEvents) {
+        m_observers.push_back(center->addObserver(
+            QLatin1String(name),
+            [this, event = event](const QString &, const QVariantMap &) { calendarChangeNotification(event); }, this));
+    }
     m_observers.push_back(center->addObserver(
         QLatin1String(QVUSBManager::kEventNotification),
         [this](const QString &, const QVariantMap &info) {
@@ -94,6 +102,19 @@ void QVLaunchersManager::netorkChangeNotification(const QString &key)
         qCInfo(lcQVLaunchers, "QVLaunchersManager netorkChangeNotification %s: %s", qPrintable(key),
             hasValue ? "has a value" : "removed");
     if (QVLauncher *launcher = networkLauncherForEvent(hasValue ? 0 : 1)) {
+        const auto hold = launcher->shared_from_this();
+        launcher->runLauncher();
+    }
+}
+
+void QVLaunchersManager::calendarChangeNotification(int event, const QString &application)
+{
+    static const char *const kWhat[] = {"calendars", "tasks", "events"};
+    if (QVAppl::TraceRun() || QVAppl::TraceMgrEng())
+        qCInfo(lcQVLaunchers, "QVLaunchersManager calendarChangeNotification: %s changed",
+            event >= 0 && event < 3 ? kWhat[event] : "?");
+    // Only the first launcher of the event runs.
+    if (QVLauncher *launcher = calLauncherForEvent(event, application)) {
         const auto hold = launcher->shared_from_this();
         launcher->runLauncher();
     }

@@ -1,5 +1,6 @@
 #include "QVLaunchersEngine.h"
 
+#include "QVCalendarEvents.h"
 #include "QVKeyCueLink.h"
 #include "QVLaunchersLog.h"
 #include "QVLaunchersManager.h"
@@ -123,5 +124,6 @@ void QVLaunchersManager::installInEngine(std::shared_ptr<qova::HotKeyBackend> ho
     hooks.hotKeys = std::make_shared<QVHotKeyHandlers>(std::move(hotKeys));
     hooks.keyCue = std::make_shared<QVKeyCueHooksImpl>();
     QVUSBManager::installInEngine();
+    QVCalendarEvents::installInEngine();
     QVEngineStores::install(std::make_shared<QVLaunchersStores>(QVEngineStores::currentShared()));
 }

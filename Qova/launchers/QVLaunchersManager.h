@@ -155,6 +155,9 @@ public:
     /// A watched network key changed: the first launcher of event 0 (it has a value) or 1
     /// (it has none) runs.
     void netorkChangeNotification(const QString &key);
+    /// The user's calendars changed: the first launcher of the event runs (0 calendars changed,
+    /// 1 tasks changed, 2 events changed).
+    void calendarChangeNotification(int event, const QString &application = QString());
     IXSCNotificationCenter *networkCenter() const { return m_systemConfigNotificationManagerCal.get(); }
 
     // ---- Dates ----

@@ -54,6 +54,10 @@ void addItems(QMenu *menu, const QList<QVHostServices::FloatingMenuItem> &items)
         if (!item.image.isNull())
             action->setIcon(QIcon(QPixmap::fromImage(item.image)));
         action->setEnabled(item.enabled);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
     }
 }
 

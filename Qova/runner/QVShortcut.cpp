@@ -558,7 +558,6 @@ bool QVShortcut::runOneActionInDelay(const std::shared_ptr<QVAction> &action, do
         if (QVAppl::TraceAppEng())
             qCInfo(lcQVShortcut, "QVShortcut '%s' action '%s' stopped: no result applied", qPrintable(m_name),
                 qPrintable(action->nameValue()));
-        // A run that was stopped is no longer lingering on its own; a new trigger must not find it.
         return false;
     }
     const QString error = outcome == ActionOutcome::Failed ? run->errorText() : QString();

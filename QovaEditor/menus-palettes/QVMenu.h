@@ -204,6 +204,4 @@ private:
     bool m_beingDeleted = false;
     std::shared_ptr<QVEMenuEditor> m_editor;
     std::unique_ptr<qova::UndoManager> m_undoManager;
-
-    friend class QVEMenusManager;
 };

@@ -1,6 +1,7 @@
 #include "HidDescriptor.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qova::hid {
 
@@ -360,6 +361,9 @@ QList<HidElementChange> HidReportDecoder::decode(const QByteArray &report, QStri
     }
     const auto *data = reinterpret_cast<const quint8 *>(report.constData()) + start;
     const QList<HidElement> &elements = m_descriptor.elements();
+    std::vector<qint64> held;
+    quint32 heldOffset = 0;
+    bool heldValid = false;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const HidElement &element = elements.at(i);
         if (element.reportId != id)
@@ -367,11 +371,17 @@ QList<HidElementChange> HidReportDecoder::decode(const QByteArray &report, QStri
         const bool isSigned = element.minimum < 0;
         qint32 value = 0;
         if (element.isArray) {
-            for (quint32 field = 0; field < element.reportCount && !value; ++field) {
-                const qint64 held = extend(bitsAt(data, element.bitOffset + field * element.bitSize, element.bitSize),
-                    element.bitSize, isSigned);
-                value = held == element.arrayIndex ? 1 : 0;
+            // The usages of one array item share its fields: read them once per item.
+            if (!heldValid || heldOffset != element.bitOffset) {
+                held.clear();
+                for (quint32 field = 0; field < element.reportCount; ++field)
+                    held.push_back(extend(bitsAt(data, element.bitOffset + field * element.bitSize, element.bitSize),
+                        element.bitSize, isSigned));
+                std::sort(held.begin(), held.end());
+                heldOffset = element.bitOffset;
+                heldValid = true;
             }
+            value = std::binary_search(held.cbegin(), held.cend(), element.arrayIndex) ? 1 : 0;
         } else {
             value = extend(bitsAt(data, element.bitOffset, element.bitSize), element.bitSize, isSigned);
         }

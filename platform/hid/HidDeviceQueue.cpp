@@ -2,6 +2,7 @@
 
 #include "HidLog.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace qova::hid {
@@ -20,7 +21,7 @@ HidDeviceQueue::HidDeviceQueue(
 HidDeviceQueue::~HidDeviceQueue()
 {
     // The stream may be in the middle of delivering to us: let it finish first.
-    if (m_stream) {
+    if (m_stream && QCoreApplication::instance()) {
         m_stream->disconnect(this);
         m_stream.release()->deleteLater();
     }

@@ -183,6 +183,11 @@ TEST_F(UsbEndToEnd, ButtonsWheelModifiersKeyBankAndMissingDevices)
     QTest::qWait(1500);
     EXPECT_EQ(count("repeat"), afterUnplug) << "still repeating after the device went away";
     EXPECT_TRUE(m_engine->isRunning());
+
+    // The queues end cleanly with the engine.
+    m_engine->process().terminate();
+    ASSERT_TRUE(m_engine->waitForExit(15000));
+    EXPECT_EQ(m_engine->exitCode(), 0);
 }
 
 } // namespace

@@ -434,6 +434,14 @@ TEST_F(MenusPalettesTest, DeletingAnObjectUsedByAnOpenEditorEndsAndSettlesTheLin
     ASSERT_EQ(m_menuEditors.size(), 1u);
     const auto main = menus().objectWithID(0);
     const auto palette = palettes().objectWithID(0);
+    // While the window is open the lists are the window's: the contexts outline changes nothing.
+    const auto everywhere = contexts.contextWithID(0);
+    const auto elsewhere = contexts.contextWithID(2);
+    main->addAuxObjects({elsewhere.get()});
+    main->removeAuxObjects({everywhere.get()});
+    palette->removeAuxObjects({everywhere.get()});
+    EXPECT_EQ(main->contextsDictArray().size(), 2);
+    EXPECT_EQ(palette->contextsDictArray().size(), 1);
 
     // "Supprimer" deletes a used action and a used context: each deletion ends, and the open
     // editors' objects keep their references until their windows close.

@@ -8,15 +8,19 @@
 #include "QVEFiles.h"
 #include "QVELaunchersManager.h"
 #include "QVEMenusManager.h"
+#include "QVEPalettesManager.h"
 #include "QVEShortcutsManager.h"
 #include "QVEStrings.h"
 #include "QVLauncher.h"
 #include "QVMenu.h"
 #include "QVObjectFiles.h"
+#include "QVPalette.h"
 #include "QVShortcut.h"
 
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QSet>
+#include <QToolButton>
 
 #include "../engine/XTestKeyboard.h"
 
@@ -44,8 +48,73 @@ QSet<Window> popups(Display *display)
     return found;
 }
 
+// The window of the screen whose name is the title, with its place in root coordinates.
+std::optional<QRect> namedWindow(Display *display, const QString &title)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    std::optional<QRect> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char *name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (QString::fromUtf8(name) == title && XGetWindowAttributes(display, children[i], &attributes)
+                && attributes.map_state == IsViewable)
+                found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 class MenuInEngine : public EngineEndToEnd
 {
+protected:
+    // The editor's stores holding the objects of the engine's folder, emptied at the end.
+    class EditorStores
+    {
+    public:
+        explicit EditorStores(MenuInEngine *test)
+            : m_config("XDG_CONFIG_HOME", test->m_temp.path("config").toUtf8())
+            , m_local("QOVA_LOCAL_DOMAIN_DIR", test->m_temp.path("local").toUtf8())
+        {
+            QVEStrings::setEditorBundlePath(test->m_bundle + "/Contents/MacOS/Qova Editor.app");
+            QVEFiles::shared().setResourcesPath(test->m_bundle + "/Contents/Resources");
+            QVEFiles::shared().forgetFolders();
+            const QString folder = QVEFiles::shared().prefsPathForDataType(1);
+            EXPECT_EQ(folder, test->m_temp.path("config/Qova"));
+            for (QVEStore *store : m_stores) {
+                const auto read = QVObjectFiles::readObjectFile(folder, store->kind());
+                EXPECT_TRUE(read.ok()) << qPrintable(read.error);
+                store->setObjectsFromFile(read.array);
+                store->setNextObjectID(read.nextID);
+            }
+        }
+        ~EditorStores()
+        {
+            QVEPalettesManager::sharedManager().removeAllObjects();
+            QVEMenusManager::sharedManager().removeAllObjects();
+            for (auto store = m_stores.rbegin(); store != m_stores.rend(); ++store) {
+                (*store)->removeAllObjects();
+                (*store)->setNextObjectID(0);
+            }
+            QVEPalettesManager::sharedManager().setNextObjectID(0);
+            QVEMenusManager::sharedManager().setNextObjectID(0);
+        }
+
+    private:
+        ScopedEnv m_config;
+        ScopedEnv m_local;
+        const std::vector<QVEStore *> m_stores {&QVEActionsManager::sharedManager(),
+            &QVEContextsManager::sharedManager(), &QVELaunchersManager::sharedManager(),
+            &QVEShortcutsManager::sharedManager()};
+    };
 };
 
 TEST_F(MenuInEngine, AMenuSavedByTheStorePopsUpFromItsHotKeyAndRunsItsItem)
@@ -59,22 +128,8 @@ TEST_F(MenuInEngine, AMenuSavedByTheStorePopsUpFromItsHotKeyAndRunsItsItem)
         "Marked", {EngineObjects::command(EngineObjects::markCommand("from the menu", m_marks))}, {});
     writeObjects(objects);
 
-    ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
-    ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
-    QVEStrings::setEditorBundlePath(m_bundle + "/Contents/MacOS/Qova Editor.app");
-    QVEFiles::shared().setResourcesPath(m_bundle + "/Contents/Resources");
-    QVEFiles::shared().forgetFolders();
+    EditorStores editor(this);
     auto &menus = QVEMenusManager::sharedManager();
-    const QString folder = QVEFiles::shared().prefsPathForDataType(1);
-    ASSERT_EQ(folder, m_temp.path("config/Qova"));
-    const std::vector<QVEStore *> stores {&QVEActionsManager::sharedManager(), &QVEContextsManager::sharedManager(),
-        &QVELaunchersManager::sharedManager(), &QVEShortcutsManager::sharedManager()};
-    for (QVEStore *store : stores) {
-        const auto read = QVObjectFiles::readObjectFile(folder, store->kind());
-        ASSERT_TRUE(read.ok()) << qPrintable(read.error);
-        store->setObjectsFromFile(read.array);
-        store->setNextObjectID(read.nextID);
-    }
 
     // The user's steps: a new menu of the shortcut, its hot key given to it, then the save.
     menus.newMenuWithShortcuts({QVEShortcutsManager::sharedManager().objectWithID(marked)->dictValue()});
@@ -115,10 +170,66 @@ TEST_F(MenuInEngine, AMenuSavedByTheStorePopsUpFromItsHotKeyAndRunsItsItem)
     while (!ran.hasExpired() && !marks().contains("from the menu"))
         QTest::qWait(50);
     EXPECT_EQ(marks(), QStringList {"from the menu"}) << qPrintable(m_engine->output());
+}
 
-    menus.removeAllObjects();
-    for (auto store = stores.rbegin(); store != stores.rend(); ++store)
-        (*store)->removeAllObjects();
+TEST_F(MenuInEngine, APaletteSavedByTheStoreLiesWhereThePreviewPutsItAndRunsItsButtons)
+{
+    EngineObjects objects;
+    const quint32 first
+        = objects.shortcut("First", {EngineObjects::command(EngineObjects::markCommand("first", m_marks))}, {});
+    const quint32 second
+        = objects.shortcut("Second", {EngineObjects::command(EngineObjects::markCommand("second", m_marks))}, {});
+    writeObjects(objects);
+    EditorStores editor(this);
+
+    // The user's steps: a palette of the two shortcuts, shown while active, two buttons wide,
+    // images only, at (100, 200) from the top-left corner; then the save.
+    auto &palettes = QVEPalettesManager::sharedManager();
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    palettes.newPaletteWithShortcuts(
+        {shortcuts.objectWithID(first)->dictValue(), shortcuts.objectWithID(second)->dictValue()});
+    ASSERT_EQ(palettes.allPalettesArray().size(), 1u);
+    const auto palette = palettes.allPalettesArray().front();
+    palette->setShowActive(true);
+    palette->setLocationOrigin(0);
+    palette->setLocation({100, 200});
+    palette->setItemsType(1);
+    palette->setItemsInWidth(2);
+    palette->setItemsImageSize(32);
+    palette->setItemsFontSize(12);
+    QString error;
+    ASSERT_TRUE(QVEFiles::shared().writeKind(QVObjectFiles::Kind::Palettes, &error)) << qPrintable(error);
+    std::unique_ptr<QDialog> preview(QVEPalettesManager::previewPanelForPalette(*palette));
+    EXPECT_EQ(preview->geometry(), QRect(100, 200, 68, 34));
+
+    startEngine();
+    ASSERT_TRUE(m_engine->waitForOutput("QVPalette showPalette", 20000)) << qPrintable(m_engine->output());
+    std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    std::optional<QRect> window;
+    for (QDeadlineTimer shown(20000); !window && !shown.hasExpired(); QTest::qWait(50))
+        window = namedWindow(display.get(), palette->nameValue());
+    ASSERT_TRUE(window.has_value()) << "the palette is not on the screen";
+    // The same panel in both programs: the engine's window is the preview's content with the
+    // engine's own title strip above it.
+    EXPECT_EQ(window->x(), preview->x());
+    EXPECT_EQ(window->width(), preview->width());
+    EXPECT_EQ(window->bottom(), preview->geometry().bottom());
+
+    // A click on the second button runs the second shortcut.
+    const QList<QToolButton *> buttons = preview->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 2);
+    const QPoint target = preview->geometry().topLeft() + buttons[1]->geometry().center();
+    XTestFakeMotionEvent(display.get(), -1, target.x(), target.y(), CurrentTime);
+    XSync(display.get(), False);
+    QTest::qWait(100);
+    XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
+    XSync(display.get(), False);
+    QDeadlineTimer ran(30000);
+    while (!ran.hasExpired() && marks().isEmpty())
+        QTest::qWait(50);
+    EXPECT_EQ(marks(), QStringList {"second"}) << qPrintable(m_engine->output());
 }
 
 } // namespace

@@ -1,0 +1,364 @@
+// The network action's engine half: locations against a stand-in NetworkManager
+// (python-dbusmock's template) on a private system bus, the menu of locations in the engine's
+// floating menu, and volumes mounted through the desktop's gvfs on the private session bus, with
+// passwords in a gnome-keyring started for the test.
+#include "../power/SystemBusFixture.h"
+#include "NetworkShortcutData.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <Bundle.h>
+#include <ClassRegistry.h>
+#include <QVAction.h>
+#include <QVActionRunner.h>
+#include <QVUtility.h>
+#include <SystemBus.h>
+#include <linux/ServerPasswords.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+using qova::test::LogCapture;
+using qova::test::TempDir;
+
+// The shared data model is compiled into the test as into each half; the test's copy of the
+// class makes no actions (the plug-in's own does).
+std::shared_ptr<QVAction> NetworkShortcutClass::createInstance() const
+{
+    return nullptr;
+}
+
+namespace {
+
+class Runner : public QVActionRunner
+{
+public:
+    void setActionTerminatesWithoutError(const std::shared_ptr<QVAction> &) override { report(std::nullopt); }
+    void setErrorWhenRunning(const QString &error, const std::shared_ptr<QVAction> &) override { report(error); }
+    bool canGoRunning() override { return true; }
+    bool canGoRunningAfterError(const QString &) override { return false; }
+    std::atomic<bool> reported {false};
+    std::optional<QString> error() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    void report(const std::optional<QString> &e)
+    {
+        std::lock_guard lock(m_mutex);
+        m_error = e;
+        reported = true;
+    }
+    mutable std::mutex m_mutex;
+    std::optional<QString> m_error;
+};
+
+std::shared_ptr<QVAction> networkAction(const QVariantMap &data)
+{
+    return QVAction::actionWithDictionaryInLauncher(
+        {{QStringLiteral("actionclass"), QStringLiteral("NetworkShortcut")}, {QStringLiteral("actionID"), 5u},
+            {QStringLiteral("actionname"), QStringLiteral("network")}, {QStringLiteral("actiondata"), data}});
+}
+
+// Runs the action on a thread of its own; the main thread serves its menu meanwhile.
+struct NetworkRun
+{
+    std::shared_ptr<Runner> runner = std::make_shared<Runner>();
+    std::thread thread;
+
+    explicit NetworkRun(const std::shared_ptr<QVAction> &action)
+    {
+        thread = std::thread([action, r = runner] { action->runActionFromObjectInThread(r); });
+    }
+    explicit NetworkRun(const QVariantMap &data)
+        : NetworkRun(networkAction(data))
+    {
+    }
+    ~NetworkRun()
+    {
+        (void)QTest::qWaitFor([this] { return runner->reported.load(); }, 30000);
+        if (thread.joinable())
+            thread.join();
+    }
+    std::optional<QString> result()
+    {
+        if (!QTest::qWaitFor([this] { return runner->reported.load(); }, 30000))
+            return QStringLiteral("<no report>");
+        thread.join();
+        return runner->error();
+    }
+};
+
+// A program run to its end; its output.
+QString runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &env = {})
+{
+    QProcess process;
+    if (!env.isEmpty())
+        process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+QByteArray utf16WithMark(const QString &text)
+{
+    QByteArray bytes("\xff\xfe", 2);
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+class NetworkAction : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir;
+        if (!qova::ClassRegistry::shared().classNamed(QStringLiteral("NetworkShortcut"))) {
+            QString error;
+            ASSERT_TRUE(qova::Bundle::bundleWithPath(QStringLiteral(QOVA_ENGINE_PLUGINS "/NetworkShortcut.bundle"))
+                            ->load(&error))
+                << qPrintable(error);
+        }
+        QVHostServices::install(QVUtility::sharedUtility());
+        // First, so that no lookup starts a keyring of its own through the bus.
+        ASSERT_NO_FATAL_FAILURE(startKeyring());
+    }
+    static void TearDownTestSuite()
+    {
+        for (QProcess *p : {s_networkManager, s_keyring}) {
+            if (p) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(5000);
+                delete p;
+            }
+        }
+        s_networkManager = s_keyring = nullptr;
+        QVHostServices::install(nullptr);
+        delete s_dir;
+    }
+
+    static bool waitForName(const QDBusConnection &bus, const QString &name)
+    {
+        return QTest::qWaitFor([&] { return bus.interface()->isServiceRegistered(name).value(); }, 20000);
+    }
+
+    // The stand-in NetworkManager on the private system bus the code under test is pointed at.
+    static void startNetworkManager()
+    {
+        if (s_networkManager)
+            return;
+        const QString address = qova::test::privateSystemBusAddress();
+        qputenv(qova::SystemBus::kAddressVariable, address.toUtf8());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+        env.insert(QStringLiteral("NM_BUS_ADDRESS"), address);
+        s_nmEnv = env;
+        s_networkManager = new QProcess;
+        s_networkManager->setProcessEnvironment(env);
+        s_networkManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s_networkManager->start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"), QStringLiteral("--template"),
+                QStringLiteral("networkmanager")});
+        const QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("nm-test"));
+        ASSERT_TRUE(waitForName(bus, QStringLiteral("org.freedesktop.NetworkManager")));
+    }
+    static QString nm(const QStringList &arguments)
+    {
+        return runProgram(QStringLiteral("/usr/bin/python3"),
+            QStringList {QStringLiteral(QOVA_TEST_DATA_DIR "/nm.py")} + arguments, s_nmEnv);
+    }
+
+    // A keyring of the test's own, unlocked, owning the Secret Service name on the session bus.
+    static void startKeyring()
+    {
+        if (s_keyring)
+            return;
+        const QString home = s_dir->path(QStringLiteral("keyring"));
+        QDir().mkpath(home + QLatin1String("/run"));
+        QFile::setPermissions(home + QLatin1String("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QLatin1String("/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QLatin1String("/run"));
+        s_keyring = new QProcess;
+        s_keyring->setProcessEnvironment(env);
+        s_keyring->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s_keyring->start(QStringLiteral("gnome-keyring-daemon"),
+            {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"), QStringLiteral("--foreground")});
+        ASSERT_TRUE(s_keyring->waitForStarted(10000));
+        s_keyring->write("keyring password");
+        s_keyring->closeWriteChannel();
+        ASSERT_TRUE(waitForName(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.secrets")));
+    }
+
+    static TempDir *s_dir;
+    static QProcess *s_networkManager;
+    static QProcess *s_keyring;
+    static QProcessEnvironment s_nmEnv;
+};
+
+TempDir *NetworkAction::s_dir = nullptr;
+QProcess *NetworkAction::s_networkManager = nullptr;
+QProcess *NetworkAction::s_keyring = nullptr;
+QProcessEnvironment NetworkAction::s_nmEnv;
+
+TEST_F(NetworkAction, LocationsAreNetworkManagerProfilesMadeCurrentOverTheBus)
+{
+    ASSERT_NO_FATAL_FAILURE(startNetworkManager());
+    nm({QStringLiteral("add"), QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c")});
+
+    EXPECT_FALSE(NetworkRun(QVariantMap {{"Action", 1}, {"Config", "A"}}).result());
+    EXPECT_EQ(nm({QStringLiteral("active")}), QStringLiteral("A\n"));
+    // The current location again: nothing is asked of NetworkManager.
+    EXPECT_FALSE(NetworkRun(QVariantMap {{"Action", 1}, {"Config", "A"}}).result());
+    EXPECT_EQ(nm({QStringLiteral("active")}), QStringLiteral("A\n"));
+    // Names compare exactly.
+    const auto error = NetworkRun(QVariantMap {{"Action", 1}, {"Config", "a"}}).result();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, QStringLiteral("The network location a cannot be made current."));
+
+    {
+        SCOPED_TRACE("the menu lists the locations by name, the current one checked");
+        NetworkRun run(QVariantMap {{"Action", 2}});
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            },
+            20000));
+        QStringList titles;
+        QStringList checked;
+        QAction *wanted = nullptr;
+        for (QAction *item : menu->actions()) {
+            titles.append(item->text());
+            if (item->isChecked())
+                checked.append(item->text());
+            if (item->text() == QLatin1String("c"))
+                wanted = item;
+        }
+        EXPECT_EQ(titles, (QStringList {"A", "b", "c"}));
+        EXPECT_EQ(checked, QStringList {"A"});
+        ASSERT_TRUE(wanted);
+        menu->setActiveAction(wanted);
+        QTest::keyClick(menu, Qt::Key_Return);
+        EXPECT_FALSE(run.result());
+        EXPECT_TRUE(nm({QStringLiteral("active")}).contains(QLatin1String("c\n")));
+    }
+
+    {
+        SCOPED_TRACE("NetworkManager refuses");
+        nm({QStringLiteral("refuse")});
+        const auto refused = NetworkRun(QVariantMap {{"Action", 1}, {"Config", "b"}}).result();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(*refused, QStringLiteral("The network location b cannot be made current."));
+    }
+}
+
+TEST_F(NetworkAction, AddressesAreCheckedBeforeMountingAndShownWithoutPasswords)
+{
+    const struct
+    {
+        const char *name;
+        QVariantMap data;
+        QString error;
+    } cases[] = {
+        {"a stray percent sign in the folder", {{"Action", 3}, {"Server", "smb://files/"}, {"Directory", "/100% done"}},
+            QStringLiteral("The server address smb://files/100% done is not valid: a \"%\" that begins no escape.")},
+        {"no scheme", {{"Action", 3}, {"Server", "files.example.org"}, {"Directory", "share"}},
+            QStringLiteral("The server address files.example.org/share is not valid: no scheme")},
+        {"credentials in a bad address", {{"Action", 3}, {"Server", "smb://bob:s3cret@files/%zz"}},
+            QStringLiteral("The server address smb://bob@files/%zz is not valid")},
+        {"credentials in a good address", {{"Action", 3}, {"Server", "nosuchscheme://bob:s3cret@files/share"}},
+            QStringLiteral("The server nosuchscheme://bob@files/share could not be mounted")},
+        {"nothing to unmount", {{"Action", 4}, {"Server", ""}}, QStringLiteral("unmountVolume error -1")},
+        {"model 0 does nothing", {{"Action", 0}}, QString()},
+        {"model 5 does nothing", {{"Action", 5}, {"Server", "smb://files/"}}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const auto error = NetworkRun(c.data).result();
+        if (c.error.isEmpty()) {
+            EXPECT_FALSE(error) << qPrintable(*error);
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->startsWith(c.error)) << qPrintable(*error);
+        EXPECT_FALSE(error->contains(QLatin1String("s3cret")));
+        EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(QLatin1String("s3cret")));
+    }
+}
+
+TEST_F(NetworkAction, VolumesMountAndUnmountThroughTheDesktopsVirtualFileSystem)
+{
+    // gvfs's own test back-end mounts this computer's folders: a real mount through the
+    // desktop's daemon, which this machine can run. Remote back-ends are not installed here:
+    // mounting one answers the error the user would see.
+    EXPECT_FALSE(NetworkRun(QVariantMap {{"Action", 3}, {"Server", "localtest://files"}, {"Directory", "/"}}).result());
+    EXPECT_TRUE(runProgram(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("-l")})
+                    .contains(QLatin1String("localtest")));
+    EXPECT_FALSE(NetworkRun(QVariantMap {{"Action", 4}, {"Server", "localtest:///tmp"}}).result());
+    EXPECT_FALSE(runProgram(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("-l")})
+                     .contains(QLatin1String("localtest")));
+
+    const auto notMounted = NetworkRun(QVariantMap {{"Action", 4}, {"Server", "localtest:///tmp"}}).result();
+    ASSERT_TRUE(notMounted);
+    EXPECT_TRUE(notMounted->startsWith(QLatin1String("unmountVolume error"))) << qPrintable(*notMounted);
+    const auto missing
+        = NetworkRun(QVariantMap {{"Action", 4}, {"Server", s_dir->path(QStringLiteral("nothing/here"))}}).result();
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->startsWith(QLatin1String("unmountVolume error"))) << qPrintable(*missing);
+
+    const auto remote
+        = NetworkRun(QVariantMap {{"Action", 3}, {"Server", "ftp://127.0.0.1:9/"}, {"User", "bob"}}).result();
+    ASSERT_TRUE(remote);
+    EXPECT_TRUE(remote->startsWith(QLatin1String("The server ftp://127.0.0.1:9/ could not be mounted (error ")))
+        << qPrintable(*remote);
+}
+
+TEST_F(NetworkAction, ClearPasswordsOfOlderDataMoveToTheSecretService)
+{
+    ASSERT_NO_FATAL_FAILURE(startKeyring());
+    const QString password = QStringLiteral("pässwörd 42");
+    const QVariantMap data {{"Action", 3}, {"Server", "ftp://files.example.org/"}, {"Directory", "pub"},
+        {"User", "bob"}, {"Password", utf16WithMark(password)}};
+
+    // The shared data model reads it for both halves.
+    const NetworkShortcutData read = NetworkShortcutData::fromActionData(data);
+    ASSERT_TRUE(read.legacyPassword);
+    EXPECT_EQ(*read.legacyPassword, password);
+
+    const auto action = networkAction(data);
+    // Until it has moved, it stays in the data, so nothing is lost.
+    EXPECT_TRUE(action->dataValue()->contains(QStringLiteral("Password")));
+    LogCapture log;
+    const auto error = NetworkRun(action).result();
+    // The server does not exist; the password was moved on the way.
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->contains(password));
+    for (const QString &line : log.lines())
+        EXPECT_FALSE(line.contains(password)) << qPrintable(line);
+    EXPECT_FALSE(action->dataValue()->contains(QStringLiteral("Password")));
+    EXPECT_FALSE(action->dictValue().value(QStringLiteral("actiondata")).toMap().contains(QStringLiteral("Password")));
+    EXPECT_EQ(qova::ServerPasswords::lookup(QUrl(QStringLiteral("ftp://files.example.org/")), QStringLiteral("bob")),
+        password);
+}
+
+} // namespace
