@@ -2,6 +2,7 @@
 // bus, with object files the test writes; hot keys pressed with XTest leave marks in a file.
 #include "../engine/EngineEndToEnd.h"
 
+#include <DistributedNotificationCenter.h>
 #include <KeyCode.h>
 #include <PropertyList.h>
 
@@ -236,6 +237,32 @@ TEST_F(EngineSurface, WithTheTraceOffTheLogHoldsNoObjectContents)
     EXPECT_FALSE(log.contains("private-mark-7d3f")) << qPrintable(log);
     EXPECT_FALSE(log.contains("marks.txt")) << qPrintable(log);
     EXPECT_FALSE(log.contains("Dict")) << qPrintable(log);
+}
+
+// While the editor records a key its hold on the hot keys lasts across a reload, until the
+// editor lets go.
+TEST_F(EngineSurface, TheEditorsHoldOnHotKeysOutlastsAReload)
+{
+    writeObjects(markObjects({{kCtrlAlt | VirtualKey::P, "held"}}));
+    startEngine();
+    keyboard.settleFirstKey();
+    pressAndExpectMark(XK_p, "held");
+
+    auto hold = [](bool on) {
+        ASSERT_TRUE(DistributedNotificationCenter::defaultCenter().post(QStringLiteral("QVEditorNotification"),
+            {{QStringLiteral("action"), QStringLiteral("deactivatekeycombo")}, {QStringLiteral("param0"), on}}));
+    };
+    hold(true);
+    ASSERT_TRUE(m_engine->waitForOutput("deactivatekeycombo YES: hot keys off"));
+    ASSERT_EQ(callEngine(QStringLiteral("UpdateObjects")).type(), QDBusMessage::ReplyMessage);
+    keyboard.combo(XK_p);
+    // Nothing may come: give a wrong run ample time to show.
+    QTest::qWait(1500);
+    EXPECT_EQ(marks(), QStringList({"held"}));
+
+    hold(false);
+    ASSERT_TRUE(m_engine->waitForOutput("deactivatekeycombo NO: hot keys on again"));
+    pressAndExpectMark(XK_p, "held");
 }
 
 // Bad surroundings: each leaves the engine starting, its hot keys and the bus working, and says
