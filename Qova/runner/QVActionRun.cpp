@@ -135,9 +135,18 @@ bool QVActionRun::canGoRunning()
 
 bool QVActionRun::canGoRunningAfterError(const QString &error)
 {
-    // A run that is over (stopped, timed out) asks nobody: its shortcut has moved on.
+    // A run that is over (stopped, given up at its time limit) asks nobody: its shortcut has
+    // moved on, and an answer would act on whatever it does now. The action goes no further.
     if (m_stopped)
         return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_abandoned) {
+            qCInfo(lcQVShortcut, "QVShortcut: the action '%s' failed after its time limit: %s; it goes no further",
+                qPrintable(m_action->nameValue()), qPrintable(error));
+            return false;
+        }
+    }
     const bool goOn = m_owner.canGoRunningAfterError ? m_owner.canGoRunningAfterError(error) : false;
     if (!goOn)
         stop();

@@ -418,6 +418,20 @@ TEST_F(Runner, TimedOutActionRunsOnUntilAStopEndsIt)
     }
 }
 
+TEST_F(Runner, ActionFailingAfterItsTimeLimitAsksNobody)
+{
+    // Action 1 asks whether to go on once its limit has passed, while action 2 runs: no alert,
+    // action 1 goes no further, and the pass of action 2 is not touched.
+    load({action(1, {QVariantMap {{QStringLiteral("block"), 0.4}, {QStringLiteral("ask"), QStringLiteral("late")}}}),
+             action(2, {behaviour("sleep", 1.0)})},
+        {shortcutDict(10, QStringLiteral("Late asker"), {Ref {1, 0, 0, 0.1}, Ref {2, 0, 0, 5}})});
+    ASSERT_TRUE(runToEnd(shortcut(10)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countLines(m_log, QStringLiteral("end 1")) == 1; }, 5000));
+    EXPECT_TRUE(log().contains(QStringLiteral("end 1 0 stopped after error"))) << qPrintable(log().join('\n'));
+    EXPECT_TRUE(log().contains(QStringLiteral("end 2 0 ok"))) << qPrintable(log().join('\n'));
+    EXPECT_TRUE(alerts->shown.isEmpty());
+}
+
 // ---- References and classes ----
 
 TEST_F(Runner, MissingActionReferenceIsLeftOutAndTheOthersRun)

@@ -7,6 +7,7 @@
 #include <KeyCode.h>
 #include <PropertyList.h>
 
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -76,10 +77,10 @@ protected:
         EngineEndToEnd::SetUp();
     }
 
-    void start(const EngineObjects &objects)
+    void start(const EngineObjects &objects, const QMap<QString, QString> &environment = {})
     {
         writeObjects(objects);
-        startEngine();
+        startEngine(environment);
         keyboard.settleFirstKey();
     }
 
@@ -128,6 +129,36 @@ TEST_F(StopsEndToEnd, CommandOutlivingItsTimeLimitFinishesItsWork)
     ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join('\n'));
     EXPECT_TRUE(lines.first().contains("Slow 1")) << qPrintable(lines.first());
     EXPECT_TRUE(lines.first().endsWith("not finished within 1.0 s")) << qPrintable(lines.first());
+}
+
+TEST_F(StopsEndToEnd, TerminalCommandSucceedsOnceItsTerminalRunsAndOutlivesTheLimit)
+{
+    // A stand-in terminal named by TERMINAL runs the command it is given; the command takes
+    // longer than the 1 s limit, and a failure would write a report line.
+    const QString terminal = m_temp.writeFile("bin/stand-in-terminal",
+        "#!/bin/sh\nprintf 'terminal\\n' >> \"$QOVA_TEST_MARKS\"\n"
+        "while [ \"$1\" != sh ]; do shift; done\nexec \"$@\"\n");
+    QFile::setPermissions(terminal, QFile::permissions(terminal) | QFile::ExeOwner);
+    EngineObjects objects;
+    const quint32 key = objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::T}});
+    QVariantMap inTerminal = EngineObjects::command(EngineObjects::markCommand("done", m_marks, 3));
+    QVariantMap data = inTerminal.value("actiondata").toMap();
+    data.insert("InTerminal", true);
+    inTerminal.insert("actiondata", data);
+    objects.shortcut("Shown", {inTerminal, EngineObjects::command(EngineObjects::markCommand("next", m_marks))},
+        {{key, true}}, {0}, 0, 1.0, 1);
+    start(objects, {{"TERMINAL", terminal}, {"QOVA_TEST_MARKS", m_marks}});
+    keyboard.combo(XK_t);
+    // The next action runs as soon as the terminal has started (in whichever order the two
+    // write their marks); the command ends in the terminal seconds later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().size() == 3; }, 20000)) << qPrintable(marks().join(','));
+    QStringList seen = marks();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen.takeLast(), "done");
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({"next", "terminal"}));
+    QTest::qWait(300);
+    EXPECT_TRUE(reportLines().isEmpty()) << qPrintable(reportLines().join('\n'));
 }
 
 TEST_F(StopsEndToEnd, SecondPressStopsTheShortcutWithoutAlertOrFailureLine)

@@ -12,6 +12,7 @@
 #include <QVAction.h>
 #include <QVActionRunner.h>
 #include <QVUtility.h>
+#include <ServerAddress.h>
 #include <SystemBus.h>
 #include <linux/ServerPasswords.h>
 
@@ -19,10 +20,14 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -127,6 +132,27 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new TempDir;
+        // The desktop's daemons (gvfs, the keyring) that the private session bus starts, and
+        // GIO in this process, keep their files in the test's folders, never the user's.
+        const QString home = s_dir->path(QStringLiteral("home"));
+        const QString runtime = s_dir->path(QStringLiteral("run"));
+        QDir().mkpath(home);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QMap<QString, QString> folders {{QStringLiteral("HOME"), home},
+            {QStringLiteral("XDG_RUNTIME_DIR"), runtime},
+            {QStringLiteral("XDG_CACHE_HOME"), home + QLatin1String("/.cache")},
+            {QStringLiteral("XDG_DATA_HOME"), home + QLatin1String("/.local/share")},
+            {QStringLiteral("XDG_CONFIG_HOME"), home + QLatin1String("/.config")}};
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            qputenv(it.key().toLatin1().constData(), it.value().toLocal8Bit());
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("UpdateActivationEnvironment"));
+        update.setArguments({QVariant::fromValue(folders)});
+        const QDBusMessage updated = QDBusConnection::sessionBus().call(update);
+        ASSERT_EQ(updated.type(), QDBusMessage::ReplyMessage) << qPrintable(updated.errorMessage());
         if (!qova::ClassRegistry::shared().classNamed(QStringLiteral("NetworkShortcut"))) {
             QString error;
             ASSERT_TRUE(qova::Bundle::bundleWithPath(QStringLiteral(QOVA_ENGINE_PLUGINS "/NetworkShortcut.bundle"))
@@ -217,6 +243,34 @@ TempDir *NetworkAction::s_dir = nullptr;
 QProcess *NetworkAction::s_networkManager = nullptr;
 QProcess *NetworkAction::s_keyring = nullptr;
 QProcessEnvironment NetworkAction::s_nmEnv;
+
+TEST(ServerAddresses, JoinedWithOneSlashAndShownWithoutPasswords)
+{
+    const struct
+    {
+        const char *address;
+        const char *directory;
+        const char *joined;
+    } joins[] = {
+        {"smb://host/share/", "/dir", "smb://host/share/dir"},
+        {"smb://host/share", "dir", "smb://host/share/dir"},
+        {"smb://host/share/", "dir", "smb://host/share/dir"},
+        {"smb://host/share", "/dir", "smb://host/share/dir"},
+        {"smb://host/share", "", "smb://host/share"},
+        {"smb://host", "50%", "smb://host/50%"},
+    };
+    for (const auto &j : joins) {
+        EXPECT_EQ(qova::ServerAddress::join(QString::fromUtf8(j.address), QString::fromUtf8(j.directory)),
+            QString::fromUtf8(j.joined));
+    }
+    EXPECT_EQ(qova::ServerAddress::forDisplay(QStringLiteral("sftp://me:pw@host:22/dir")),
+        QStringLiteral("sftp://me@host:22/dir"));
+    EXPECT_EQ(
+        qova::ServerAddress::forDisplay(QStringLiteral("smb://me:p%w@host/%")), QStringLiteral("smb://me@host/%"));
+    EXPECT_TRUE(qova::ServerAddress::parse(QStringLiteral("smb://host/a%20b")));
+    EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb://host/a%2")));
+    EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb:///share")));
+}
 
 TEST_F(NetworkAction, LocationsAreNetworkManagerProfilesMadeCurrentOverTheBus)
 {
@@ -331,6 +385,46 @@ TEST_F(NetworkAction, VolumesMountAndUnmountThroughTheDesktopsVirtualFileSystem)
     ASSERT_TRUE(remote);
     EXPECT_TRUE(remote->startsWith(QLatin1String("The server ftp://127.0.0.1:9/ could not be mounted (error ")))
         << qPrintable(*remote);
+}
+
+TEST_F(NetworkAction, AServerAsksForThePasswordTheKeyringKeeps)
+{
+    const QString password = QStringLiteral("ftp pass 7");
+    s_dir->writeFile(QStringLiteral("ftp/readme.txt"), "served\n");
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(QOVA_TEST_DATA_DIR "/ftp.py"), s_dir->path(QStringLiteral("ftp")), password});
+    ASSERT_TRUE(server.waitForReadyRead(20000)) << "the FTP server did not start";
+    const QString port = QString::fromUtf8(server.readLine()).trimmed();
+    const QUrl address(QStringLiteral("ftp://127.0.0.1:%1/").arg(port));
+    const auto stop = qScopeGuard([&] {
+        server.kill();
+        server.waitForFinished(5000);
+    });
+
+    LogCapture log;
+    {
+        SCOPED_TRACE("a wrong password is sent once and the mount fails");
+        ASSERT_TRUE(qova::ServerPasswords::store(address, QStringLiteral("bob"), QStringLiteral("wrong")));
+        const auto error
+            = NetworkRun(QVariantMap {{"Action", 3}, {"Server", address.toString()}, {"User", "bob"}}).result();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->startsWith(QStringLiteral("The server %1 could not be mounted").arg(address.toString())))
+            << qPrintable(*error);
+    }
+    ASSERT_TRUE(qova::ServerPasswords::store(address, QStringLiteral("bob"), password));
+    EXPECT_FALSE(
+        NetworkRun(QVariantMap {{"Action", 3}, {"Server", address.toString()}, {"Directory", "/"}, {"User", "bob"}})
+            .result());
+    // The volume is the user's on that server.
+    const QString mounted = QStringLiteral("ftp://bob@127.0.0.1:%1/").arg(port);
+    EXPECT_TRUE(
+        runProgram(QStringLiteral("gio"), {QStringLiteral("list"), mounted}).contains(QLatin1String("readme.txt")));
+    EXPECT_FALSE(NetworkRun(QVariantMap {{"Action", 4}, {"Server", mounted + QLatin1String("readme.txt")}}).result());
+    EXPECT_FALSE(runProgram(QStringLiteral("gio"), {QStringLiteral("mount"), QStringLiteral("-l")})
+                     .contains(QLatin1String("ftp")));
+    for (const QString &line : log.lines())
+        EXPECT_FALSE(line.contains(password) || line.contains(QLatin1String("wrong"))) << qPrintable(line);
 }
 
 TEST_F(NetworkAction, ClearPasswordsOfOlderDataMoveToTheSecretService)
