@@ -8,6 +8,8 @@
 #include "QVStatusNotifierItem.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -87,6 +89,8 @@ QVStatusItem *QVStatusItemManager::statusItemForID(quint32 menuID)
     const int index = indexOfStatusItemForID(menuID);
     if (index >= 0)
         return m_items[index].item;
+    if (!m_factory)
+        watchForTrayHost();
     auto *item = new QVStatusItem(menuID);
     QObject *backend = m_factory ? m_factory(*item) : defaultBackend(*item);
     m_items.append({menuID, item, backend});
@@ -126,6 +130,30 @@ QList<quint32> QVStatusItemManager::itemIDs() const
     for (const Entry &entry : m_items)
         ids.append(entry.id);
     return ids;
+}
+
+void QVStatusItemManager::watchForTrayHost()
+{
+    if (m_hostWatcher || !QDBusConnection::sessionBus().isConnected())
+        return;
+    auto *watcher = new QDBusServiceWatcher(QString::fromLatin1(QVStatusNotifierItem::kWatcherService),
+        QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, watcher, [this] { watcherStarted(); });
+    m_hostWatcher = watcher;
+}
+
+void QVStatusItemManager::watcherStarted()
+{
+    qCInfo(
+        lcQVStatusItems, "QVStatusItemManager: a tray host started; %d item(s) register with it", int(m_items.size()));
+    for (Entry &entry : m_items) {
+        if (auto *item = qobject_cast<QVStatusNotifierItem *>(entry.backend)) {
+            item->registerWithWatcher();
+            continue;
+        }
+        delete entry.backend;
+        entry.backend = new QVStatusNotifierItem(*entry.item);
+    }
 }
 
 void QVStatusItemManager::setBackendFactory(BackendFactory factory)

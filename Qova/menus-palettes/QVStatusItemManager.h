@@ -32,6 +32,10 @@ public:
 
 private:
     QVStatusItemManager() = default;
+    /// A tray host started (or restarted): every item registers with it, items shown as plain
+    /// tray icons move to it.
+    void watcherStarted();
+    void watchForTrayHost();
 
     struct Entry
     {
@@ -41,4 +45,5 @@ private:
     };
     QList<Entry> m_items;
     BackendFactory m_factory;
+    QObject *m_hostWatcher = nullptr;
 };

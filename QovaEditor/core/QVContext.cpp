@@ -172,8 +172,10 @@ bool QVContext::isSameContextAs(const QVariantMap &dictionary) const
 
 void QVContext::removeAllLinkedObject()
 {
+    // One call per reference: a user drops one reference per call.
     const QList<QVAuxObject *> self {this};
-    for (QVLinkingObject *user : m_linked.uniqueSnapshot())
+    const QList<QVLinkingObject *> users = m_linked.list();
+    for (QVLinkingObject *user : users)
         user->removeAuxObjects(self);
 }
 

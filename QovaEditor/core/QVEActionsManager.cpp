@@ -44,11 +44,8 @@ QVEActionsManager::~QVEActionsManager() = default;
 
 std::shared_ptr<QVAction> QVEActionsManager::actionWithID(quint32 id) const
 {
-    for (const auto &action : m_actions) {
-        if (action->IDIsEqual(id))
-            return action;
-    }
-    return nullptr;
+    const qsizetype at = m_index.find(id, m_actions);
+    return at < 0 ? nullptr : m_actions[size_t(at)];
 }
 
 std::vector<std::shared_ptr<QVAction>> QVEActionsManager::actionsOfClassWithModelID(
@@ -122,11 +119,17 @@ void QVEActionsManager::insertActionObject(const QVariantMap &dictionary, int in
             qPrintable(idText(dictionary.value(kActionID))));
         return;
     }
-    if (missing)
-        qCWarning(lcEditorStores, "QVEActionsManager: plug-in %s is missing; action %u is kept as it is",
-            qPrintable(action->className()), action->IDValue());
+    if (missing && !m_missingClasses.contains(action->className())) {
+        m_missingClasses.insert(action->className());
+        QVEWindowServices::current()->addMissingPlugin(action->className());
+    }
     index = std::clamp(index, 0, int(m_actions.size()));
+    const bool atEnd = size_t(index) == m_actions.size();
     m_actions.insert(m_actions.begin() + index, action);
+    if (atEnd)
+        m_index.appended(m_actions.back()->IDValue(), m_actions.size() - 1);
+    else
+        m_index.invalidate();
 }
 
 void QVEActionsManager::addActionsPboardTypes(const QStringList &types)
@@ -184,6 +187,7 @@ void QVEActionsManager::delActionsID(const QList<quint32> &ids, bool withMessage
         deleted << action->dictValue();
         lastName = action->nameValue();
         m_actions.erase(std::find(m_actions.begin(), m_actions.end(), action));
+        m_index.invalidate();
         post(N::kSubstituteAction, {{N::kWhatKey, idVariant(id)}});
     }
     if (deleted.isEmpty())
@@ -421,6 +425,7 @@ quint32 QVEActionsManager::nextObjectID()
 void QVEActionsManager::removeAllObjects()
 {
     m_actions.clear();
+    m_index.invalidate();
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

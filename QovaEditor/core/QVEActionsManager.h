@@ -3,6 +3,7 @@
 #include "QVEStore.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -89,5 +90,7 @@ private:
     QVEActionsManager();
 
     std::vector<std::shared_ptr<QVAction>> m_actions;
+    QVEIDIndex m_index;
     QStringList m_pboardTypes;
+    QSet<QString> m_missingClasses;
 };

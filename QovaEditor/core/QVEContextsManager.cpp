@@ -41,11 +41,8 @@ QVEContextsManager::~QVEContextsManager() = default;
 
 std::shared_ptr<QVContext> QVEContextsManager::contextWithID(quint32 id) const
 {
-    for (const auto &context : m_contexts) {
-        if (context->IDIsEqual(id))
-            return context;
-    }
-    return nullptr;
+    const qsizetype at = m_index.find(id, m_contexts);
+    return at < 0 ? nullptr : m_contexts[size_t(at)];
 }
 
 std::shared_ptr<QVContext> QVEContextsManager::contextWithTypeWithParams(int type, const QVariantMap &params) const
@@ -104,7 +101,12 @@ void QVEContextsManager::addContextObject(const QVariantMap &dictionary)
 void QVEContextsManager::insertContextObject(const QVariantMap &dictionary, int index)
 {
     index = std::clamp(index, 0, int(m_contexts.size()));
+    const bool atEnd = size_t(index) == m_contexts.size();
     m_contexts.insert(m_contexts.begin() + index, QVContext::contextWithDictionaryInEditor(dictionary));
+    if (atEnd)
+        m_index.appended(m_contexts.back()->IDValue(), m_contexts.size() - 1);
+    else
+        m_index.invalidate();
 }
 
 void QVEContextsManager::newContextForType(int type)
@@ -168,6 +170,7 @@ void QVEContextsManager::delContextsID(const QList<quint32> &ids, bool isUndo)
         deleted << context->dictValue();
         lastName = context->nameValue();
         m_contexts.erase(std::find(m_contexts.begin(), m_contexts.end(), context));
+        m_index.invalidate();
         post(N::kSubstituteContext, {{N::kWhatKey, idVariant(id)}});
     }
     if (deleted.isEmpty())
@@ -294,6 +297,7 @@ quint32 QVEContextsManager::nextObjectID()
 void QVEContextsManager::removeAllObjects()
 {
     m_contexts.clear();
+    m_index.invalidate();
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

@@ -62,4 +62,5 @@ private:
     QVEContextsManager();
 
     std::vector<std::shared_ptr<QVContext>> m_contexts;
+    QVEIDIndex m_index;
 };

@@ -1,21 +1,29 @@
 #include "QVEFiles.h"
 
 #include "QVContext.h"
+#include "QVEActionsManager.h"
+#include "QVEContextsManager.h"
 #include "QVEHooks.h"
+#include "QVELaunchersManager.h"
+#include "QVEShortcutsManager.h"
 #include "QVEStore.h"
 #include "QVEStrings.h"
 #include "QVEValues.h"
 #include "QVEditorLog.h"
 #include "QVHostServices.h"
+#include "QVShortcut.h"
 
 #include "Bundle.h"
 #include "DistributedNotificationCenter.h"
+#include "PropertyList.h"
 #include "UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <limits>
+
+using namespace QVEValues;
 
 namespace {
 
@@ -114,8 +122,15 @@ bool QVEFiles::isAllUsers()
     return m_allUsers;
 }
 
+bool QVEFiles::notRead(QVObjectFiles::Kind kind) const
+{
+    return m_readRan && !m_loaded.contains(kind);
+}
+
 void QVEFiles::forgetFolders()
 {
+    m_loaded.clear();
+    m_readRan = false;
     m_resolved = false;
     m_prefsPath.clear();
     m_objectsPath.clear();
@@ -136,16 +151,27 @@ bool QVEFiles::writeKind(QVObjectFiles::Kind kind, QString *error)
 {
     const QString folder = prefsPathForDataType(1);
     QVEStore *store = QVEStore::storeForKind(kind);
-    if (!store || store->isReadOnly()) {
+    if (!store || store->isReadOnly() || notRead(kind)) {
         if (error)
-            *error = store ? QStringLiteral("read-only for this session") : QStringLiteral("no store");
+            *error = !store           ? QStringLiteral("no store")
+                : store->isReadOnly() ? QStringLiteral("read-only for this session")
+                                      : QStringLiteral("not read in this session");
         return false;
     }
     return QVObjectFiles::writeObjectFile(folder, kind, store->dictArrayForFile(), store->currentObjectID(), error);
 }
 
+void QVEFiles::ensureCoreStores()
+{
+    QVEActionsManager::sharedManager();
+    QVEContextsManager::sharedManager();
+    QVELaunchersManager::sharedManager();
+    QVEShortcutsManager::sharedManager();
+}
+
 QVEFiles::SaveResult QVEFiles::writePrefs()
 {
+    ensureCoreStores();
     SaveResult result;
     QStringList reasons;
     for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
@@ -158,6 +184,12 @@ QVEFiles::SaveResult QVEFiles::writePrefs()
         if (store->isReadOnly()) {
             qCWarning(lcEditorFiles, "QVEController writePrefs: %s not written, it could not be read at start (%s)",
                 qPrintable(name), qPrintable(store->readOnlyReason()));
+            result.skipped << name;
+            continue;
+        }
+        if (notRead(kind)) {
+            qCWarning(lcEditorFiles, "QVEController writePrefs: %s not written, it was not read in this session",
+                qPrintable(name));
             result.skipped << name;
             continue;
         }
@@ -192,6 +224,8 @@ QVEFiles::SaveResult QVEFiles::writePrefs()
 QVEFiles::ReadResult QVEFiles::readPrefs()
 {
     ReadResult result;
+    ensureCoreStores();
+    m_readRan = true;
     const QString folder = prefsPathForDataType(1);
     QStringList damaged;
     for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
@@ -205,6 +239,7 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
         switch (read.status) {
         case QVObjectFiles::ReadResult::Status::Missing:
             result.missing << name;
+            m_loaded.insert(kind);
             if (kind == QVObjectFiles::Kind::Contexts) {
                 // Without a contexts file the editor starts with the one universal context.
                 QVContext::setNextContextID(0);
@@ -240,10 +275,13 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
                     qPrintable(name), read.nextID, next);
             store->setNextObjectID(next);
             result.read << name;
+            m_loaded.insert(kind);
             break;
         }
         }
     }
+
+    applyPreferences();
 
     auto &defaults = qova::UserDefaults::shared();
     defaults.synchronize();
@@ -266,6 +304,21 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
             QVEStrings::localized(QStringLiteral("OK"), QStringLiteral("OK")));
     }
     return result;
+}
+
+void QVEFiles::applyPreferences()
+{
+    // The defaults of new shortcuts and action references; the preferences window sets them
+    // again whenever the user changes them.
+    bool ok = false;
+    const QVariantMap preferences = qova::PropertyList::readDictionaryFile(
+        QDir(prefsPathForDataType(0)).filePath(QString::fromLatin1(QVObjectFiles::kPreferencesFileName)), &ok);
+    if (!ok)
+        return;
+    QVShortcut::setRunParamsDict(mapValue(preferences.value(QStringLiteral("SCRunParameters"))));
+    QVShortcut::setActionsRunParamsDict(mapValue(preferences.value(QStringLiteral("SCActionsRunParameters"))));
+    QVShortcut::setActionsResultParamsDict(mapValue(preferences.value(QStringLiteral("SCActionsResultParameters"))));
+    QVShortcut::setCopyActions(boolValue(preferences.value(QStringLiteral("CopyActions"))));
 }
 
 QVEFiles::SaveResult QVEFiles::MIUpdateNow()

@@ -2,6 +2,7 @@
 
 #include "QVObjectFiles.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -37,7 +38,7 @@ public:
     QString prefsPathForDataType(int type) { return prefsPathForDataType(QVariant(type)); }
     /// Whether the objects folder is the all-users one.
     bool isAllUsers();
-    /// Forgets the resolved folders: the next request resolves them again (tests).
+    /// Forgets the resolved folders and what was read: the next request resolves them again.
     void forgetFolders();
 
     bool objectsExistAtPath(const QString &folder) const;
@@ -52,7 +53,8 @@ public:
         bool ok() const { return failed.isEmpty(); }
     };
     /// Writes the files of the kinds that have a store, in the order Actions, Contexts,
-    /// Launchers, Shortcuts, Menus, Palettes, then the window states. Failures are logged and
+    /// Launchers, Shortcuts, Menus, Palettes, then the window states. Once readPrefs has run,
+    /// a kind that had no store at the reading is not written: its file was not read. Failures are logged and
     /// shown in one alert ("ErreurFichier" / "FichiersPasEnregistres").
     SaveResult writePrefs();
     /// The kind's file written alone (the crash-safety tests stop a save at any moment).
@@ -68,16 +70,27 @@ public:
     /// Reads the six files into the stores (which append), then restores the window states.
     ReadResult readPrefs();
 
+    /// Applies the defaults of new shortcuts and action references from "Preferences.plist"
+    /// ("SCRunParameters", "SCActionsRunParameters", "SCActionsResultParameters", "CopyActions");
+    /// readPrefs does it.
+    void applyPreferences();
+
     /// The save command: writePrefs, then the engine is told to reload ("updateobjects").
     SaveResult MIUpdateNow();
 
 private:
     QVEFiles() = default;
     void resolveFolders();
+    static void ensureCoreStores();
+    bool notRead(QVObjectFiles::Kind kind) const;
 
     QString m_resourcesPath;
     QString m_prefsPath;
     QString m_objectsPath;
     bool m_resolved = false;
     bool m_allUsers = false;
+    // Kinds whose file was read (or found missing) in this session: only those are written, so
+    // that a store made after the reading never saves its empty list over a file it did not read.
+    QSet<QVObjectFiles::Kind> m_loaded;
+    bool m_readRan = false;
 };

@@ -72,6 +72,12 @@ std::optional<QVariantMap> QVEWindowServices::chooseModelForPasteboard(const QMi
     return std::nullopt;
 }
 
+void QVEWindowServices::addMissingPlugin(const QString &className)
+{
+    qCWarning(lcEditorStores, "QVEController: plug-in %s is missing; its actions are kept as they are until it is back",
+        qPrintable(className));
+}
+
 QVariantMap QVEWindowServices::windowStates()
 {
     return {};

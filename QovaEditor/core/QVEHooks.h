@@ -97,6 +97,9 @@ public:
     /// (QVEModelsManager::candidatesForPasteboard), the one the user picks, nullopt when none.
     virtual std::optional<QVariantMap> chooseModelForPasteboard(const QMimeData *pasteboard);
 
+    /// An action whose plug-in is not loaded was read: the user is told once per class.
+    virtual void addMissingPlugin(const QString &className);
+
     /// The states the windows keep across runs ("WindowPref", "LibraryPref"), stored in the
     /// editor's user defaults at each save and given back after each reading.
     virtual QVariantMap windowStates();

@@ -5,8 +5,10 @@
 #include "Bundle.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
 #include <QPainter>
 
 namespace QVEImages {
@@ -38,8 +40,19 @@ QImage imageWithName(const QString &name)
 {
     if (name == QLatin1String("empty"))
         return emptyImage(32);
-    const QImage image = qova::Bundle::bundleWithPath(QVEStrings::editorBundlePath())->imageNamed(name);
-    return image.isNull() ? drawn(name) : image;
+    // Thousands of launchers share a handful of images: each is made once per bundle.
+    static QMutex mutex;
+    static QHash<QString, QImage> cache;
+    const QString bundlePath = QVEStrings::editorBundlePath();
+    const QString key = bundlePath + u'\n' + name;
+    QMutexLocker lock(&mutex);
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const QImage found = qova::Bundle::bundleWithPath(bundlePath)->imageNamed(name);
+    const QImage image = found.isNull() ? drawn(name) : found;
+    cache.insert(key, image);
+    return image;
 }
 
 QImage emptyImage(int size)

@@ -40,11 +40,8 @@ QVELaunchersManager::~QVELaunchersManager() = default;
 
 std::shared_ptr<QVLauncher> QVELaunchersManager::launcherWithID(quint32 id) const
 {
-    for (const auto &launcher : m_launchers) {
-        if (launcher->IDIsEqual(id))
-            return launcher;
-    }
-    return nullptr;
+    const qsizetype at = m_index.find(id, m_launchers);
+    return at < 0 ? nullptr : m_launchers[size_t(at)];
 }
 
 std::shared_ptr<QVLauncher> QVELaunchersManager::launcherWithTypeWithParams(int type, const QVariantMap &params) const
@@ -110,7 +107,12 @@ void QVELaunchersManager::addLauncherObject(const QVariantMap &dictionary)
 void QVELaunchersManager::insertLauncherObject(const QVariantMap &dictionary, int index)
 {
     index = std::clamp(index, 0, int(m_launchers.size()));
+    const bool atEnd = size_t(index) == m_launchers.size();
     m_launchers.insert(m_launchers.begin() + index, QVLauncher::launcherWithDictionaryInEditor(dictionary));
+    if (atEnd)
+        m_index.appended(m_launchers.back()->IDValue(), m_launchers.size() - 1);
+    else
+        m_index.invalidate();
 }
 
 std::shared_ptr<QVLauncher> QVELaunchersManager::newLauncherWithDict(const QVariantMap &dictionary)
@@ -163,6 +165,7 @@ void QVELaunchersManager::delLaunchersID(const QList<quint32> &ids, bool withMes
         launcher->willDelete();
         deleted << launcher->dictValue();
         m_launchers.erase(std::find(m_launchers.begin(), m_launchers.end(), launcher));
+        m_index.invalidate();
         post(N::kSubstituteLauncher, {{N::kWhatKey, idVariant(id)}});
     }
     if (deleted.isEmpty())
@@ -321,6 +324,7 @@ quint32 QVELaunchersManager::nextObjectID()
 void QVELaunchersManager::removeAllObjects()
 {
     m_launchers.clear();
+    m_index.invalidate();
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

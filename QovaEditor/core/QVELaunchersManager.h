@@ -70,4 +70,5 @@ private:
     QVELaunchersManager();
 
     std::vector<std::shared_ptr<QVLauncher>> m_launchers;
+    QVEIDIndex m_index;
 };

@@ -55,11 +55,8 @@ QVEShortcutsManager::~QVEShortcutsManager() = default;
 
 std::shared_ptr<QVShortcut> QVEShortcutsManager::objectWithID(quint32 id) const
 {
-    for (const auto &shortcut : m_shortcuts) {
-        if (shortcut->IDIsEqual(id))
-            return shortcut;
-    }
-    return nullptr;
+    const qsizetype at = m_index.find(id, m_shortcuts);
+    return at < 0 ? nullptr : m_shortcuts[size_t(at)];
 }
 
 QVEMainObject *QVEShortcutsManager::mainObjectWithID(quint32 id) const
@@ -116,7 +113,12 @@ void QVEShortcutsManager::insertShortcutObject(const QVariantMap &dictionary, in
             int(m_shortcuts.size()), index, qPrintable(idText(dictionary.value(kCutID))));
         return;
     }
+    const bool atEnd = size_t(index) == m_shortcuts.size();
     m_shortcuts.insert(m_shortcuts.begin() + index, QVShortcut::shortcutWithDictionaryInEditor(dictionary));
+    if (atEnd)
+        m_index.appended(m_shortcuts.back()->IDValue(), m_shortcuts.size() - 1);
+    else
+        m_index.invalidate();
 }
 
 void QVEShortcutsManager::addShortcuts(const QVariantList &dictionaries, bool withNewID, bool isUndo)
@@ -167,6 +169,7 @@ void QVEShortcutsManager::delShortcutsID(const QList<quint32> &ids, bool withMes
         deleted << shortcut->dictValue();
         lastName = shortcut->nameValue();
         m_shortcuts.erase(std::find(m_shortcuts.begin(), m_shortcuts.end(), shortcut));
+        m_index.invalidate();
     }
     if (deleted.isEmpty())
         return;
@@ -393,6 +396,7 @@ void QVEShortcutsManager::removeAllObjects()
     for (const auto &shortcut : m_shortcuts)
         shortcut->willDeleteWithAuxObjects(false);
     m_shortcuts.clear();
+    m_index.invalidate();
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

@@ -74,4 +74,5 @@ private:
     void addNewShortcut(const QVariantMap &dictionary);
 
     std::vector<std::shared_ptr<QVShortcut>> m_shortcuts;
+    QVEIDIndex m_index;
 };

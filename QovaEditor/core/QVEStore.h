@@ -2,6 +2,7 @@
 
 #include "QVObjectFiles.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -97,6 +98,40 @@ private:
     std::unique_ptr<qova::UndoManager> m_undoManager;
     bool m_readOnly = false;
     QString m_readOnlyReason;
+};
+
+/// Finds a store's objects by ID in constant time: the position of the first object with each ID,
+/// kept up to date on appends and made again after any other change.
+class QVEIDIndex
+{
+public:
+    /// The object just appended at position.
+    void appended(quint32 id, size_t position)
+    {
+        if (!m_dirty && !m_positions.contains(id))
+            m_positions.insert(id, position);
+    }
+    /// After an insertion elsewhere than at the end, a removal or a clearing.
+    void invalidate() { m_dirty = true; }
+    /// The position of the first object with the ID in objects, or -1.
+    template<typename Objects>
+    qsizetype find(quint32 id, const Objects &objects) const
+    {
+        if (m_dirty) {
+            m_positions.clear();
+            for (size_t i = 0; i < objects.size(); ++i) {
+                if (!m_positions.contains(objects[i]->IDValue()))
+                    m_positions.insert(objects[i]->IDValue(), i);
+            }
+            m_dirty = false;
+        }
+        const auto it = m_positions.constFind(id);
+        return it == m_positions.constEnd() ? -1 : qsizetype(*it);
+    }
+
+private:
+    mutable QHash<quint32, size_t> m_positions;
+    mutable bool m_dirty = false;
 };
 
 /// The class-wide ID counter of one kind of object.

@@ -8,14 +8,16 @@ namespace {
 
 QMutex s_mutex;
 QString s_bundlePath;
+// Found once per path: looking a bundle up resolves its path on the disk.
+std::shared_ptr<qova::Bundle> s_bundle;
 QStringList s_tables {QStringLiteral("Localizable")};
 
 std::shared_ptr<qova::Bundle> editorBundle()
 {
     QMutexLocker lock(&s_mutex);
-    if (s_bundlePath.isEmpty())
-        return qova::Bundle::mainBundle();
-    return qova::Bundle::bundleWithPath(s_bundlePath);
+    if (!s_bundle)
+        s_bundle = s_bundlePath.isEmpty() ? qova::Bundle::mainBundle() : qova::Bundle::bundleWithPath(s_bundlePath);
+    return s_bundle;
 }
 
 } // namespace
@@ -62,6 +64,7 @@ void QVEStrings::setEditorBundlePath(const QString &path)
 {
     QMutexLocker lock(&s_mutex);
     s_bundlePath = path;
+    s_bundle.reset();
 }
 
 QString QVEStrings::editorBundlePath()

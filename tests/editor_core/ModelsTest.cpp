@@ -10,6 +10,7 @@
 #include "QVEFiles.h"
 #include "QVELaunchersManager.h"
 #include "QVEShortcutsManager.h"
+#include "QVEStore.h"
 #include "QVLauncher.h"
 #include "QVShortcut.h"
 
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace qova::test;
 
@@ -400,4 +402,103 @@ TEST_F(EditorCoreTest, ShortcutIconsAndNewData)
     QVariantMap broken = data;
     broken.insert("cutimage", QByteArray("garbage"));
     EXPECT_TRUE(QVShortcut::shortcutWithDictionaryInEditor(broken)->imageValue().isNull());
+}
+
+// The engine bundle's default files, as a first run copies them, are read by the core and
+// written back unchanged: one format both ways.
+TEST_F(EditorCoreTest, DefaultFilesOfTheEngineBundleReadAndWrittenBack)
+{
+    const QVEFiles::ReadResult read = QVEFiles::shared().readPrefs();
+    EXPECT_EQ(read.read, QStringList({"Actions.plist", "Contexts.plist", "Launchers.plist", "Shortcuts.plist"}));
+    EXPECT_GT(QVEShortcutsManager::sharedManager().objectCount(), 0);
+    ASSERT_TRUE(QVEFiles::shared().writePrefs().ok());
+    for (const QString &file : kFixtureFiles) {
+        SCOPED_TRACE(qPrintable(file));
+        const QVariant expected
+            = qova::PropertyList::readFile(QStringLiteral(QOVA_BUILD_DIR "/Qova.app/Contents/Resources/") + file);
+        QVariantMap written = qova::PropertyList::readFile(objectsFolder() + "/" + file).toMap();
+        if (file == "Actions.plist") {
+            // The save marks what nothing uses; every default action is used.
+            QVariantList actions = written.value("actionsarray").toList();
+            for (QVariant &action : actions) {
+                QVariantMap map = action.toMap();
+                EXPECT_TRUE(sameValue(map.take("actionnotused"), false));
+                action = map;
+            }
+            written.insert("actionsarray", actions);
+        }
+        EXPECT_TRUE(sameValue(written, expected));
+    }
+}
+
+namespace {
+
+// A store of menus that appears only after the files were read.
+class LateMenusStore : public QVEStore
+{
+public:
+    LateMenusStore()
+        : QVEStore(QVObjectFiles::Kind::Menus, QStringLiteral("LateMenusStore"))
+    {
+        registerStore(this);
+    }
+    QVariantList dictArrayForFile() override { return {}; }
+    void setObjectsFromFile(const QVariantList &) override { }
+    quint32 currentObjectID() const override { return 0; }
+    void setNextObjectID(quint32) override { }
+    quint32 nextObjectID() override { return 0; }
+    int objectCount() const override { return 0; }
+    void removeAllObjects() override { }
+    void addObjectDictionary(const QVariantMap &) override { }
+    void postReload() override { }
+};
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A file that cannot be read is kept aside, never saved over in the session, and its IDs are
+// never handed out; a write that fails keeps the old file and says so; a kind that was not read
+// is not written.
+TEST_F(EditorCoreTest, DamagedAndFailedFilesAreNeverReplacedBlindly)
+{
+    QVEFiles::shared().readPrefs();
+    QVEFiles::shared().writePrefs();
+    QVEFiles::shared().forgetFolders();
+    resetStores();
+    const QString launchersFile = objectsFolder() + "/Launchers.plist";
+    const QByteArray damaged = "<?xml version=\"1.0\"?><plist><dict><key>launchersarray</key><array><dict>";
+    m_temp.writeFile("config/Qova/Launchers.plist", damaged);
+    const QByteArray menusBefore = bytesOf(objectsFolder() + "/Menus.plist");
+
+    const QVEFiles::ReadResult read = QVEFiles::shared().readPrefs();
+    EXPECT_EQ(read.unreadable, QStringList {"Launchers.plist"});
+    EXPECT_EQ(bytesOf(launchersFile + ".damaged"), damaged);
+    ASSERT_EQ(m_host->alerts.size(), 1);
+    EXPECT_TRUE(m_host->alerts.first().contains("Launchers.plist"));
+    auto &launchers = QVELaunchersManager::sharedManager();
+    EXPECT_TRUE(launchers.isReadOnly());
+    EXPECT_FALSE(launchers.newLauncherWithDict(QVLauncher::datasForType(3).first().toMap()));
+    EXPECT_EQ(launchers.objectCount(), 0);
+    EXPECT_EQ(QVLauncher::currentLauncherID(), 0u);
+
+    LateMenusStore late;
+    // Another file cannot be written: a folder stands where it goes.
+    QFile::remove(objectsFolder() + "/Contexts.plist");
+    QDir().mkpath(objectsFolder() + "/Contexts.plist/inside");
+    m_host->alerts.clear();
+    const QVEFiles::SaveResult saved = QVEFiles::shared().writePrefs();
+    EXPECT_EQ(saved.failed, QStringList {"Contexts.plist"});
+    EXPECT_TRUE(saved.skipped.contains("Launchers.plist"));
+    EXPECT_TRUE(saved.skipped.contains("Menus.plist"));
+    EXPECT_TRUE(saved.written.contains("Shortcuts.plist"));
+    EXPECT_EQ(m_host->alerts.size(), 1);
+    EXPECT_EQ(bytesOf(launchersFile), damaged);
+    EXPECT_EQ(bytesOf(objectsFolder() + "/Menus.plist"), menusBefore);
+    EXPECT_TRUE(QFileInfo(objectsFolder() + "/Contexts.plist/inside").isDir());
+    QVELaunchersManager::sharedManager().setReadOnly(false);
 }

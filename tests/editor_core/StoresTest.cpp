@@ -367,3 +367,17 @@ TEST_F(StoresTest, ExportDataListsEachReferencedObjectOnce)
     shortcuts().addShortcutObject(QVShortcut::newData());
     EXPECT_FALSE(shortcuts().objectWithID(cut + 1)->testPayload().contains("exportedactions"));
 }
+
+// A shortcut that names one launcher twice loses both references when the launcher goes.
+TEST_F(StoresTest, DeletingALauncherUsedTwiceByOneShortcut)
+{
+    auto launcher = launchers().newLauncherWithDict(QVLauncher::datasForType(1).first().toMap());
+    const QVariantMap ref = QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue());
+    QVariantMap cut = QVShortcut::newData();
+    cut.insert("cutlaunchers", QVariantList {ref, ref});
+    shortcuts().addShortcutObject(cut);
+    EXPECT_EQ(launcher->linkedObjects().size(), 2);
+    launchers().delLaunchersID({launcher->IDValue()}, true, false);
+    EXPECT_FALSE(launchers().launcherWithID(launcher->IDValue()));
+    EXPECT_TRUE(shortcuts().objectWithID(cut.value("cutID").toUInt())->launchersDictArray().isEmpty());
+}

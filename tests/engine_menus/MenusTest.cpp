@@ -4,6 +4,7 @@
 #include "QVContextsManager.h"
 #include "QVEngineHooks.h"
 #include "QVEngineStores.h"
+#include "QVKeyCueLink.h"
 #include "QVLauncher.h"
 #include "QVLaunchersManager.h"
 #include "QVMenu.h"
@@ -338,4 +339,17 @@ TEST_F(Menus, ActivationFromAnotherThreadReachesTheTrayOnTheMainThread)
     EXPECT_TRUE(items.itemIDs().isEmpty()) << "nothing touched on the worker";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !items.itemIDs().isEmpty(); }, 5000));
     EXPECT_EQ(items.statusItemForID(1)->thread(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(Menus, ActiveMenusOnHotKeysAreInTheKeyboardHelpList)
+{
+    read({{1, "Tools", {shortcutItem(1)}, {0}, {60}}, {2, "Elsewhere", {shortcutItem(1)}, {9}, {60}}},
+        {contextDict(0, 0), contextDict(9, 3, "Editor")});
+    QStringList names;
+    for (const QVariant &entry : QVKeyCueLink::shortCutList(QVLaunchersManager::shared())) {
+        const QVariantMap map = entry.toMap();
+        if (map.value("keycode").toInt() == (KeyFlag::kCommand | VirtualKey::M))
+            names << map.value("name").toString();
+    }
+    EXPECT_EQ(names, (QStringList {"Tools"})) << "an inactive menu is not listed";
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 #include <X11/Xatom.h>
@@ -385,4 +386,17 @@ TEST_F(Palettes, AContextThatEndsHidesItsPalette)
     EXPECT_TRUE(bound.isVisible());
     NotificationCenter::defaultCenter().post("AfterTerminateAppNotifcation", {{"AppPathName", "/usr/bin/Editor"}});
     EXPECT_FALSE(bound.isVisible());
+}
+
+TEST_F(Palettes, ActivationFromAnotherThreadShowsThePaletteOnTheMainThread)
+{
+    read({{1, {shortcutButton(1)}, 0, "{100, 400}", 3, 0, 16, false, 0, true, {9}}},
+        {contextDict(0, 0), contextDict(9, 3, "Editor")});
+    QVPalette &bound = palette();
+    std::thread worker([&] { bound.setObjectActivated(true); });
+    worker.join();
+    EXPECT_FALSE(bound.isVisible()) << "nothing touched on the worker";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bound.isVisible(); }, 5000));
+    std::thread([&] { bound.setObjectActivated(false); }).join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bound.isVisible(); }, 5000));
 }

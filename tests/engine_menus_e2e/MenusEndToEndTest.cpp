@@ -287,3 +287,16 @@ TEST_F(MenusEndToEnd, InBarMenusInTheTrayHost)
     EXPECT_EQ(host.itemOfMenu(5), keep);
     EXPECT_EQ(host.menuEntries(keep), (QList<std::pair<QString, bool>> {{"alpha", true}, {"gamma", true}}));
 }
+
+TEST_F(MenusEndToEnd, ATrayHostStartedLaterGetsTheItems)
+{
+    start();
+    QTest::qWait(500);
+    TrayHost host;
+    ASSERT_TRUE(host.isValid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.registeredItems().size() == 3; }, 10000))
+        << host.registeredItems().join(", ").toStdString();
+    const QString keep = host.itemOfMenu(5);
+    ASSERT_FALSE(keep.isEmpty());
+    EXPECT_EQ(host.menuEntries(keep), (QList<std::pair<QString, bool>> {{"alpha", true}, {"gamma", true}}));
+}

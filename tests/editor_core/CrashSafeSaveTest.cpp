@@ -1,0 +1,79 @@
+// The save killed at random moments, again and again: each of the six object files is always
+// whole (the one before the save or the one after it) and can be read.
+#include "QVObjectFiles.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace qova::test;
+
+TEST(CrashSafeSave, KilledSavesLeaveEveryFileWhole)
+{
+    TempDir temp;
+    const QString bundle = QStringLiteral(QOVA_BUILD_DIR "/Qova.app");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", temp.path("config"));
+    env.insert("QOVA_LOCAL_DOMAIN_DIR", temp.path("local"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "*.info=false;*.debug=false");
+    const QString folder = temp.path("config/Qova");
+
+    // A first run makes thousands of objects and saves them once; it says how long a save takes.
+    QProcess prepare;
+    prepare.setProcessEnvironment(env);
+    prepare.start(QStringLiteral(QOVA_SAVE_LOOP),
+        {bundle + "/Contents/MacOS/Qova Editor.app", bundle + "/Contents/Resources", "--prepare"});
+    ASSERT_TRUE(prepare.waitForFinished(120000));
+    ASSERT_EQ(prepare.exitCode(), 0) << prepare.readAllStandardError().constData();
+    const QByteArray took = prepare.readAllStandardOutput();
+    const int saveMs = qMax(5, took.mid(took.indexOf("took ") + 5).split(' ').first().toInt());
+
+    int killedAfterASave = 0;
+    int rounds = 0;
+    auto *random = QRandomGenerator::global();
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        QProcess loop;
+        loop.setProcessEnvironment(env);
+        loop.setProcessChannelMode(QProcess::SeparateChannels);
+        loop.start(QStringLiteral(QOVA_SAVE_LOOP),
+            {bundle + "/Contents/MacOS/Qova Editor.app", bundle + "/Contents/Resources"});
+        ASSERT_TRUE(loop.waitForStarted(30000));
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains("ready\n") && waited.elapsed() < 60000 && loop.state() == QProcess::Running) {
+            loop.waitForReadyRead(100);
+            out += loop.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("ready\n")) << loop.readAllStandardError().constData();
+        // Somewhere in the first saves: a file being written, a rename, or between two files.
+        QThread::usleep(random->bounded(quint32(saveMs * 3000)));
+        ::kill(pid_t(loop.processId()), SIGKILL);
+        ASSERT_TRUE(loop.waitForFinished(30000));
+        out += loop.readAllStandardOutput();
+        if (out.contains("saved "))
+            ++killedAfterASave;
+        rounds += int(out.count("saved "));
+
+        for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+            const QVObjectFiles::ReadResult read = QVObjectFiles::readObjectFile(folder, kind);
+            ASSERT_TRUE(read.ok()) << qPrintable(read.path) << ": " << qPrintable(read.error);
+        }
+    }
+    // The kills did land among saves, not only before the first one.
+    EXPECT_GT(killedAfterASave, 20);
+    EXPECT_GT(rounds, 20);
+    // What the last run saved is read back whole: a thousand objects in each of the main files.
+    EXPECT_GE(QVObjectFiles::readObjectFile(folder, QVObjectFiles::Kind::Shortcuts).array.size(), 1000);
+    // Interrupted writes leave no growing heap of temporary files beside the six.
+    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    EXPECT_LT(entries.size(), 20) << qPrintable(entries.join(", "));
+}
