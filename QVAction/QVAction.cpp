@@ -61,11 +61,20 @@ const FrameworkImages &frameworkImages()
     return images;
 }
 
+// The framework's images at the sizes asked for, each made once: every action that shows the
+// default icon shares one image of it rather than holding a copy of its own.
 QImage scaledTo(const QImage &image, int size)
 {
     if (image.isNull() || size <= 0 || image.size() == QSize(size, size))
         return image;
-    return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    static std::mutex mutex;
+    static QHash<std::pair<qint64, int>, QImage> scaled;
+    const std::pair<qint64, int> key {image.cacheKey(), size};
+    std::lock_guard lock(mutex);
+    auto it = scaled.constFind(key);
+    if (it == scaled.cend())
+        it = scaled.insert(key, image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return *it;
 }
 
 // Runner of runObject(): nobody waits for the result, so an error is only logged.

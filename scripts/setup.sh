@@ -14,6 +14,7 @@ PACKAGES=(
   clang-format
   sxhkd xbindkeys
   libical-dev iproute2
+  python3
 )
 
 missing=()

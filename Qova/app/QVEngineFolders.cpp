@@ -11,9 +11,13 @@
 #include "UserDefaults.h"
 
 #include <QFileInfo>
-
 #include <QLoggingCategory>
+
 #include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -218,6 +222,11 @@ void QVEngineFolders::readPrefs()
     }
     if (trace)
         qCInfo(lcFiles, "exiting readPrefs");
+#ifdef __GLIBC__
+    // Reading made and freed a great deal: give the freed pages back to the system, or the
+    // engine would keep the reading's peak for as long as it runs.
+    ::malloc_trim(0);
+#endif
 
     // Modal alerts run an event loop, which may ask for a report line: never under the lock.
     if (!unreadable.isEmpty()) {

@@ -237,17 +237,15 @@ void QVContextsManager::insertContextObject(const QVariantMap &dictionary, int i
             qPrintable(dictionary.value(QStringLiteral("contextname")).toString()));
         return;
     }
-    if (auto context = QVContext::initWithDictionaryInLauncher(dictionary, this))
+    if (auto context = QVContext::initWithDictionaryInLauncher(dictionary, this)) {
         m_contexts.insert(index, std::move(context));
+        m_index.inserted(m_contexts, index);
+    }
 }
 
 std::shared_ptr<QVContext> QVContextsManager::contextWithID(quint32 id) const
 {
-    for (const auto &context : m_contexts) {
-        if (context->IDIsEqual(id))
-            return context;
-    }
-    return nullptr;
+    return m_index.find(m_contexts, id);
 }
 
 QVContext *QVContextsManager::firstContext(const std::function<bool(const QVContext &)> &matches) const
@@ -292,6 +290,7 @@ void QVContextsManager::resetContexts()
     for (const auto &context : contexts)
         context->setContextActivated(false);
     m_contexts.clear();
+    m_index.clear();
     m_allOffHolds = 0;
     m_keyOffHolds.clear();
 }

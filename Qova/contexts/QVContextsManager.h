@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVContext.h"
+#include "QVIDIndex.h"
 
 #include <QHash>
 #include <QList>
@@ -115,6 +116,7 @@ private:
 
     Services m_services;
     QList<std::shared_ptr<QVContext>> m_contexts;
+    QVIDIndex<QVContext> m_index;
     std::vector<qova::ObserverToken> m_observers;
     // Queued handlers go to this main-thread object: they are dropped with the manager.
     std::unique_ptr<QObject> m_mainThread;

@@ -81,6 +81,7 @@ void QVLaunchersManager::setLaunchers(const QVariantList &array)
 {
     readSavedDates();
     m_launchers.clear();
+    m_index.clear();
     QVEngineStores::forEachDictionary(array, lcQVLaunchers(), "QVLaunchersManager setLaunchers", "launchersarray",
         [this](const QVariantMap &dictionary) { addLauncherObject(dictionary); });
     if (QVAppl::TraceMgrEng())
@@ -100,16 +101,14 @@ void QVLaunchersManager::insertLauncherObject(const QVariantMap &dict, int index
         return;
     if (m_editorHoldsHotkeysOff && launcher->isKeyEvent())
         launcher->setLauncherActivated(false, true, HotkeySwitch::Editor);
-    m_launchers.insert(std::clamp(index, 0, int(m_launchers.size())), std::move(launcher));
+    const int at = std::clamp(index, 0, int(m_launchers.size()));
+    m_launchers.insert(at, std::move(launcher));
+    m_index.inserted(m_launchers, at);
 }
 
 std::shared_ptr<QVLauncher> QVLaunchersManager::launcherWithID(quint32 id) const
 {
-    for (const auto &launcher : m_launchers) {
-        if (launcher->IDIsEqual(id))
-            return launcher;
-    }
-    return nullptr;
+    return m_index.find(m_launchers, id);
 }
 
 void QVLaunchersManager::resetLaunchers()
@@ -121,6 +120,7 @@ void QVLaunchersManager::resetLaunchers()
     m_downWaitSecondKey = m_upWaitSecondKey = m_runSecondHotkey = m_secondKeyDown = false;
     forgetSavedDates();
     const auto launchers = std::exchange(m_launchers, {});
+    m_index.clear();
     for (const auto &launcher : launchers)
         launcher->emptyLauncher();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVIDIndex.h"
 #include "QVLauncher.h"
 #include "QVLauncherScheduler.h"
 
@@ -189,6 +190,7 @@ private:
     Services m_services;
     std::unique_ptr<IXSCNotificationCenter> m_systemConfigNotificationManagerCal;
     QList<std::shared_ptr<QVLauncher>> m_launchers;
+    QVIDIndex<QVLauncher> m_index;
     std::vector<qova::ObserverToken> m_observers;
     QHash<int, int> m_hotKeyUsers;
     // The editor holds the hot keys off while it records a key; a reload keeps the hold.

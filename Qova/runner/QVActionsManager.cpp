@@ -18,6 +18,7 @@ void QVActionsManager::setActions(const QVariantList &array)
     {
         std::lock_guard lock(m_mutex);
         m_actions.clear();
+        m_index.clear();
     }
     QVEngineStores::forEachDictionary(array, lcQVActionsManager(), "QVActionsManager setActions", "actionsarray",
         [this](const QVariantMap &dictionary) { addActionObject(dictionary); });
@@ -57,17 +58,15 @@ void QVActionsManager::insertActionObject(const QVariantMap &dictionary, int ind
         qCInfo(lcQVActionsManager, "QVActionsManager insertActionObject %u '%s' (%s)", action->IDValue(),
             qPrintable(action->nameValue()), qPrintable(action->className()));
     std::lock_guard lock(m_mutex);
-    m_actions.insert(std::min<qsizetype>(index, m_actions.size()), action);
+    const qsizetype at = std::min<qsizetype>(index, m_actions.size());
+    m_actions.insert(at, action);
+    m_index.inserted(m_actions, at);
 }
 
 std::shared_ptr<QVAction> QVActionsManager::actionWithID(quint32 id) const
 {
     std::lock_guard lock(m_mutex);
-    for (const auto &action : m_actions) {
-        if (action->IDIsEqual(id))
-            return action;
-    }
-    return nullptr;
+    return m_index.find(m_actions, id);
 }
 
 QList<std::shared_ptr<QVAction>> QVActionsManager::actionsArray() const
@@ -86,6 +85,7 @@ void QVActionsManager::resetActions()
 {
     std::lock_guard lock(m_mutex);
     m_actions.clear();
+    m_index.clear();
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVActionsManager, "QVActionsManager resetActions");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QVIDIndex.h"
+
 #include <QList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -37,4 +39,5 @@ private:
 
     mutable std::mutex m_mutex;
     QList<std::shared_ptr<QVAction>> m_actions;
+    QVIDIndex<QVAction> m_index;
 };

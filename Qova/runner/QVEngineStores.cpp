@@ -13,7 +13,15 @@ std::shared_ptr<QVEngineStores> &installed()
 QVEngineStores::QVEngineStores() = default;
 QVEngineStores::QVEngineStores(std::shared_ptr<QVEngineStores> next)
     : m_next(std::move(next))
+    , m_keepsArrays(false)
 {
+    // The parts build their objects from the arrays: stores that only hand the arrays on to
+    // them would hold a second copy of everything read for as long as the engine runs.
+    for (QVEngineStores *stores = m_next.get(); stores; stores = stores->m_next.get()) {
+        stores->m_keepsArrays = false;
+        for (QVariantList &array : stores->m_arrays)
+            array.clear();
+    }
 }
 QVEngineStores::~QVEngineStores() = default;
 
@@ -151,7 +159,8 @@ bool QVEngineStores::wasLoaded(Kind kind) const
 
 void QVEngineStores::keep(Kind kind, const QVariantList &array)
 {
-    m_arrays[static_cast<int>(kind)] = array;
+    if (m_keepsArrays)
+        m_arrays[static_cast<int>(kind)] = array;
     m_loaded[static_cast<int>(kind)] = true;
 }
 

@@ -13,8 +13,9 @@
 /// (palettes, menus, shortcuts, launchers, contexts, actions) and then hands each the array
 /// of its object file (actions, contexts, launchers, shortcuts, menus, palettes).
 ///
-/// The real stores install a subclass at start. This base class only keeps the arrays it is
-/// given, so that what was loaded can be looked at (loadedArray()). All calls come on the main
+/// The real stores install a subclass at start. Until then this base class only keeps the
+/// arrays it is given, so that what was loaded can be looked at (loadedArray()); stores made to
+/// hand the calls on, and the stores they hand them to, keep none. All calls come on the main
 /// thread.
 ///
 /// Each part of the engine owns some kinds. A part installs a subclass made with the stores
@@ -27,7 +28,7 @@ public:
     using Kind = QVObjectFiles::Kind;
 
     QVEngineStores();
-    /// Stores that hand every call on to next after keeping the array.
+    /// Stores that hand every call on to next. Neither these nor next keep the arrays any more.
     explicit QVEngineStores(std::shared_ptr<QVEngineStores> next);
     virtual ~QVEngineStores();
     QVEngineStores(const QVEngineStores &) = delete;
@@ -64,7 +65,8 @@ public:
     static void forEachDictionary(const QVariantList &array, const QLoggingCategory &category, const char *where,
         const char *key, const std::function<void(const QVariantMap &)> &add);
 
-    /// The array last given for the kind since its last reset (empty when none).
+    /// The array last given for the kind since its last reset (empty when none, or when these
+    /// stores hand their calls on or are handed them).
     QVariantList loadedArray(Kind kind) const;
     /// Whether the kind was given an array since its last reset.
     bool wasLoaded(Kind kind) const;
@@ -76,4 +78,5 @@ private:
     std::shared_ptr<QVEngineStores> m_next;
     std::array<QVariantList, QVObjectFiles::kKindCount> m_arrays;
     std::array<bool, QVObjectFiles::kKindCount> m_loaded {};
+    bool m_keepsArrays = true;
 };

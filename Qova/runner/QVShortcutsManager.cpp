@@ -16,6 +16,7 @@ void QVShortcutsManager::setShortcuts(const QVariantList &array)
     {
         std::lock_guard lock(m_mutex);
         m_shortcuts.clear();
+        m_index.clear();
     }
     QVEngineStores::forEachDictionary(array, lcQVShortcut(), "QVShortcutsManager setShortcuts", "shortcutsarray",
         [this](const QVariantMap &dictionary) { addShortcutObject(dictionary); });
@@ -39,17 +40,15 @@ void QVShortcutsManager::insertShortcutObject(const QVariantMap &dictionary, int
     }
     auto shortcut = QVShortcut::shortcutWithDictionaryInLauncher(dictionary);
     std::lock_guard lock(m_mutex);
-    m_shortcuts.insert(std::min<qsizetype>(index, m_shortcuts.size()), shortcut);
+    const qsizetype at = std::min<qsizetype>(index, m_shortcuts.size());
+    m_shortcuts.insert(at, shortcut);
+    m_index.inserted(m_shortcuts, at);
 }
 
 std::shared_ptr<QVShortcut> QVShortcutsManager::shortcutWithID(quint32 id) const
 {
     std::lock_guard lock(m_mutex);
-    for (const auto &shortcut : m_shortcuts) {
-        if (shortcut->IDIsEqual(id))
-            return shortcut;
-    }
-    return nullptr;
+    return m_index.find(m_shortcuts, id);
 }
 
 QList<std::shared_ptr<QVShortcut>> QVShortcutsManager::shortcutsArray() const
@@ -78,6 +77,7 @@ void QVShortcutsManager::resetShortcuts()
     {
         std::lock_guard lock(m_mutex);
         shortcuts.swap(m_shortcuts);
+        m_index.clear();
     }
     for (const auto &shortcut : std::as_const(shortcuts))
         shortcut->beforeDealloc();

@@ -17,20 +17,17 @@ namespace {
 
 QImage drawn(const QString &name)
 {
+    // Shapes only, no text: the stand-in must be drawable in any program, without fonts.
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x5a, 0x6b, 0x7c));
+    const uint hash = qHash(name);
+    painter.setBrush(QColor::fromHsv(int(hash % 360), 90, 150));
     painter.setPen(Qt::NoPen);
     painter.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(16);
-    font.setBold(true);
-    painter.setFont(font);
-    const QChar mark = name.isEmpty() ? QChar(u'?') : name.back().isDigit() ? name.back() : name.front().toUpper();
-    painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QString(mark));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(11, 11, 10, 10));
     return image;
 }
 

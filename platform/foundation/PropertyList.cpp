@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -444,7 +445,33 @@ private:
 // ---------------------------------------------------------------------------------------------
 // libplist nodes <-> Qt values
 
-QVariant fromNode(plist_t node, int depth, QString *error)
+// The texts of one reading, each made once. Object files repeat the same few dozen keys, class
+// names and frames thousands of times: all of them share one copy, which saves memory for as
+// long as the values are kept and an allocation and a decoding for each repeat.
+class SharedTexts
+{
+public:
+    QString text(const char *utf8, qsizetype length)
+    {
+        if (length > kLongest)
+            return QString::fromUtf8(utf8, length);
+        const auto found = m_texts.constFind(QByteArray::fromRawData(utf8, length));
+        if (found != m_texts.cend())
+            return *found;
+        QString made = QString::fromUtf8(utf8, length);
+        // Names are mostly unique: past this many texts, new ones are not remembered.
+        if (m_texts.size() < kMostTexts)
+            m_texts.insert(QByteArray(utf8, length), made);
+        return made;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 64;
+    static constexpr qsizetype kMostTexts = 4096;
+    QHash<QByteArray, QString> m_texts;
+};
+
+QVariant fromNode(plist_t node, int depth, QString *error, SharedTexts &texts)
 {
     if (depth > PropertyList::kMaxDepth) {
         setError(error, QStringLiteral("nesting deeper than %1 levels").arg(PropertyList::kMaxDepth));
@@ -479,16 +506,14 @@ QVariant fromNode(plist_t node, int depth, QString *error)
         return QVariant(v);
     }
     case PLIST_STRING: {
-        char *raw = nullptr;
-        plist_get_string_val(node, &raw);
-        const MallocPtr<char> s(raw);
-        return QVariant(raw ? QString::fromUtf8(raw) : QString(QLatin1String("")));
+        // Up to the first NUL, as the text is a C string to libplist.
+        uint64_t length = 0;
+        const char *raw = plist_get_string_ptr(node, &length);
+        return QVariant(raw ? texts.text(raw, qsizetype(std::strlen(raw))) : QString(QLatin1String("")));
     }
     case PLIST_DATA: {
-        char *raw = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &raw, &length);
-        const MallocPtr<char> d(raw);
+        const char *raw = plist_get_data_ptr(node, &length);
         if (!raw || length == 0)
             return QVariant(QByteArray(""));
         return QVariant(QByteArray(raw, qsizetype(length)));
@@ -509,7 +534,7 @@ QVariant fromNode(plist_t node, int depth, QString *error)
         const uint32_t size = plist_array_get_size(node);
         list.reserve(qsizetype(size));
         for (uint32_t k = 0; k < size; ++k) {
-            QVariant item = fromNode(plist_array_get_item(node, k), depth + 1, error);
+            QVariant item = fromNode(plist_array_get_item(node, k), depth + 1, error, texts);
             if (!item.isValid())
                 return {};
             list.append(std::move(item));
@@ -528,10 +553,10 @@ QVariant fromNode(plist_t node, int depth, QString *error)
             const MallocPtr<char> key(rawKey);
             if (!value)
                 break;
-            QVariant item = fromNode(value, depth + 1, error);
+            QVariant item = fromNode(value, depth + 1, error, texts);
             if (!item.isValid())
                 return {};
-            map.insert(rawKey ? QString::fromUtf8(rawKey) : QString(), std::move(item));
+            map.insert(rawKey ? texts.text(rawKey, qsizetype(std::strlen(rawKey))) : QString(), std::move(item));
         }
         return QVariant(map);
     }
@@ -700,7 +725,8 @@ QVariant parse(const QByteArray &bytes, QString *error)
         setError(error, QStringLiteral("not a property list or damaged"));
         return {};
     }
-    return fromNode(root, 1, error);
+    SharedTexts texts;
+    return fromNode(root, 1, error, texts);
 }
 
 QString errnoText(int err)

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "support/TiedProcess.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -86,6 +87,7 @@ ChildProcess::ChildProcess(const QString &program, const QStringList &arguments,
 {
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    tieToThisProcess(m_process);
     m_process.start(program, arguments);
     m_process.waitForStarted(10000);
 }

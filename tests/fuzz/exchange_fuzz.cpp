@@ -12,7 +12,7 @@
 #include "QVLauncher.h"
 #include "QVShortcut.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -66,7 +66,8 @@ void reset()
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static std::unique_ptr<QCoreApplication> app = std::make_unique<QCoreApplication>(*argc, *argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(*argc, *argv);
     QVHostServices::install(std::make_shared<SilentHost>());
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     return 0;

@@ -1,4 +1,5 @@
 #include "ChildDaemon.h"
+#include "TiedProcess.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,6 +22,7 @@ bool ChildDaemon::start(const QString &program, const QStringList &arguments, in
     }
     process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    tieToThisProcess(*process);
     process->start(path, arguments);
     if (!process->waitForStarted(5000)) {
         *error = program + QStringLiteral(" did not start: ") + process->errorString();
@@ -37,6 +39,11 @@ bool ChildDaemon::start(const QString &program, const QStringList &arguments, in
     }
     firstLine = QString::fromLatin1(out.left(out.indexOf('\n')).trimmed());
     return true;
+}
+
+qint64 ChildDaemon::pid() const
+{
+    return process ? process->processId() : 0;
 }
 
 void ChildDaemon::stop()

@@ -20,6 +20,8 @@ struct ChildDaemon
     bool start(const QString &program, const QStringList &arguments, int timeoutMs, QString *error);
     // Ends it (TERM, then KILL) if it still runs.
     void stop();
+    // Its process ID, 0 when it does not run.
+    qint64 pid() const;
     ChildDaemon();
     ~ChildDaemon();
 };

@@ -19,6 +19,7 @@ public:
     bool startWithConfig(const QString &configFile);
     QString address() const { return m_address; }
     QString error() const { return m_error; }
+    qint64 pid() const { return m_daemon.pid(); }
 
     static PrivateSessionBus &shared();
 

@@ -15,6 +15,7 @@ public:
     bool start();
     QString display() const { return m_display; }
     QString error() const { return m_error; }
+    qint64 pid() const { return m_daemon.pid(); }
 
     // One server for the whole test process, started on first use.
     static PrivateXServer &shared();

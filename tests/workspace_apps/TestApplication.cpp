@@ -1,4 +1,5 @@
 #include "TestApplication.h"
+#include "support/TiedProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@ TestApplication::~TestApplication()
 QList<quint32> TestApplication::start(int windows)
 {
     auto process = std::make_unique<QProcess>();
+    tieToThisProcess(*process);
     process->start(path, {QString::number(windows)});
     EXPECT_TRUE(process->waitForStarted()) << path.toStdString();
     QList<quint32> numbers;
