@@ -146,7 +146,8 @@ void QVContext::setContextActivated(bool activated)
     // An object may run (a context launcher) or unlink itself meanwhile: walk a snapshot.
     const QList<QVLaunchable *> objects = m_linkedObjects;
     for (QVLaunchable *object : objects) {
-        if (m_linkedObjects.contains(object))
+        // While the list still shares the snapshot's buffer, nothing has been unlinked.
+        if (m_linkedObjects.constData() == objects.constData() || m_linkedObjects.contains(object))
             object->setObjectActivated(activated);
     }
     setRulesApplied(activated);

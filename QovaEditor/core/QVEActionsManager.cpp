@@ -2,6 +2,7 @@
 
 #include "QVAction.h"
 #include "QVActionClass.h"
+#include "QVEFileDrops.h"
 #include "QVEHooks.h"
 #include "QVEMainObject.h"
 #include "QVENotifications.h"
@@ -123,7 +124,11 @@ void QVEActionsManager::insertActionObject(const QVariantMap &dictionary, int in
         m_missingClasses.insert(action->className());
         QVEWindowServices::current()->addMissingPlugin(action->className());
     }
-    index = std::clamp(index, 0, int(m_actions.size()));
+    if (index < 0 || index > int(m_actions.size())) {
+        qCWarning(lcEditorStores, "QVEActionsManager insert at %d refused: the store holds %d objects", index,
+            int(m_actions.size()));
+        return;
+    }
     const bool atEnd = size_t(index) == m_actions.size();
     m_actions.insert(m_actions.begin() + index, action);
     if (atEnd)
@@ -315,7 +320,7 @@ bool QVEActionsManager::newActionsForClassForActionWithPasteboard(
 
 void QVEActionsManager::pastePasteboard(const QMimeData *pasteboard)
 {
-    const std::optional<QVariantMap> model = QVEWindowServices::current()->chooseModelForPasteboard(pasteboard);
+    const std::optional<QVariantMap> model = QVEFileDrops::modelForPasteboard(pasteboard);
     if (!model)
         return;
     newActionsForClassForActionWithPasteboard(stringValue(model->value(QStringLiteral("modelclass"))),

@@ -100,7 +100,11 @@ void QVEContextsManager::addContextObject(const QVariantMap &dictionary)
 
 void QVEContextsManager::insertContextObject(const QVariantMap &dictionary, int index)
 {
-    index = std::clamp(index, 0, int(m_contexts.size()));
+    if (index < 0 || index > int(m_contexts.size())) {
+        qCWarning(lcEditorStores, "QVEContextsManager insert at %d refused: the store holds %d objects", index,
+            int(m_contexts.size()));
+        return;
+    }
     const bool atEnd = size_t(index) == m_contexts.size();
     m_contexts.insert(m_contexts.begin() + index, QVContext::contextWithDictionaryInEditor(dictionary));
     if (atEnd)

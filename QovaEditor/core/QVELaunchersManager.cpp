@@ -106,7 +106,11 @@ void QVELaunchersManager::addLauncherObject(const QVariantMap &dictionary)
 
 void QVELaunchersManager::insertLauncherObject(const QVariantMap &dictionary, int index)
 {
-    index = std::clamp(index, 0, int(m_launchers.size()));
+    if (index < 0 || index > int(m_launchers.size())) {
+        qCWarning(lcEditorStores, "QVELaunchersManager insert at %d refused: the store holds %d objects", index,
+            int(m_launchers.size()));
+        return;
+    }
     const bool atEnd = size_t(index) == m_launchers.size();
     m_launchers.insert(m_launchers.begin() + index, QVLauncher::launcherWithDictionaryInEditor(dictionary));
     if (atEnd)

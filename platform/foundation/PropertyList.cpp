@@ -60,8 +60,56 @@ void setError(QString *error, const QString &text)
 // integer too negative for 64 bits becomes 1, "010" is octal, a date it cannot parse becomes
 // 1970 and one beyond 32-bit seconds from 2001 wraps or saturates, stray characters in base64
 // vanish. Each of those would be a silently wrong value, so the text is checked first.
-QString checkXmlScalar(const QByteArray &tag, const QByteArray &raw)
+bool isDigit(char c)
 {
+    return c >= '0' && c <= '9';
+}
+
+// The plain forms that make up nearly every number of an object file ("0", "-12", "5.0"), known
+// good at a glance; any other text goes through the full checks below.
+bool isPlainInteger(QByteArrayView raw)
+{
+    qsizetype i = !raw.isEmpty() && (raw.front() == '+' || raw.front() == '-') ? 1 : 0;
+    const qsizetype digits = raw.size() - i;
+    if (digits < 1 || digits > 18 || (raw[i] == '0' && digits > 1))
+        return false;
+    for (; i < raw.size(); ++i) {
+        if (!isDigit(raw[i]))
+            return false;
+    }
+    return true;
+}
+
+bool isPlainReal(QByteArrayView raw)
+{
+    qsizetype i = !raw.isEmpty() && (raw.front() == '+' || raw.front() == '-') ? 1 : 0;
+    const qsizetype start = i;
+    while (i < raw.size() && isDigit(raw[i]))
+        ++i;
+    if (i == start)
+        return false;
+    if (i < raw.size() && raw[i] == '.')
+        ++i;
+    while (i < raw.size() && isDigit(raw[i]))
+        ++i;
+    return i == raw.size();
+}
+
+QString checkXmlScalar(QByteArrayView tag, QByteArrayView raw)
+{
+    if (tag == "data") {
+        for (const char c : raw) {
+            const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
+                || c == '/' || c == '=';
+            if (!base64 && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                return QStringLiteral("bad base64 data");
+        }
+        return {};
+    }
+    if (tag != "integer" && tag != "real" && tag != "date")
+        return {};
+    if ((tag == "integer" && isPlainInteger(raw)) || (tag == "real" && isPlainReal(raw)))
+        return {};
     const QString text = QString::fromLatin1(raw).trimmed();
     if (tag == "integer") {
         static const QRegularExpression pattern(QStringLiteral("^([+-]?)(0[xX][0-9a-fA-F]+|0|[1-9][0-9]*)$"));
@@ -96,14 +144,6 @@ QString checkXmlScalar(const QByteArray &tag, const QByteArray &raw)
         if (seconds < std::numeric_limits<qint32>::min() || seconds > std::numeric_limits<qint32>::max())
             return QStringLiteral("date out of range \"%1\"").arg(text);
         return {};
-    }
-    if (tag == "data") {
-        for (const char c : raw) {
-            const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
-                || c == '/' || c == '=';
-            if (!base64 && c != ' ' && c != '\t' && c != '\n' && c != '\r')
-                return QStringLiteral("bad base64 data");
-        }
     }
     return {};
 }
@@ -162,13 +202,13 @@ QString checkXml(const QByteArray &bytes)
         while (nameEnd < close && d[nameEnd] != '/' && d[nameEnd] != ' ' && d[nameEnd] != '\t' && d[nameEnd] != '\n'
             && d[nameEnd] != '\r')
             ++nameEnd;
-        const QByteArray tag = bytes.mid(i + 1, nameEnd - i - 1);
-        QByteArray text;
+        const QByteArrayView tag(d + i + 1, nameEnd - i - 1);
+        QByteArrayView text;
         if (!selfClosing) {
             if (++depth > maxDepth)
                 return QStringLiteral("nesting deeper than %1 levels").arg(PropertyList::kMaxDepth);
             const qsizetype end = bytes.indexOf('<', close + 1);
-            text = bytes.mid(close + 1, end < 0 ? -1 : end - close - 1);
+            text = QByteArrayView(d + close + 1, (end < 0 ? n : end) - close - 1);
         }
         const QString problem = checkXmlScalar(tag, text);
         if (!problem.isEmpty())

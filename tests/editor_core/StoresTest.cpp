@@ -381,3 +381,33 @@ TEST_F(StoresTest, DeletingALauncherUsedTwiceByOneShortcut)
     EXPECT_FALSE(launchers().launcherWithID(launcher->IDValue()));
     EXPECT_TRUE(shortcuts().objectWithID(cut.value("cutID").toUInt())->launchersDictArray().isEmpty());
 }
+
+// Rows that are not there give nothing and a log line, never an abort.
+TEST_F(StoresTest, BadIndexesAndIDsAreRefused)
+{
+    twoActions();
+    const int actionsBefore = actions().objectCount();
+    actions().insertActionObject({{"actionID", 50}, {"actionclass", "X"}}, -1);
+    actions().insertActionObject({{"actionID", 51}, {"actionclass", "X"}}, actionsBefore + 1);
+    launchers().insertLauncherObject(QVLauncher::newDataForType(0), 7);
+    contexts().insertContextObject(QVContext::newDataForType(1), -3);
+    shortcuts().insertShortcutObject(QVShortcut::newData(), 99);
+    shortcuts().insertShortcutObject({}, 0);
+    EXPECT_EQ(actions().objectCount(), actionsBefore);
+    EXPECT_EQ(launchers().objectCount(), 0);
+    EXPECT_EQ(contexts().objectCount(), 1);
+    EXPECT_EQ(shortcuts().objectCount(), 0);
+    // Commands on IDs that are not there change nothing and register no undo.
+    actions().delActionsID({77}, true, false);
+    actions().duplicateActionsID({77});
+    EXPECT_FALSE(actions().duplicateActionID(77));
+    shortcuts().delShortcutsID({77}, true, true, false);
+    shortcuts().duplicateShortcutsID({77});
+    launchers().delLaunchersID({77}, true, false);
+    contexts().delContextsID({77}, false);
+    endEvent();
+    EXPECT_FALSE(shortcuts().undoManager()->canUndo());
+    EXPECT_FALSE(launchers().undoManager()->canUndo());
+    EXPECT_FALSE(contexts().undoManager()->canUndo());
+    EXPECT_EQ(actions().objectCount(), actionsBefore);
+}

@@ -3,6 +3,7 @@
 // engine's test hook (QOVA_TEST_ALERT_ANSWERS) and the editor played by engine_peer.
 #include "EngineFixture.h"
 #include "support/PrivateSessionBus.h"
+#include "support/ProgramForUser.h"
 #include "support/TempDir.h"
 
 #include <DistributedNotificationCenter.h>
@@ -176,11 +177,16 @@ TEST_F(EngineProcess, ObeysEditorCommandsOfItsOwnUserOnly)
     const QString report = objects() + QStringLiteral("/Report.plist");
 
     // A user of the computer other than the engine's posts "cleanreport": refused.
-    if (geteuid() == 0) {
+    // The peer runs as that user from a copy it can read: the build may lie in a private folder.
+    const ProgramForUser peer(QStringLiteral(QOVA_ENGINE_PEER));
+    if (geteuid() == 0 && !peer.ok()) {
+        std::fprintf(stderr, "the post of another Unix user is left out: %s\n", qPrintable(peer.error()));
+    } else if (geteuid() == 0) {
         QProcess foreign;
+        foreign.setProcessEnvironment(peer.environment(QProcessEnvironment::systemEnvironment()));
         foreign.start(QStringLiteral("setpriv"),
             {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                QStringLiteral(QOVA_ENGINE_PEER), QStringLiteral("post"), QStringLiteral("cleanreport")});
+                peer.path(), QStringLiteral("post"), QStringLiteral("cleanreport")});
         ASSERT_TRUE(foreign.waitForFinished(15000));
         ASSERT_EQ(foreign.exitCode(), 0) << foreign.readAllStandardError().constData();
         EXPECT_TRUE(engine.waitForOutput(QStringLiteral("dropped notification QVEditorNotification")));

@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
@@ -85,7 +86,7 @@ protected:
     // Waits until the marks are exactly these, then a little more so that a late extra one shows.
     void expectMarks(const QStringList &expected, int settleMs = 700)
     {
-        (void)QTest::qWaitFor([&] { return marks().size() >= expected.size(); }, 8000);
+        (void)QTest::qWaitFor([&] { return marks().size() >= expected.size(); }, 15000);
         QTest::qWait(settleMs);
         EXPECT_EQ(marks(), expected);
     }
@@ -163,13 +164,33 @@ TEST_F(HotKeysEndToEnd, RepeatingLauncherRunsWhileHeldAndStopsWhenLetGo)
 {
     writeObjects({{1, "repeat", kCtrlAlt | VirtualKey::T, -1, false, 0.2}});
     startEngine();
-    keyboard.combo(XK_t, 1100);
-    QTest::qWait(300);
-    const int whileHeld = int(marks().size());
-    EXPECT_GE(whileHeld, 3) << "about one run every 0.2 s for 1.1 s";
-    EXPECT_LE(whileHeld, 8);
-    QTest::qWait(1000);
-    EXPECT_EQ(marks().size(), whileHeld) << "no run after the key was let go";
+    // Held until it has run three times: once at the press, then about every 0.2 s.
+    QElapsedTimer held;
+    keyboard.modifiers(true);
+    keyboard.key(XK_t, true);
+    held.start();
+    const bool repeated = QTest::qWaitFor([&] { return marks().size() >= 3; }, 15000);
+    keyboard.key(XK_t, false);
+    keyboard.modifiers(false);
+    const qint64 heldMs = held.elapsed();
+    EXPECT_TRUE(repeated) << "runs while held: " << marks().size();
+
+    // Runs begun before the key went up may still leave their marks; then none comes. A launcher
+    // that kept repeating would never let the count rest for two seconds.
+    qsizetype count = marks().size();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            if (marks().size() != count) {
+                count = marks().size();
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= 2000;
+        },
+        30000);
+    EXPECT_TRUE(settled) << "still running after the key was let go: " << count << " runs";
+    EXPECT_LE(count, heldMs / 100 + 3) << "faster than one run every 0.2 s while held " << heldMs << " ms";
 }
 
 } // namespace

@@ -24,7 +24,8 @@ using namespace qova;
 
 namespace {
 
-// Stands in for the keyboard-help program: counts the "Stop" calls it gets.
+// Stands in for the keyboard-help program: counts the "Stop" calls it gets. "Ping" lets a test
+// know that every call sent before it from the same connection has arrived.
 class FakeKeyCue : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Stop() { ++stops; }
+    Q_SCRIPTABLE void Ping() { }
 };
 
 bool waitFor(const std::function<bool()> &done, int msec = 5000)
@@ -142,6 +144,16 @@ TEST_F(KeyboardHelpBus, NotAnsweredBeforeSupportIsEnabled)
     EXPECT_TRUE(log.isEmpty());
 }
 
+// Calls "Ping" from the connection the link sends on and waits for the answer: the bus keeps
+// the order of one connection's messages to another, so every "Stop" sent before has arrived.
+bool allArrived(const QString &name)
+{
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        name, QString::fromLatin1(QVKeyCueLink::kObjectPath), QString::fromLatin1(QVKeyCueLink::kInterface), "Ping");
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(ping, 20000);
+    return waitFor([&] { return pending.isFinished(); }, 30000) && !pending.isError();
+}
+
 TEST(KeyCueStop, SentToTheOwnerOfTheNameAndSkippedWithoutOne)
 {
     const QString name = QStringLiteral("org.qova.test.KeyCue");
@@ -155,20 +167,20 @@ TEST(KeyCueStop, SentToTheOwnerOfTheNameAndSkippedWithoutOne)
     link.SendEventToKeyCue(QStringLiteral("Stop")); // nobody owns the name yet: nothing sent
     ASSERT_TRUE(helper.registerService(name));
     // The link learns of the new owner from the bus.
-    ASSERT_TRUE(waitFor([&] {
-        link.SendEventToKeyCue(QStringLiteral("Stop"));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return keyCue.stops > 0;
-    }));
-    // Let the calls sent while waiting arrive before counting.
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            link.SendEventToKeyCue(QStringLiteral("Stop"));
+            return allArrived(name) && keyCue.stops > 0;
+        },
+        30000));
     const int before = keyCue.stops;
     link.SendEventToKeyCue(QStringLiteral("Stop"));
-    EXPECT_TRUE(waitFor([&] { return keyCue.stops == before + 1; }));
+    ASSERT_TRUE(allArrived(name));
+    EXPECT_EQ(keyCue.stops, before + 1);
 
     helper.unregisterService(name);
     QDBusConnection watcherSide = QDBusConnection::sessionBus();
-    ASSERT_TRUE(waitFor([&] { return !watcherSide.interface()->isServiceRegistered(name).value(); }));
+    ASSERT_TRUE(waitFor([&] { return !watcherSide.interface()->isServiceRegistered(name).value(); }, 30000));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     const int after = keyCue.stops;
     link.SendEventToKeyCue(QStringLiteral("Stop"));

@@ -173,6 +173,15 @@ protected:
         return lines;
     }
 
+    // The report lines once there are at least n (worker threads' lines reach the main thread
+    // queued), waiting for them up to 10 s; then a little longer, so that one too many shows.
+    QStringList reportLinesAtLeast(int n) const
+    {
+        (void)QTest::qWaitFor([&] { return reportLines().size() >= n; }, 10000);
+        QTest::qWait(20);
+        return reportLines();
+    }
+
     int starts(quint32 id) const { return countLines(m_log, QStringLiteral("start %1").arg(id)); }
     QStringList log() const { return readLines(m_log); }
 
@@ -227,9 +236,7 @@ TEST_F(Runner, ResultCodesDecideReportAlertAndWhetherThePassGoesOn)
         load({action(1, first), action(2)}, {shortcutDict(10, QStringLiteral("Codes"), {a, Ref {2}})});
         ASSERT_TRUE(runToEnd(shortcut(10)));
         QVReport::shared().waitForWriters();
-        QTest::qWait(20); // report lines of worker threads reach the main thread queued
-
-        const QStringList lines = reportLines();
+        const QStringList lines = reportLinesAtLeast(c.reportLines);
         EXPECT_EQ(lines.size(), c.reportLines) << qPrintable(lines.join(QLatin1Char('\n')));
         if (c.reportLines > 0) {
             EXPECT_TRUE(lines.first().contains(QStringLiteral("Shortcut “Codes”, action “Action 1”: ") + c.status))
@@ -347,16 +354,14 @@ TEST_F(Runner, TimeLimitIsTheActionsOwnDelayElseTheReferences)
     ASSERT_TRUE(runToEnd(shortcut(10)));
     // The run ended before the action did.
     EXPECT_EQ(countLines(m_log, QStringLiteral("end 1")), 0);
-    QTest::qWait(20);
-    ASSERT_EQ(reportLines().size(), 1);
+    ASSERT_EQ(reportLinesAtLeast(1).size(), 1);
     EXPECT_TRUE(reportLines().first().endsWith(QStringLiteral("not finished within 5.0 s")))
         << qPrintable(reportLines().first());
 
     // No limit at all: the action counts as failed unless it reported before the first look
     // (it blocks here, so it cannot have).
     ASSERT_TRUE(runToEnd(shortcut(11)));
-    QTest::qWait(20);
-    ASSERT_EQ(reportLines().size(), 2);
+    ASSERT_EQ(reportLinesAtLeast(2).size(), 2);
     EXPECT_TRUE(reportLines().last().endsWith(QStringLiteral("not finished within 0.0 s")));
 }
 
@@ -367,8 +372,7 @@ TEST_F(Runner, LateReportOfATimedOutRunDoesNotCompleteTheNextRun)
     load({action(1, {behaviour("block", 0.35), behaviour("block", 2.0)})},
         {shortcutDict(10, QStringLiteral("Late"), {Ref {1, 1, 1, 0.2, 2}})});
     ASSERT_TRUE(runToEnd(shortcut(10)));
-    QTest::qWait(20);
-    const QStringList lines = reportLines();
+    const QStringList lines = reportLinesAtLeast(2);
     ASSERT_EQ(lines.size(), 2) << qPrintable(lines.join('\n'));
     for (const QString &line : lines)
         EXPECT_TRUE(line.endsWith(QStringLiteral("not finished within 0.2 s"))) << qPrintable(line);
@@ -410,8 +414,7 @@ TEST_F(Runner, TimedOutActionRunsOnUntilAStopEndsIt)
         EXPECT_TRUE(log().contains(c.end)) << qPrintable(log().join('\n'));
         EXPECT_FALSE(s->hasLingeringRuns());
         // One line for the time limit; the late report adds none.
-        QTest::qWait(50);
-        const QStringList lines = reportLines();
+        const QStringList lines = reportLinesAtLeast(1);
         ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join('\n'));
         EXPECT_TRUE(lines.first().endsWith(QStringLiteral("not finished within 0.1 s"))) << qPrintable(lines.first());
         finish();
@@ -473,8 +476,7 @@ TEST_F(Runner, UnknownClassIsAPlaceholderWithOneNoticeAndNotUsedActionsAreLeftOu
 
     // Run, the placeholder fails saying why.
     ASSERT_TRUE(runToEnd(shortcut(10)));
-    QTest::qWait(20);
-    ASSERT_EQ(reportLines().size(), 1);
+    ASSERT_EQ(reportLinesAtLeast(1).size(), 1);
     EXPECT_TRUE(reportLines().first().contains(QStringLiteral("NoSuchShortcut"))) << qPrintable(reportLines().first());
 }
 
@@ -739,8 +741,7 @@ TEST_F(Runner, TestedShortcutRunsLikeARealOneAndCanBeStopped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 10000));
     EXPECT_EQ(starts(1), 2);
     EXPECT_EQ(starts(3), 2);
-    QTest::qWait(20);
-    EXPECT_EQ(reportLines().size(), 2);
+    EXPECT_EQ(reportLinesAtLeast(2).size(), 2);
     // Tests are not remembered as run last.
     EXPECT_EQ(QVRunServices::shared().lastCutAction1(), nullptr);
 
