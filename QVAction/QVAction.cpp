@@ -190,11 +190,15 @@ bool QVAction::isPlaceholder() const
 
 QVariantMap QVAction::dictValue()
 {
-    if (const auto data = dataValue())
-        m_dict.insert(kActionData, *data);
-    else
-        qCWarning(lcQVAction, "QVAction dictValue: class %s gives no parameters, the stored ones are kept",
-            qPrintable(className()));
+    // A placeholder cannot change its parameters: "actiondata" goes back exactly as it was read,
+    // whatever its type, or stays absent.
+    if (!isPlaceholder()) {
+        if (const auto data = dataValue())
+            m_dict.insert(kActionData, *data);
+        else
+            qCWarning(lcQVAction, "QVAction dictValue: class %s gives no parameters, the stored ones are kept",
+                qPrintable(className()));
+    }
     m_dict.insert(kActionNotUsed, !isUsed());
     return m_dict;
 }

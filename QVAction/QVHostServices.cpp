@@ -171,6 +171,11 @@ int QVHostServices::runAlertPanel(
     return AlertFirstButton;
 }
 
+void QVHostServices::showNoticePanel(const QString &title, const QString &message, const QString &button)
+{
+    runAlertPanel(title, message, button);
+}
+
 std::optional<int> QVHostServices::runAlertPanelForRun(QVActionRunner &, const QString &title, const QString &message,
     const QString &button1, const QString &button2, const QString &button3)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ResultCodes.h>
+
 #include "QVActionExport.h"
 
 #include <QByteArray>
@@ -28,7 +30,7 @@ public:
     /// Answers of runAlertPanel: which button closed the alert.
     enum AlertReturn { AlertFirstButton = 1, AlertSecondButton = 0, AlertThirdButton = -1 };
     /// Answer of runScript() on a platform that has no script language of that kind.
-    static constexpr int kScriptingUnavailable = -1753000;
+    static constexpr int kScriptingUnavailable = qova::kScriptingUnavailableError;
 
     virtual ~QVHostServices();
 
@@ -73,6 +75,9 @@ public:
     /// texts are left out. Answers which button closed it (AlertFirstButton when none shows).
     virtual int runAlertPanel(const QString &title, const QString &message, const QString &button1,
         const QString &button2 = {}, const QString &button3 = {});
+    /// An alert that only informs, with one button: the host shows it without making anything
+    /// wait for the user and returns at once. The default runs it as runAlertPanel.
+    virtual void showNoticePanel(const QString &title, const QString &message, const QString &button);
     /// The same alert shown for an action's run: it closes by itself when the run is told to
     /// stop (through the runner's stop handlers) and then answers nullopt. A host that cannot
     /// close its alerts shows a plain one.

@@ -157,7 +157,37 @@ void QVObjectFiles::copyObjectsFromResourcesPath(const QString &from, const QStr
         copyWhenMissing(filePath(from, kind), filePath(to, kind), QStringLiteral("QVObjectFiles"));
 }
 
-QVObjectFiles::ReadResult QVObjectFiles::readObjectFile(const QString &folder, Kind kind)
+namespace {
+
+// The property-list name of a value's type, for log lines a user reads beside the file.
+QString plistTypeName(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QStringLiteral("string");
+    case QMetaType::Bool:
+        return QStringLiteral("boolean");
+    case QMetaType::Double:
+        return QStringLiteral("real");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QStringLiteral("integer");
+    case QMetaType::QByteArray:
+        return QStringLiteral("data");
+    case QMetaType::QDateTime:
+        return QStringLiteral("date");
+    case QMetaType::QVariantList:
+        return QStringLiteral("array");
+    default:
+        return QString::fromLatin1(value.typeName());
+    }
+}
+
+} // namespace
+
+QVObjectFiles::ReadResult QVObjectFiles::readObjectFile(const QString &folder, Kind kind, StrayElements stray)
 {
     ReadResult result;
     result.path = filePath(folder, kind);
@@ -173,6 +203,10 @@ QVObjectFiles::ReadResult QVObjectFiles::readObjectFile(const QString &folder, K
         result.nextID = 0;
         return result;
     };
+    // Opening a FIFO blocks until a writer comes, and a device may never end: only regular
+    // files (or links to them) are object files.
+    if (!fileInfo.isFile())
+        return fail(QStringLiteral("%1: not a regular file").arg(result.path));
 
     bool ok = false;
     QString error;
@@ -186,12 +220,19 @@ QVObjectFiles::ReadResult QVObjectFiles::readObjectFile(const QString &folder, K
         if (array->typeId() != QMetaType::QVariantList)
             return fail(QStringLiteral("%1: \"%2\" is not an array").arg(result.path, key));
         const QVariantList list = array->toList();
+        result.array.reserve(list.size());
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list.at(i).typeId() != QMetaType::QVariantMap)
+            if (list.at(i).typeId() == QMetaType::QVariantMap) {
+                result.array.append(list.at(i));
+                continue;
+            }
+            if (stray == StrayElements::Refuse)
                 return fail(
                     QStringLiteral("%1: element %2 of \"%3\" is not a dictionary").arg(result.path).arg(i).arg(key));
+            result.skippedElements.append(QStringLiteral("element %1 of \"%2\" is a %3, not a dictionary")
+                                              .arg(i)
+                                              .arg(key, plistTypeName(list.at(i))));
         }
-        result.array = list;
     }
 
     const auto nextID = dictionary.constFind(QString::fromLatin1(kNextIDKey));

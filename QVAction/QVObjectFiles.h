@@ -64,15 +64,25 @@ public:
         QVariantList array;
         /// "nextID"; 0 when the key is absent or the file was not read.
         quint32 nextID = 0;
+        /// With StrayElements::Skip: one line per element of the array that was left out
+        /// because it is not a dictionary ("element 3 is a string").
+        QStringList skippedElements;
 
         bool ok() const { return status == Status::Ok; }
     };
 
-    /// Reads the kind's file in folder. Unreadable (with the reason) when the file is not a
-    /// property-list dictionary, when the array key holds something other than an array of
-    /// dictionaries, or when "nextID" is not a whole number from 0 to 2^32 - 1. A file without
-    /// the array key reads as an empty array. Never changes the file.
-    static ReadResult readObjectFile(const QString &folder, Kind kind);
+    /// What to do with an element of the array that is not a dictionary. A program that writes
+    /// the file back (the editor) refuses the file, so nothing is lost on its next save; the
+    /// engine, which never writes it, skips the element and loads the rest.
+    enum class StrayElements { Refuse, Skip };
+
+    /// Reads the kind's file in folder. Unreadable (with the reason) when the path is not a
+    /// regular file (a FIFO or a device is never opened), when the file is not a property-list
+    /// dictionary, when the array key holds something other than an array (or, with
+    /// StrayElements::Refuse, an array with an element that is not a dictionary), or when
+    /// "nextID" is not a whole number from 0 to 2^32 - 1. A file without the array key reads as
+    /// an empty array. Never changes the file.
+    static ReadResult readObjectFile(const QString &folder, Kind kind, StrayElements stray = StrayElements::Refuse);
     /// Writes {"nextID": nextID, <array key>: array} to the kind's file in folder, in XML form,
     /// atomically: on failure the old file is still there and whole. False with the reason in
     /// error on failure.

@@ -1,7 +1,14 @@
 #include "QVAppl.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    QString why;
+    if (!QVAppl::canOpenDisplay(&why)) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+    }
     QVAppl app(argc, argv);
     if (!app.finishLaunching())
         return app.launchExitCode();

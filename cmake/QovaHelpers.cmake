@@ -12,10 +12,21 @@ function(qova_add_library name)
   target_link_libraries(${name} PUBLIC qova_settings ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # The bundle tree is relocatable: a library finds its neighbours in Frameworks through
+  # $ORIGIN, in the build tree as wherever the tree is moved.
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${QOVA_FRAMEWORKS_DIR}
     INSTALL_RPATH "$ORIGIN"
-    BUILD_WITH_INSTALL_RPATH OFF)
+    BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
+# qova_set_bundle_rpath(<target> <folder the target's file lies in>)
+# The target finds the libraries of the bundle's Frameworks folder relative to itself.
+function(qova_set_bundle_rpath target folder)
+  file(RELATIVE_PATH to_frameworks "${folder}" "${QOVA_FRAMEWORKS_DIR}")
+  set_target_properties(${target} PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${to_frameworks}"
+    BUILD_WITH_INSTALL_RPATH ON)
 endfunction()
 
 # qova_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [NEEDS_X] [NEEDS_BUS] [OWN_MAIN])
@@ -63,6 +74,7 @@ function(qova_add_bundle target)
     PREFIX "" OUTPUT_NAME ${A_EXECUTABLE} SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  qova_set_bundle_rpath(${target} "${contents}/MacOS")
   set(QOVA_BUNDLE_PRINCIPAL_CLASS ${A_CLASS})
   set(QOVA_BUNDLE_EXECUTABLE ${A_EXECUTABLE})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/BundleInfo.plist.in "${contents}/Info.plist" @ONLY)

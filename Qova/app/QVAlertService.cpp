@@ -55,6 +55,11 @@ void QVAlertDismissal::setCloser(std::function<void()> closer)
 
 QVAlertService::~QVAlertService() = default;
 
+void QVAlertService::showNotice(const QVAlertRequest &request)
+{
+    runAlert(request);
+}
+
 std::shared_ptr<QVAlertService> QVAlertService::current()
 {
     std::lock_guard lock(s_mutex);
@@ -69,19 +74,10 @@ void QVAlertService::install(std::shared_ptr<QVAlertService> service)
     s_service = std::move(service);
 }
 
-std::shared_ptr<QVAlertService> QVAlertService::fromEnvironment()
-{
-    if (qEnvironmentVariableIsSet(kAnswersVariable)) {
-        const QString answers = qEnvironmentVariable(kAnswersVariable);
-        qCInfo(lcQVUtility, "QVAlertService test hook: alerts are answered automatically (%s)", qPrintable(answers));
-        return std::make_shared<QVScriptedAlertService>(QVScriptedAlertService::parseAnswers(answers));
-    }
-    return std::make_shared<QVMessageBoxAlertService>();
-}
+namespace {
 
-int QVMessageBoxAlertService::runAlert(const QVAlertRequest &request)
+void fillBox(QMessageBox &box, const QVAlertRequest &request)
 {
-    QMessageBox box;
     box.setWindowTitle(request.title);
     box.setText(request.title);
     box.setInformativeText(request.message);
@@ -89,6 +85,26 @@ int QVMessageBoxAlertService::runAlert(const QVAlertRequest &request)
     // The engine has no window of its own in front: the alert must not vanish behind the
     // application the user works in.
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+} // namespace
+
+void QVMessageBoxAlertService::showNotice(const QVAlertRequest &request)
+{
+    auto *box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    fillBox(*box, request);
+    box->addButton(request.button1.isEmpty() ? QStringLiteral("OK") : request.button1, QMessageBox::AcceptRole);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+int QVMessageBoxAlertService::runAlert(const QVAlertRequest &request)
+{
+    QMessageBox box;
+    fillBox(box, request);
     QPushButton *first
         = box.addButton(request.button1.isEmpty() ? QStringLiteral("OK") : request.button1, QMessageBox::AcceptRole);
     QPushButton *second = nullptr;

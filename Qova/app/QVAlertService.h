@@ -40,30 +40,24 @@ struct QVAlertRequest
 
 /// Shows the engine's alerts. Every alert of the engine goes through the service installed
 /// here (by QVUtility::runAlertPanel, which brings it to the main thread first), so that a test
-/// can answer alerts instead of a user.
-///
-/// Test hook: when the environment variable QOVA_TEST_ALERT_ANSWERS is set (even empty), the
-/// engine program installs a QVScriptedAlertService instead of message boxes. Its value is the
-/// comma-separated list of answers to give, in order ("1,0,-1": first, second, third button);
-/// once the list is used up every alert gets 1. Each alert then writes one log line that
-/// tests read:
-///   QVAlertService test hook: alert "<title>" / "<message>" [<b1>|<b2>|<b3>] answered <n>
+/// can answer alerts instead of a user: the test build of the engine installs a
+/// QVScriptedAlertService; the program that ships always shows message boxes.
 class QVAlertService
 {
 public:
-    static constexpr const char *kAnswersVariable = "QOVA_TEST_ALERT_ANSWERS";
-
     virtual ~QVAlertService();
     /// Shows the alert and answers 1 for the first button, 0 for the second, -1 for the third.
     /// Called on the main thread only.
     virtual int runAlert(const QVAlertRequest &request) = 0;
+    /// Shows an alert that only informs (one button, no answer to wait for) and returns at
+    /// once: the engine goes on with hot keys, launchers and the bus while it is open. Main
+    /// thread only. The default answers it as runAlert does.
+    virtual void showNotice(const QVAlertRequest &request);
 
     /// The service in use; a message-box service until another is installed. Never null.
     static std::shared_ptr<QVAlertService> current();
     /// Installs a service (null goes back to message boxes). Any thread.
     static void install(std::shared_ptr<QVAlertService> service);
-    /// The service the environment asks for (see the test hook above).
-    static std::shared_ptr<QVAlertService> fromEnvironment();
 };
 
 /// Real alerts: a modal message box kept above other windows, raised and activated when it
@@ -72,9 +66,12 @@ class QVMessageBoxAlertService : public QVAlertService
 {
 public:
     int runAlert(const QVAlertRequest &request) override;
+    void showNotice(const QVAlertRequest &request) override;
 };
 
-/// Answers alerts from a list and records what they showed.
+/// Answers alerts from a list and records what they showed, each with one log line:
+///   QVAlertService test hook: alert "<title>" / "<message>" [<b1>|<b2>|<b3>] answered <n>
+/// (a notice takes an answer from the list too). Once the list is used up every alert gets 1.
 class QVScriptedAlertService : public QVAlertService
 {
 public:

@@ -7,6 +7,7 @@
 #include "QVEngineBus.h"
 #include "QVEngineFolders.h"
 #include "QVEngineHooks.h"
+#include "QVEngineStores.h"
 #include "QVLaunchersManager.h"
 #include "QVMenusManager.h"
 #include "QVMissingDevicesWindow.h"
@@ -42,6 +43,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 std::atomic<bool> QVAppl::s_traceAppEng {false};
 std::atomic<bool> QVAppl::s_traceMgrEng {false};
@@ -98,6 +100,27 @@ void onTerminate()
 
 } // namespace
 
+bool QVAppl::canOpenDisplay(QString *why)
+{
+    // Another platform chosen on purpose (offscreen for checks) needs no X server.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true;
+    const QByteArray display = qgetenv("DISPLAY");
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error == 0)
+        return true;
+    if (why)
+        *why = display.isEmpty()
+            ? QStringLiteral("Qova: no X display (DISPLAY is not set); Qova works in an X11 session only")
+            : QStringLiteral("Qova: cannot open the X display \"%1\"; Qova works in an X11 session only")
+                  .arg(QString::fromLocal8Bit(display));
+    return false;
+}
+
 QVAppl::QVAppl(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -106,7 +129,6 @@ QVAppl::QVAppl(int &argc, char **argv)
     qova::UserDefaults::setSharedProgramName(QStringLiteral("Qova"));
     // Plug-ins reach the engine through its utility from the first moment they load, and every
     // alert of the start-up goes through it.
-    QVAlertService::install(QVAlertService::fromEnvironment());
     QVHostServices::install(QVUtility::sharedUtility());
     s_previousTerminate = std::set_terminate(onTerminate);
 }
@@ -116,6 +138,10 @@ QVAppl::~QVAppl()
     if (TraceAppEng())
         qCInfo(lcQVAppl, "QVAppl dealloc");
     QVUtility::sharedUtility()->stopServingWorkers();
+    // The objects give their hot keys and timers back while the application still exists;
+    // the stores themselves outlive it.
+    if (m_launched)
+        QVEngineStores::current().resetAll();
     QVHostServices::install(nullptr);
     delete m_newUserWindow;
     delete m_missingDevicesWindow;

@@ -29,6 +29,10 @@ public:
     /// Reads the modifier keys held now; the default asks the X server.
     using ModifierReader = std::function<Qt::KeyboardModifiers()>;
 
+    /// Before the application object exists: false, with one line for the user in why, when
+    /// Qt is to run on X11 and no X display can be opened (the engine cannot grab a key there).
+    static bool canOpenDisplay(QString *why);
+
     QVAppl(int &argc, char **argv);
     ~QVAppl() override;
 

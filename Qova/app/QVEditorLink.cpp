@@ -117,12 +117,7 @@ void QVEditorLink::editorNotification(const QVariantMap &userInfo)
     if (word == QLatin1String("updatecheck")) {
         QVUpdateChecker::shared().checkNow(true);
     } else if (word == QLatin1String("updateobjects")) {
-        hooks.launchers->saveDateLaunchersDate();
-        QVEngineFolders::shared().readPrefs();
-        hooks.contexts->activateUniversalContext();
-        hooks.statusItems->verifyItems();
-        if (QVAppl::TraceAppEng())
-            qCInfo(lcQVEditorLink, "QVAppl updateobjects: objects reloaded");
+        updateObjects();
     } else if (word == QLatin1String("palettedelay")) {
         const auto delay = numberParameter(param);
         if (!delay)
@@ -169,6 +164,17 @@ void QVEditorLink::editorNotification(const QVariantMap &userInfo)
     } else {
         qCInfo(lcQVEditorLink, "QVAppl editorNotification: unknown command %s ignored", qPrintable(word));
     }
+}
+
+void QVEditorLink::updateObjects()
+{
+    auto &hooks = QVEngineHooks::shared();
+    hooks.launchers->saveDateLaunchersDate();
+    QVEngineFolders::shared().readPrefs();
+    hooks.contexts->activateUniversalContext();
+    hooks.statusItems->verifyItems();
+    if (QVAppl::TraceAppEng())
+        qCInfo(lcQVEditorLink, "QVAppl updateobjects: objects reloaded");
 }
 
 void QVEditorLink::setDeactivateKeyCombo(bool value)

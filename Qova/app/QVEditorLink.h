@@ -47,6 +47,9 @@ public:
 
     /// Obeys one command (what arrives on the bus lands here).
     void editorNotification(const QVariantMap &userInfo);
+    /// "updateobjects": stores the next dates of the date launchers, reloads the six object
+    /// files, activates the universal context again and checks the status items.
+    void updateObjects();
 
     /// The hot keys are suspended while the editor records keys.
     bool deactivateKeyCombo() const { return m_deactivateKeyCombo; }

@@ -2,6 +2,7 @@
 
 #include "QVAppl.h"
 #include "QVApplLog.h"
+#include "QVEditorLink.h"
 #include "QVKeyCueLink.h"
 #include "QVLaunchersManager.h"
 
@@ -42,6 +43,14 @@ void QVEngineBus::Quit()
         return;
     qCInfo(lcQVAppl, "QVEngineBus Quit: asked to quit");
     QTimer::singleShot(0, m_appl, [appl = m_appl] { appl->terminate(); });
+}
+
+void QVEngineBus::UpdateObjects()
+{
+    if (!callerIsTrusted("UpdateObjects"))
+        return;
+    qCInfo(lcQVAppl, "QVEngineBus UpdateObjects: reloading the object files");
+    QVEditorLink::shared().updateObjects();
 }
 
 QString QVEngineBus::GetShortCutList()

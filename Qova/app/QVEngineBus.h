@@ -30,6 +30,10 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE void Reopen();
     Q_SCRIPTABLE void Quit();
+    /// Reloads the object files (what "updateobjects" does) and answers once they are loaded.
+    /// The way to reload after editing the files by hand: unlike a notification, the caller
+    /// is still connected when its user is checked.
+    Q_SCRIPTABLE void UpdateObjects();
     /// Keyboard help: the active hot keys, as an XML property list (QVKeyCueLink).
     Q_SCRIPTABLE QString GetShortCutList();
     /// Keyboard help: runs the launcher with this ID (every object linked to it); the error

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -127,8 +129,19 @@ void QVEngineFolders::resolveLocked(std::vector<Alert> &alerts)
 
 void QVEngineFolders::showAlerts(const std::vector<Alert> &alerts)
 {
-    for (const Alert &alert : alerts)
-        QVHostServices::current()->runAlertPanel(alert.title, alert.message, alert.button);
+    // Several alerts of one kind (plug-ins missing for several classes) make one alert, and
+    // none of them holds the engine back while it waits for the user.
+    std::vector<Alert> merged;
+    for (const Alert &alert : alerts) {
+        auto same = std::find_if(merged.begin(), merged.end(),
+            [&alert](const Alert &m) { return m.title == alert.title && m.button == alert.button; });
+        if (same == merged.end())
+            merged.push_back(alert);
+        else if (!same->message.split(QLatin1Char('\n')).contains(alert.message))
+            same->message += QLatin1Char('\n') + alert.message;
+    }
+    for (const Alert &alert : merged)
+        QVHostServices::current()->showNoticePanel(alert.title, alert.message, alert.button);
 }
 
 bool QVEngineFolders::objectsExistAtPath(const QString &folder)
@@ -143,7 +156,9 @@ void QVEngineFolders::copyObjectsFromResourcesPath(const QString &from, const QS
 
 void QVEngineFolders::readPrefs()
 {
-    qCDebug(lcFiles, "QVAppl readPrefs");
+    const bool trace = QVAppl::TraceAppEng();
+    if (trace)
+        qCInfo(lcFiles, "QVAppl readPrefs");
     std::function<void()> clearLastRun;
     {
         std::lock_guard lock(m_mutex);
@@ -166,17 +181,29 @@ void QVEngineFolders::readPrefs()
         QVEngineStores &stores = QVEngineStores::current();
         stores.resetAll();
 
-        qCDebug(lcFiles, "beginPath %s", qPrintable(objectsPath));
+        if (trace)
+            qCInfo(lcFiles, "beginPath %s", qPrintable(objectsPath));
         for (Kind kind : QVObjectFiles::kinds()) {
-            const QVObjectFiles::ReadResult file = QVObjectFiles::readObjectFile(objectsPath, kind);
+            // The engine never writes the object files: an element it cannot use is left out
+            // of this run and stays in the file for the editor.
+            const QVObjectFiles::ReadResult file
+                = QVObjectFiles::readObjectFile(objectsPath, kind, QVObjectFiles::StrayElements::Skip);
             switch (file.status) {
             case QVObjectFiles::ReadResult::Status::Ok:
-                if (QVAppl::TraceAppEng())
-                    qCDebug(lcFiles) << traceName(kind) << "Dict" << file.array;
+                for (const QString &skipped : file.skippedElements)
+                    qCWarning(lcFiles, "QVAppl readPrefs %s: %s; left out", qPrintable(file.path), qPrintable(skipped));
+                // The objects hold the user's commands and texts: they reach the log only when
+                // the user turns the trace on.
+                qCInfo(lcFiles, "QVAppl readPrefs %s: %lld %s", qPrintable(QVObjectFiles::fileName(kind)),
+                    static_cast<long long>(file.array.size()), traceName(kind));
+                if (trace)
+                    qCInfo(lcFiles).noquote()
+                        << QStringLiteral("%1Dict").arg(QLatin1String(traceName(kind))) << file.array;
                 handToStore(stores, kind, file.array);
                 break;
             case QVObjectFiles::ReadResult::Status::Missing:
-                qCDebug(lcFiles, "%s missing: %s", traceName(kind), qPrintable(file.path));
+                qCInfo(lcFiles, "QVAppl readPrefs %s: missing, no %s", qPrintable(QVObjectFiles::fileName(kind)),
+                    traceName(kind));
                 break;
             case QVObjectFiles::ReadResult::Status::Unreadable:
                 // The file is left exactly as it is: the user's objects may still be saved from it.
@@ -193,7 +220,8 @@ void QVEngineFolders::readPrefs()
             alerts.swap(m_deferredAlerts);
         }
     }
-    qCDebug(lcFiles, "exiting readPrefs");
+    if (trace)
+        qCInfo(lcFiles, "exiting readPrefs");
 #ifdef __GLIBC__
     // Reading made and freed a great deal: give the freed pages back to the system, or the
     // engine would keep the reading's peak for as long as it runs.
@@ -228,7 +256,7 @@ void QVEngineFolders::showAlertAfterLoading(const QString &title, const QString 
             return;
         }
     }
-    QVHostServices::current()->runAlertPanel(title, message, button);
+    showAlerts({{title, message, button}});
 }
 
 void QVEngineFolders::setClearLastRunHook(std::function<void()> hook)

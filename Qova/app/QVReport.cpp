@@ -7,7 +7,9 @@
 #include "PropertyList.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
@@ -136,11 +138,27 @@ void QVReport::initReport()
         = QDir(QVEngineFolders::shared().prefsPathForDataType(1)).filePath(QString::fromLatin1(kReportFileName));
     QString error;
     bool ok = false;
-    QVariantMap report = qova::PropertyList::readDictionaryFile(path, &ok, &error);
-    if (!ok) {
-        if (QFileInfo::exists(path))
-            qCWarning(lcReport, "QVAppl initReport: %s, starting an empty report", qPrintable(error));
-        report.clear();
+    QVariantMap report;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        // A FIFO or a device would block the engine in open(); the first line replaces it.
+        qCWarning(lcReport, "QVAppl initReport: %s is not a regular file, starting an empty report", qPrintable(path));
+    } else if (info.exists()) {
+        report = qova::PropertyList::readDictionaryFile(path, &ok, &error);
+        if (!ok) {
+            // The next line rewrites the file from the empty report: keep the old days aside.
+            QString aside = path + QStringLiteral(".damaged");
+            if (QFileInfo::exists(aside))
+                aside
+                    += QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+            if (QFile::copy(path, aside))
+                qCWarning(lcReport, "QVAppl initReport: %s; copied to %s, starting an empty report", qPrintable(error),
+                    qPrintable(aside));
+            else
+                qCWarning(lcReport, "QVAppl initReport: %s; it cannot be copied aside to %s, starting an empty report",
+                    qPrintable(error), qPrintable(aside));
+            report.clear();
+        }
     }
     prune(report, now(), m_daysSaveReport);
     {

@@ -67,6 +67,21 @@ int QVUtility::runAlertPanelWithTitle(const QString &title, const QString &messa
     return answer;
 }
 
+void QVUtility::showNoticePanel(const QString &title, const QString &message, const QString &button)
+{
+    const QVAlertRequest request {title, message, button, {}, {}};
+    auto show = [request] {
+        QVAlertService::current()->showNotice(request);
+    };
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        qCWarning(lcQVUtility, "QVUtility: %s: %s", qPrintable(title), qPrintable(message));
+    else if (QThread::currentThread() == app->thread())
+        show();
+    else if (!m_stopped)
+        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+}
+
 void QVUtility::startShowFrontApp()
 {
     std::lock_guard lock(m_frontMutex);

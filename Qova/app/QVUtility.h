@@ -90,6 +90,7 @@ public:
     unsigned char asciiForKeycode(quint32 keyCode) override;
     int runAlertPanel(const QString &title, const QString &message, const QString &button1, const QString &button2 = {},
         const QString &button3 = {}) override;
+    void showNoticePanel(const QString &title, const QString &message, const QString &button) override;
     std::optional<int> runAlertPanelForRun(QVActionRunner &runner, const QString &title, const QString &message,
         const QString &button1, const QString &button2 = {}, const QString &button3 = {}) override;
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;

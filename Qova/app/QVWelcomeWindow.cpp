@@ -135,14 +135,14 @@ void QVWelcomeWindow::closeEvent(QCloseEvent *event)
 {
     if (QVAppl::TraceAppEng())
         qCInfo(lcQVAppl, "QVAppl windowWillClose New UserPanel");
-    // The window was shown because the key was there, and the key was taken away then: an
-    // unticked box puts it back so the window shows again at the next start.
-    auto &defaults = qova::UserDefaults::shared();
-    if (m_dontShowAgain->isChecked())
+    // The key that showed the window was taken away when it showed: the window comes back
+    // only after another first-run copy or with the Option key held at start, whether the box
+    // is ticked or not.
+    if (m_dontShowAgain->isChecked()) {
+        auto &defaults = qova::UserDefaults::shared();
         defaults.removeObject(QString::fromLatin1(QVEngineFolders::kNewUserWindowKey));
-    else
-        defaults.setBool(true, QString::fromLatin1(QVEngineFolders::kNewUserWindowKey));
-    defaults.synchronize();
+        defaults.synchronize();
+    }
     event->accept();
     // The engine steps back: the front goes to the application the user was in.
     QVUtility::sharedUtility()->activateLastProcess();

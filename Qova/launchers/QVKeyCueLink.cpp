@@ -130,7 +130,9 @@ QByteArray QVKeyCueLink::handleGetShortCutList(const QVLaunchersManager &manager
             *errn = kSerializationFailed;
         return {};
     }
-    qCInfo(lcQVLaunchers, "plistStr %s", plist.constData());
+    // The list names the user's objects: it reaches the log only with the trace on.
+    if (QVAppl::TraceRun())
+        qCInfo(lcQVLaunchers, "plistStr %s", plist.constData());
     if (errn)
         *errn = 0;
     return plist;

@@ -99,6 +99,8 @@ void QVLaunchersManager::insertLauncherObject(const QVariantMap &dict, int index
     auto launcher = QVLauncher::initWithDictionaryInLauncher(dict, this);
     if (!launcher)
         return;
+    if (m_editorHoldsHotkeysOff && launcher->isKeyEvent())
+        launcher->setLauncherActivated(false, true, HotkeySwitch::Editor);
     const int at = std::clamp(index, 0, int(m_launchers.size()));
     m_launchers.insert(at, std::move(launcher));
     m_index.inserted(m_launchers, at);
@@ -213,6 +215,8 @@ void QVLaunchersManager::setAllHotkeysActivated(bool on, HotkeySwitch source)
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVLaunchers, "QVLaunchersManager setAllHotkeysActivated %s by the %s", on ? "YES" : "NO",
             source == HotkeySwitch::Rule ? "rules" : "editor");
+    if (source == HotkeySwitch::Editor)
+        m_editorHoldsHotkeysOff = !on;
     // Keep a launcher alive while it changes: a switch never runs objects, but be safe anyway.
     const auto launchers = m_launchers;
     for (const auto &launcher : launchers) {

@@ -193,6 +193,8 @@ private:
     QVIDIndex<QVLauncher> m_index;
     std::vector<qova::ObserverToken> m_observers;
     QHash<int, int> m_hotKeyUsers;
+    // The editor holds the hot keys off while it records a key; a reload keeps the hold.
+    bool m_editorHoldsHotkeysOff = false;
     bool m_downWaitSecondKey = false;
     bool m_upWaitSecondKey = false;
     int m_firstKeycode = 0;

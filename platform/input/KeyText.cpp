@@ -15,11 +15,13 @@ const QHash<QString, QString> &builtinStrings()
 {
     static const QHash<QString, QString> strings = [] {
         QHash<QString, QString> table {
-            {QStringLiteral("NameCommandMod"), QStringLiteral("\u2318")},
-            {QStringLiteral("NameAltMod"), QStringLiteral("\u2325")},
-            {QStringLiteral("NameControlMod"), QStringLiteral("\u2303")},
-            {QStringLiteral("NameShiftMod"), QStringLiteral("\u21E7")},
-            {QStringLiteral("NameAlphaShiftMod"), QStringLiteral("\u21EA")},
+            // As the desktop's keyboard settings name them; each name carries the separator
+            // that joins it to what follows.
+            {QStringLiteral("NameCommandMod"), QStringLiteral("Super+")},
+            {QStringLiteral("NameAltMod"), QStringLiteral("Alt+")},
+            {QStringLiteral("NameControlMod"), QStringLiteral("Ctrl+")},
+            {QStringLiteral("NameShiftMod"), QStringLiteral("Shift+")},
+            {QStringLiteral("NameAlphaShiftMod"), QStringLiteral("Caps Lock+")},
         };
         for (const KeyCodeEntry &entry : KeyCodeTable::entries()) {
             if (entry.special)
@@ -63,8 +65,9 @@ QString characterText(char32_t character)
     if (character == 0)
         return {};
     const QString text = QString::fromUcs4(&character, 1);
-    // A control character (Return's, Escape's) is no name to show.
-    return text.at(0).isPrint() || text.size() > 1 ? text : QString();
+    // A control character (Return's, Escape's) is no name to show. Letter keys are named by
+    // their capital, as the desktop's shortcut settings show them ("Ctrl+Alt+T").
+    return text.at(0).isPrint() || text.size() > 1 ? text.toUpper() : QString();
 }
 
 } // namespace
@@ -162,21 +165,22 @@ QString KeyText::keyStringWithKeycode(int keycodeValue) const
         return character;
     // No character on this layout: the key's US character, so a known key is never nameless.
     if (const KeyCodeEntry *entry = KeyCodeTable::entryForVirtualKey(keycodeValue & KeyMask::kCharacterKey))
-        return QString::fromUtf8(entry->name);
+        return entry->special ? QString::fromUtf8(entry->name) : QString::fromUtf8(entry->name).toUpper();
     return {};
 }
 
 QString KeyText::modifierStringWithKeycode(int keycodeValue) const
 {
+    // The order of the desktop's shortcut settings: Shift, Ctrl, Alt, Super.
     QString text;
-    if (keycodeValue & KeyFlag::kCommand)
-        text += localizedString(QStringLiteral("NameCommandMod"));
-    if (keycodeValue & KeyFlag::kOption)
-        text += localizedString(QStringLiteral("NameAltMod"));
-    if (keycodeValue & KeyFlag::kControl)
-        text += localizedString(QStringLiteral("NameControlMod"));
     if (keycodeValue & KeyFlag::kShift)
         text += localizedString(QStringLiteral("NameShiftMod"));
+    if (keycodeValue & KeyFlag::kControl)
+        text += localizedString(QStringLiteral("NameControlMod"));
+    if (keycodeValue & KeyFlag::kOption)
+        text += localizedString(QStringLiteral("NameAltMod"));
+    if (keycodeValue & KeyFlag::kCommand)
+        text += localizedString(QStringLiteral("NameCommandMod"));
     if (keycodeValue & KeyFlag::kCapsLock)
         text += localizedString(QStringLiteral("NameAlphaShiftMod"));
     if ((keycodeValue & (KeyFlag::kNumericPad | KeyFlag::kFunction)) == KeyFlag::kNumericPad)
@@ -190,7 +194,10 @@ QString KeyText::keystrokeStringWithKeycode(int keycodeValue) const
         return {};
     const QString modifiers = modifierStringWithKeycode(keycodeValue);
     const QString key = keyStringWithKeycode(keycodeValue);
-    return modifiers.isEmpty() ? key : modifiers + QLatin1Char(' ') + key;
+    if (modifiers.isEmpty())
+        return key;
+    // Names that end in their own separator ("Ctrl+") take the key at once; others a space.
+    return modifiers.endsWith(QLatin1Char('+')) ? modifiers + key : modifiers + QLatin1Char(' ') + key;
 }
 
 bool KeyText::isSystemHotkeycode(int keycodeValue) const

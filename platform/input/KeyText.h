@@ -46,13 +46,19 @@ public:
 
     // The character the key types: with shift or caps lock in the value, the shifted one.
     char32_t asciiForKeycode(int keycodeValue) const;
+    // Names follow the desktop's convention ("Shift+Ctrl+Alt+Super+T", as its keyboard settings
+    // show shortcuts); the texts come from the host's string table.
+    //
     // The key's name alone: the string table's "Keycode%d" (low 8 bits) when it has one, else
-    // the character the key types. The engine names the value 0 with the empty text.
+    // the character the key types, a letter as its capital. The engine names the value 0 with
+    // the empty text.
     QString keyStringWithKeycode(int keycodeValue) const;
-    // The names of the modifier keys in the order command, option, control, shift, caps lock,
-    // without separators, then "(Num)" for a numeric-pad key without the function flag.
+    // The names of the modifier keys in the order shift, control, option (Alt), command
+    // (Super), caps lock, joined as they are (each name ends in its separator, "Ctrl+"), then
+    // "(Num)" for a numeric-pad key without the function flag.
     QString modifierStringWithKeycode(int keycodeValue) const;
-    // Modifiers, a space and the key's name; the name alone without modifiers; empty for 0.
+    // Modifiers then the key's name ("Ctrl+Alt+T"; a space between them when the modifier
+    // names do not end in "+"); the name alone without modifiers; empty for 0.
     QString keystrokeStringWithKeycode(int keycodeValue) const;
 
     // Whether the combination (key, shift, control, option, command; caps lock, numeric pad and

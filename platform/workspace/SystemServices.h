@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ResultCodes.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,7 @@ class SystemServices
 {
 public:
     /// runScript() always answers this: this system has no AppleScript.
-    static constexpr int kScriptingUnavailableError = -1;
+    static constexpr int kScriptingUnavailableError = qova::kScriptingUnavailableError;
 
     /// Version numbers of the other platform have no meaning here. Callers only ever ask
     /// whether the minor version (bits 4 to 7) is 2 or less to pick an older way of working;

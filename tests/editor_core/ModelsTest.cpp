@@ -9,6 +9,7 @@
 #include "QVEContextsManager.h"
 #include "QVEFiles.h"
 #include "QVELaunchersManager.h"
+#include "QVERunParamsLabels.h"
 #include "QVEShortcutsManager.h"
 #include "QVEStore.h"
 #include "QVLauncher.h"
@@ -501,4 +502,25 @@ TEST_F(EditorCoreTest, DamagedAndFailedFilesAreNeverReplacedBlindly)
     EXPECT_EQ(bytesOf(objectsFolder() + "/Menus.plist"), menusBefore);
     EXPECT_TRUE(QFileInfo(objectsFolder() + "/Contexts.plist/inside").isDir());
     QVELaunchersManager::sharedManager().setReadOnly(false);
+}
+
+TEST_F(EditorCoreTest, RunAndResultParameterLabels)
+{
+    struct Case
+    {
+        QVariantMap params;
+        QString label;
+    };
+    const QList<Case> cases {
+        {{}, " Run once"},
+        {{{"runrepeatnum", 0}, {"runrepeatpause", 2.0}}, " Run once"},
+        {{{"runrepeatnum", 1}, {"runrepeatpause", 2.0}}, " Run 1 times"},
+        {{{"runrepeatnum", 3}, {"runrepeatpause", 1.5}}, " Run 3 times, 1.5 s between runs"},
+        {{{"runrepeatnum", -1}, {"runrepeatpause", 0.5}}, " Run until stopped, 0.5 s between runs"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QVERunParamsLabels::labelOfRunParametersDict(c.params), c.label);
+    EXPECT_EQ(QVERunParamsLabels::labelOfResultParametersDict(
+                  {{"resultsuccess", 1}, {"resultfailing", 6}, {"resultdelay", 2.5}}),
+        "Success: report and continue, failure: ask, wait 2.5 s");
 }

@@ -24,7 +24,7 @@ bool copyExecutable(const QString &from, const QString &to)
 
 } // namespace
 
-QString makeEngineBundle(const QString &folder, bool withEditor)
+QString makeEngineBundle(const QString &folder, bool withEditor, EngineProgram program)
 {
     const QString built = QStringLiteral(QOVA_ENGINE_BUNDLE);
     const QString bundle = QDir(folder).filePath(QStringLiteral("Qova.app"));
@@ -37,7 +37,15 @@ QString makeEngineBundle(const QString &folder, bool withEditor)
             QFile::link(target, contents + QLatin1Char('/') + QLatin1String(linked));
     }
     // The program is copied, not linked: the engine finds its bundle from where it runs.
-    copyExecutable(built + QStringLiteral("/Contents/MacOS/Qova"), contents + QStringLiteral("/MacOS/Qova"));
+#ifdef QOVA_BUILD_DIR
+    const QString testBuild = QStringLiteral(QOVA_BUILD_DIR "/tests/qova_test_engine");
+#else
+    const QString testBuild;
+#endif
+    const QString engine = program == EngineProgram::TestBuild && QFileInfo::exists(testBuild)
+        ? testBuild
+        : built + QStringLiteral("/Contents/MacOS/Qova");
+    copyExecutable(engine, contents + QStringLiteral("/MacOS/Qova"));
     if (withEditor)
         copyExecutable(QStringLiteral(QOVA_ENGINE_PEER), standInPath(bundle));
     return bundle;

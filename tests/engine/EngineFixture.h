@@ -8,10 +8,14 @@
 
 namespace qova::test {
 
+// Which engine program a test bundle runs: the test build (alerts answered from
+// QOVA_TEST_ALERT_ANSWERS) or the program exactly as it ships.
+enum class EngineProgram { TestBuild, Shipped };
+
 // A copy of the built engine bundle in folder: its own Contents/MacOS (the engine's program and,
 // when withEditor, the editor stand-in as "Qova Editor.app/Contents/MacOS/Qova Editor"), the
 // rest linked to the build. Answers the bundle's path.
-QString makeEngineBundle(const QString &folder, bool withEditor);
+QString makeEngineBundle(const QString &folder, bool withEditor, EngineProgram program = EngineProgram::TestBuild);
 // The editor stand-in's program inside such a bundle.
 QString standInPath(const QString &bundle);
 

@@ -246,6 +246,47 @@ TEST_F(EngineProcess, ObeysEditorCommandsOfItsOwnUserOnly)
     EXPECT_TRUE(engine.isRunning());
 }
 
+// A user who edits the object files by hand reloads them with the shell command the README
+// shows; the same call from another Unix user is refused and reloads nothing.
+TEST_F(EngineProcess, ReloadsOnTheReadmeCommandOfItsOwnUserOnly)
+{
+    QFile readme(QStringLiteral(QOVA_TEST_DATA_DIR "/../../../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    QString reload;
+    for (const QString &line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1String("dbus-send")) && line.contains(QLatin1String("UpdateObjects")))
+            reload = line.trimmed();
+    }
+    ASSERT_FALSE(reload.isEmpty()) << "the README shows the reload command";
+
+    ChildProcess &engine = startEngine();
+    const QVariantMap edited {{QStringLiteral("nextID"), 1}, {QStringLiteral("shortcutsarray"), QVariantList()}};
+    ASSERT_TRUE(qova::PropertyList::writeFile(objects() + QStringLiteral("/Shortcuts.plist"), edited));
+    const QString reloaded = QStringLiteral("Shortcuts.plist: 0 shortcuts");
+
+    if (geteuid() == 0) {
+        QProcess foreign;
+        foreign.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                QStringLiteral("sh"), QStringLiteral("-c"), reload});
+        ASSERT_TRUE(foreign.waitForFinished(15000));
+        EXPECT_NE(foreign.exitCode(), 0);
+        EXPECT_TRUE(foreign.readAllStandardError().contains("AccessDenied"));
+        EXPECT_TRUE(engine.waitForOutput(QStringLiteral("QVEngineBus UpdateObjects refused")));
+        EXPECT_FALSE(engine.output().contains(reloaded)) << qPrintable(engine.output());
+    } else {
+        std::fprintf(stderr, "not root: the call of another Unix user is left out\n");
+    }
+
+    QProcess own;
+    own.start(QStringLiteral("sh"), {QStringLiteral("-c"), reload});
+    ASSERT_TRUE(own.waitForFinished(15000));
+    EXPECT_EQ(own.exitCode(), 0) << own.readAllStandardError().constData();
+    // The call answers once the files are loaded.
+    EXPECT_TRUE(engine.waitForOutput(reloaded)) << qPrintable(engine.output());
+    EXPECT_EQ(engine.output().count(reloaded), 1);
+}
+
 // The quit sequence asks the running editor to quit and waits for it, but never longer than 5 s.
 TEST_F(EngineProcess, QuitSequenceAsksTheEditorToQuitWithABoundedWait)
 {

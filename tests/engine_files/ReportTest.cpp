@@ -12,6 +12,8 @@
 #include <QTest>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace engine_test;
 
 namespace {
@@ -96,6 +98,39 @@ TEST_F(Report, LinesOfADayAreJoinedAndMidnightStartsANewDay)
     EXPECT_EQ(file.value("20260315"), "first\nsecond\n");
     EXPECT_EQ(file.value("20260316"), "third\n");
     EXPECT_EQ(QVReport::shared().reportDictionary(), file);
+}
+
+// A report that cannot be read is kept aside before the first line starts a new one; a FIFO in
+// its place is never opened.
+TEST_F(Report, ADamagedReportIsKeptAsideBeforeANewOneStarts)
+{
+    const QByteArray damaged("<?xml version=\"1.0\"?><plist><dict><key>20260314</key>");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QVReport::shared().resetForTests();
+        setNow(at(kToday, 12));
+        QFile file(reportFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        QVReport::shared().writeToReport(QStringLiteral("new\n"));
+        EXPECT_EQ(fileContents(), QVariantMap({{"20260315", "new\n"}}));
+    }
+    // The second damaged file does not replace the first one kept aside.
+    const QStringList aside = QDir(userFolder()).entryList({QStringLiteral("Report.plist.damaged*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 2) << qPrintable(aside.join(','));
+    for (const QString &name : aside) {
+        QFile kept(QDir(userFolder()).filePath(name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+    }
+
+    QVReport::shared().resetForTests();
+    setNow(at(kToday, 12));
+    QFile::remove(reportFile());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(reportFile()).constData(), 0600), 0);
+    QVReport::shared().writeToReport(QStringLiteral("after a fifo\n"));
+    EXPECT_EQ(fileContents(), QVariantMap({{"20260315", "after a fifo\n"}}));
 }
 
 TEST_F(Report, CleaningEmptiesTheFileForGood)

@@ -36,20 +36,22 @@ TEST_F(KeyTextTest, BuiltInTexts)
         const char *modifiers;
         const char *keystroke;
     };
+    // The desktop's names, as its keyboard settings show shortcuts.
     const Case cases[] = {
-        {0, "a", "", ""}, {VirtualKey::Return, "Return", "", "Return"},
-        {KeyFlag::kCommand | VirtualKey::Return, "Return", "\u2318", "\u2318 Return"},
-        {KeyFlag::kShift | VirtualKey::A, "A", "\u21E7", "\u21E7 A"},
-        {KeyFlag::kCapsLock | VirtualKey::A, "A", "\u21EA", "\u21EA A"},
+        {0, "A", "", ""}, {VirtualKey::Return, "Return", "", "Return"},
+        {KeyFlag::kCommand | VirtualKey::Return, "Return", "Super+", "Super+Return"},
+        {KeyFlag::kControl | KeyFlag::kOption | VirtualKey::T, "T", "Ctrl+Alt+", "Ctrl+Alt+T"},
+        {KeyFlag::kShift | VirtualKey::A, "A", "Shift+", "Shift+A"},
+        {KeyFlag::kCapsLock | VirtualKey::A, "A", "Caps Lock+", "Caps Lock+A"},
         {KeyFlag::kCommand | KeyFlag::kOption | KeyFlag::kControl | KeyFlag::kShift | VirtualKey::Q, "Q",
-            "\u2318\u2325\u2303\u21E7", "\u2318\u2325\u2303\u21E7 Q"},
-        {KeyFlag::kNumericPad | KeyFlag::kControl | VirtualKey::Keypad1, "1", "\u2303(Num)", "\u2303(Num) 1"},
+            "Shift+Ctrl+Alt+Super+", "Shift+Ctrl+Alt+Super+Q"},
+        {KeyFlag::kNumericPad | KeyFlag::kControl | VirtualKey::Keypad1, "1", "Ctrl+(Num)", "Ctrl+(Num) 1"},
         // An arrow carries both flags: no "(Num)".
         {KeyFlag::kNumericPad | KeyFlag::kFunction | VirtualKey::LeftArrow, "Left Arrow", "", "Left Arrow"},
         {KeyFlag::kFunction | VirtualKey::F1, "F1", "", "F1"},
-        {KeyFlag::kOption | VirtualKey::Space, "Space", "\u2325", "\u2325 Space"},
-        {VirtualKey::Escape, "Escape", "", "Escape"}, {VirtualKey::Digit2 | KeyFlag::kShift, "@", "\u21E7", "\u21E7 @"},
-        {52, "", "", ""}, // no such key
+        {KeyFlag::kOption | VirtualKey::Space, "Space", "Alt+", "Alt+Space"},
+        {VirtualKey::Escape, "Escape", "", "Escape"}, {VirtualKey::Digit2 | KeyFlag::kShift, "@", "Shift+", "Shift+@"},
+        {VirtualKey::Digit2 | KeyFlag::kCommand, "2", "Super+", "Super+2"}, {52, "", "", ""}, // no such key
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -73,7 +75,7 @@ TEST_F(KeyTextTest, HostStringTableComesFirst)
     EXPECT_EQ(
         text.keystrokeStringWithKeycode(KeyFlag::kCommand | VirtualKey::Return), QStringLiteral("Cmd- Entr\u00E9e"));
     EXPECT_EQ(text.keyStringWithKeycode(0), QStringLiteral("Touche A"));
-    EXPECT_EQ(text.modifierStringWithKeycode(KeyFlag::kShift | KeyFlag::kCommand), QStringLiteral("Cmd-\u21E7"));
+    EXPECT_EQ(text.modifierStringWithKeycode(KeyFlag::kShift | KeyFlag::kCommand), QStringLiteral("Shift+Cmd-"));
     EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Escape), QStringLiteral("Escape"));
     // The name uses the low 8 bits of the value.
     EXPECT_EQ(text.keyStringWithKeycode(0x100 | VirtualKey::Return), QStringLiteral("Entr\u00E9e"));
@@ -83,28 +85,28 @@ TEST_F(KeyTextTest, EngineNamesNoKeyWithTheEmptyText)
 {
     text.setHost(KeyText::Host::Engine);
     EXPECT_EQ(text.keyStringWithKeycode(0), QString());
-    EXPECT_EQ(text.keyStringWithKeycode(KeyFlag::kCommand), QStringLiteral("a"));
+    EXPECT_EQ(text.keyStringWithKeycode(KeyFlag::kCommand), QStringLiteral("A"));
     EXPECT_EQ(text.keystrokeStringWithKeycode(0), QString());
     text.setHost(KeyText::Host::Editor);
-    EXPECT_EQ(text.keyStringWithKeycode(0), QStringLiteral("a"));
+    EXPECT_EQ(text.keyStringWithKeycode(0), QStringLiteral("A"));
 }
 
 TEST_F(KeyTextTest, CharactersFollowTheLayout)
 {
     useLayout(layoutNamed(QStringLiteral("de")));
     EXPECT_EQ(text.asciiForKeycode(VirtualKey::Z), U'y');
-    EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Z | KeyFlag::kCommand), QStringLiteral("y"));
+    EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Z | KeyFlag::kCommand), QStringLiteral("Y"));
     EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Grave), QStringLiteral("^"));
     EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Minus | KeyFlag::kShift), QStringLiteral("?"));
     useLayout(layoutNamed(QStringLiteral("fr")));
-    EXPECT_EQ(text.keystrokeStringWithKeycode(VirtualKey::Digit2 | KeyFlag::kControl), QStringLiteral("\u2303 \u00E9"));
+    EXPECT_EQ(text.keystrokeStringWithKeycode(VirtualKey::Digit2 | KeyFlag::kControl), QStringLiteral("Ctrl+\u00C9"));
 }
 
 TEST_F(KeyTextTest, WithoutCharactersKnownKeysStillHaveNames)
 {
     useLayout(KeyboardLayout::empty());
     EXPECT_EQ(text.asciiForKeycode(VirtualKey::A), 0u);
-    EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::A), QStringLiteral("a"));
+    EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::A), QStringLiteral("A"));
     EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Keypad5 | KeyFlag::kNumericPad), QStringLiteral("5"));
     EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::F12), QStringLiteral("F12"));
     // A provider that gives nothing reads as the empty layout.

@@ -118,12 +118,12 @@ TEST_F(LiveKeyboard, FollowsTheCurrentLayoutGroup)
 TEST_F(LiveKeyboard, SharedKeyTextFollowsTheServer)
 {
     KeyText &text = KeyText::shared();
-    EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Z), QStringLiteral("z"));
+    EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Z), QStringLiteral("Z"));
     ASSERT_TRUE(setServerLayout(QStringLiteral("de")));
     // The shared source watches from the event loop; give it the change.
-    for (int i = 0; i < 100 && text.keyStringWithKeycode(VirtualKey::Z) != QStringLiteral("y"); ++i)
+    for (int i = 0; i < 100 && text.keyStringWithKeycode(VirtualKey::Z) != QStringLiteral("Y"); ++i)
         QTest::qWait(50);
-    EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Z), QStringLiteral("y"));
+    EXPECT_EQ(text.keyStringWithKeycode(VirtualKey::Z), QStringLiteral("Y"));
 }
 
 TEST(LiveKeyboardWithoutServer, UnreachableDisplayGivesTheEmptyLayout)

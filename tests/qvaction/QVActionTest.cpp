@@ -144,6 +144,29 @@ TEST_F(Plugins, ActionsAreMadeByClassNameAndWrittenBackUnchanged)
     }
 }
 
+// A placeholder (its plug-in missing) cannot know its parameters: whatever "actiondata" holds,
+// or its absence, goes back as it was read.
+TEST_F(Plugins, PlaceholderWritesItsParametersBackAsRead)
+{
+    const QVariant forms[] = {QVariant(), QVariant(QStringLiteral("a text")),
+        QVariant(QVariantList {1, QStringLiteral("two")}), QVariant(QByteArray("\x00\x01", 2)), QVariant(qint64(7)),
+        QVariant(QVariantMap {{QStringLiteral("k"), true}})};
+    for (const QVariant &data : forms) {
+        SCOPED_TRACE(xmlOf(data).constData());
+        QVariantMap dict {{QStringLiteral("actionclass"), QStringLiteral("VanishedShortcut")},
+            {QStringLiteral("actionid"), 12}, {QStringLiteral("actionname"), QStringLiteral("gone")}};
+        if (data.isValid())
+            dict.insert(QStringLiteral("actiondata"), data);
+        for (auto host : {QVAction::Host::Editor, QVAction::Host::Engine}) {
+            const auto action = QVAction::actionWithDictionary(dict, host);
+            ASSERT_TRUE(action && action->isPlaceholder());
+            QVariantMap written = action->dictValue();
+            written.remove(QStringLiteral("actionnotused"));
+            EXPECT_EQ(xmlOf(written), xmlOf(dict));
+        }
+    }
+}
+
 TEST_F(Plugins, ClassOperationsAndFamilies)
 {
     auto alpha = qova::ClassRegistry::shared().classNamedAs<QVActionClass>(QStringLiteral("TestAlphaShortcut"));
