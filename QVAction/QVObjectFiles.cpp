@@ -159,29 +159,29 @@ void QVObjectFiles::copyObjectsFromResourcesPath(const QString &from, const QStr
 
 namespace {
 
-// The property-list name of a value's type, for log lines a user reads beside the file.
+// The property-list name of a value's type with its article, for log lines a user reads beside the file.
 QString plistTypeName(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QString:
-        return QStringLiteral("string");
+        return QStringLiteral("a string");
     case QMetaType::Bool:
-        return QStringLiteral("boolean");
+        return QStringLiteral("a boolean");
     case QMetaType::Double:
-        return QStringLiteral("real");
+        return QStringLiteral("a real");
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        return QStringLiteral("integer");
+        return QStringLiteral("an integer");
     case QMetaType::QByteArray:
         return QStringLiteral("data");
     case QMetaType::QDateTime:
-        return QStringLiteral("date");
+        return QStringLiteral("a date");
     case QMetaType::QVariantList:
-        return QStringLiteral("array");
+        return QStringLiteral("an array");
     default:
-        return QString::fromLatin1(value.typeName());
+        return QStringLiteral("a %1").arg(QString::fromLatin1(value.typeName()));
     }
 }
 
@@ -229,7 +229,7 @@ QVObjectFiles::ReadResult QVObjectFiles::readObjectFile(const QString &folder, K
             if (stray == StrayElements::Refuse)
                 return fail(
                     QStringLiteral("%1: element %2 of \"%3\" is not a dictionary").arg(result.path).arg(i).arg(key));
-            result.skippedElements.append(QStringLiteral("element %1 of \"%2\" is a %3, not a dictionary")
+            result.skippedElements.append(QStringLiteral("element %1 of \"%2\" is %3, not a dictionary")
                                               .arg(i)
                                               .arg(key, plistTypeName(list.at(i))));
         }

@@ -28,13 +28,17 @@ public:
     /// (Re)loads the six object files into QVEngineStores::current(): clears the last-run
     /// slots, empties the stores and fills them under the report lock, posts
     /// "EndInitNotification", releases the lock, and only then shows the alerts collected
-    /// meanwhile (unreadable object files, showAlertAfterLoading()). Main thread.
+    /// meanwhile (unreadable object files, showAlertAfterLoading()), alerts of one title
+    /// merged into one, as notices that nothing waits on. Logs one line per file with its
+    /// number of objects; the objects themselves only with the TraceAppEng switch. An element
+    /// of an array that is not a dictionary is left out with a log line. Main thread.
     void readPrefs();
 
     /// True while readPrefs() holds the report lock.
     bool isLoading() const;
-    /// Shows an alert now, or, while readPrefs() is loading, right after it has released the
-    /// report lock (a store that meets a missing plug-in uses this). Main thread.
+    /// Shows a notice now, or, while readPrefs() is loading, right after it has released the
+    /// report lock (a store that meets a missing plug-in uses this). Never waits for the
+    /// user. Main thread.
     void showAlertAfterLoading(const QString &title, const QString &message, const QString &button);
 
     /// Called by readPrefs() before it takes the report lock, to clear the runner's last-run

@@ -7,8 +7,11 @@
 #include "PropertyList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointF>
 #include <QSet>
+
+#include <sys/stat.h>
 
 using namespace engine_test;
 using Kind = QVObjectFiles::Kind;
@@ -86,6 +89,32 @@ TEST(ObjectFiles, ReadingGivesTheArrayOrAClearError)
         if (c.bytes) {
             EXPECT_EQ(fileBytes(dir.path("Menus.plist")), *c.bytes);
         }
+    }
+}
+
+// The engine, which never writes the files, skips elements it cannot use; what is not a regular
+// file is refused without being opened.
+TEST(ObjectFiles, StrayElementsSkippedAndOnlyRegularFilesRead)
+{
+    qova::test::TempDir dir;
+    const QVariantMap object {{"menuID", 4}};
+    dir.writeFile("Menus.plist",
+        qova::PropertyList::toData(
+            QVariantMap {{"nextID", 5}, {"menusarray", QVariantList {"stray", object, QVariantList(), object}}}));
+    const auto skipped = QVObjectFiles::readObjectFile(dir.path(), Kind::Menus, QVObjectFiles::StrayElements::Skip);
+    EXPECT_EQ(skipped.status, Status::Ok);
+    EXPECT_EQ(skipped.array, QVariantList({object, object}));
+    EXPECT_EQ(skipped.skippedElements,
+        QStringList({"element 0 of \"menusarray\" is a string, not a dictionary",
+            "element 2 of \"menusarray\" is an array, not a dictionary"}));
+    EXPECT_EQ(QVObjectFiles::readObjectFile(dir.path(), Kind::Menus).status, Status::Unreadable);
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path("Palettes.plist")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.path("Shortcuts.plist")));
+    for (Kind kind : {Kind::Palettes, Kind::Shortcuts}) {
+        const auto result = QVObjectFiles::readObjectFile(dir.path(), kind, QVObjectFiles::StrayElements::Skip);
+        EXPECT_EQ(result.status, Status::Unreadable);
+        EXPECT_TRUE(result.error.endsWith("not a regular file")) << qPrintable(result.error);
     }
 }
 

@@ -294,6 +294,18 @@ TEST_F(EngineSurface, BadSurroundingsLeaveTheRestWorking)
                 ASSERT_TRUE(PropertyList::writeFile(path, file));
             },
             "element 0 of \"shortcutsarray\" is a string, not a dictionary; left out", nullptr},
+        {"actions of two classes whose plug-ins are missing",
+            [](const QString &objects) {
+                const QString path = objects + "/Actions.plist";
+                QVariantMap file = PropertyList::readDictionaryFile(path);
+                QVariantList actions = file.value("actionsarray").toList();
+                for (const char *cls : {"GoneOneShortcut", "GoneTwoShortcut"})
+                    actions.append(QVariantMap {{"actionclass", cls}, {"actionID", 900 + int(actions.size())},
+                        {"actionname", cls}, {"actiondata", QVariantMap()}});
+                file.insert("actionsarray", actions);
+                ASSERT_TRUE(PropertyList::writeFile(path, file));
+            },
+            "GoneTwoShortcut", "A plug-in is missing"},
         {"a FIFO as Palettes.plist",
             [](const QString &objects) {
                 const QString path = objects + "/Palettes.plist";
@@ -317,7 +329,7 @@ TEST_F(EngineSurface, BadSurroundingsLeaveTheRestWorking)
         const QDBusMessage list = callEngine(QStringLiteral("GetShortCutList"));
         EXPECT_EQ(list.type(), QDBusMessage::ReplyMessage) << qPrintable(list.errorMessage());
         if (c.alertTitle)
-            EXPECT_TRUE(shownWindowTitles().contains(c.alertTitle)) << "the alert waits for the user meanwhile";
+            EXPECT_EQ(shownWindowTitles().count(c.alertTitle), 1) << "one alert waits for the user meanwhile";
         if (c.logLine)
             EXPECT_TRUE(m_engine->output().contains(c.logLine)) << qPrintable(m_engine->output());
 
