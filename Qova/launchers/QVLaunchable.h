@@ -4,6 +4,11 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+class QVLauncher;
+
 /// An object that a launcher runs when it fires: a shortcut, a menu or a palette. It links
 /// itself to each launcher it refers to (QVLauncher::addLinkedObject) while it is read, tells
 /// the launcher when it becomes active or inactive (activateObject / deactivateObject), and
@@ -34,4 +39,9 @@ public:
     /// object again on its repeat ticks (that would stop it); sleep and shut-down launchers
     /// wait for it. Objects that are not shortcuts answer false.
     virtual bool isRunning() const { return false; }
+
+protected:
+    /// Before the object goes: gives back its count to each launcher if it is active
+    /// (deactivateObject), then removes itself from each (removeLinkedObject).
+    void releaseLaunchers(const std::vector<std::weak_ptr<QVLauncher>> &launchers, bool activated);
 };

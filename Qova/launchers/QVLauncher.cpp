@@ -18,6 +18,20 @@ Q_LOGGING_CATEGORY(lcQVLaunchers, "qova.engine.launchers")
 
 QVLaunchable::~QVLaunchable() = default;
 
+void QVLaunchable::releaseLaunchers(const std::vector<std::weak_ptr<QVLauncher>> &launchers, bool activated)
+{
+    if (activated) {
+        for (const auto &weak : launchers) {
+            if (auto launcher = weak.lock())
+                launcher->deactivateObject(this);
+        }
+    }
+    for (const auto &weak : launchers) {
+        if (auto launcher = weak.lock())
+            launcher->removeLinkedObject(this);
+    }
+}
+
 namespace {
 
 // The shortest interval between the runs of a repeating launcher. A stored delay of 0 (what a

@@ -381,16 +381,7 @@ void QVMenu::beforeDealloc()
     if (m_dealt)
         return;
     m_dealt = true;
-    if (m_isActivated) {
-        for (const auto &weak : m_launchers) {
-            if (auto launcher = weak.lock())
-                launcher->deactivateObject(this);
-        }
-    }
-    for (const auto &weak : m_launchers) {
-        if (auto launcher = weak.lock())
-            launcher->removeLinkedObject(this);
-    }
+    releaseLaunchers(m_launchers, m_isActivated);
     m_launchers.clear();
     QVContextsManager::sharedManager().unlinkObject(*this, m_contextIDs);
     m_isActivated = false;

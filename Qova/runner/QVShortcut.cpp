@@ -319,16 +319,7 @@ void QVShortcut::beforeDealloc()
     if (QVAppl::TraceAppEng())
         qCInfo(lcQVShortcut, "QVShortcut beforeDealloc %s", qPrintable(description()));
     // Launchers count the active objects that hold their keys: give the count back first.
-    if (m_isActivated) {
-        for (const auto &weak : m_launchers) {
-            if (auto launcher = weak.lock())
-                launcher->deactivateObject(this);
-        }
-    }
-    for (const auto &weak : m_launchers) {
-        if (auto launcher = weak.lock())
-            launcher->removeLinkedObject(this);
-    }
+    releaseLaunchers(m_launchers, m_isActivated);
     m_linked = false;
     QVShortcutContexts::current()->unlinkShortcut(*this, m_contextIDs);
     m_activatedCount = 0;
