@@ -11,6 +11,7 @@
 #include "QVHostServices.h"
 #include "QVLauncher.h"
 #include "QVMPLog.h"
+#include "QVMPReferences.h"
 #include "QVMPStores.h"
 #include "QVShortcut.h"
 #include "UndoManager.h"
@@ -39,7 +40,6 @@ const QString kActionID = QStringLiteral("menuitemactionID");
 const QString kMenuID = QStringLiteral("menuitemmenuID");
 
 const QString kLauncherRefID = QStringLiteral("cutlauncherID");
-const QString kContextRefID = QStringLiteral("cutcontextID");
 
 QVEIDCounter s_counter;
 bool s_defaultInBar = false;
@@ -66,13 +66,6 @@ QVariant itemParam(const QVariant &item, const QString &key)
 std::optional<quint32> itemObjectID(const QVariant &item, const QString &key)
 {
     return QVEValues::idValue(itemParam(item, key));
-}
-
-QString countedText(const QString &key, const QString &defaultFormat, const QString &first, qsizetype count)
-{
-    if (count == 1)
-        return first;
-    return QVEStrings::format(key, defaultFormat, {first, QString::number(count)});
 }
 
 } // namespace
@@ -111,9 +104,9 @@ void QVMenu::read(const QVariantMap &dictionary)
     // Items are linked later (linkToItemObjects): a submenu may come later in the file.
     m_items = QVEValues::listValue(dictionary.value(kItems));
     m_launchers = QVEValues::listValue(dictionary.value(kLaunchers));
-    linkReferences(m_launchers, true, true);
+    QVMPReferences::linkReferences(this, m_launchers, true, true);
     m_contexts = QVEValues::listValue(dictionary.value(kContexts));
-    linkReferences(m_contexts, false, true);
+    QVMPReferences::linkReferences(this, m_contexts, false, true);
     m_editorRect = QVEValues::rectFromValue(dictionary.value(kEditorRect));
 }
 
@@ -299,7 +292,8 @@ QString QVMenu::itemsValue() const
     default:
         break;
     }
-    return countedText(QStringLiteral("ActionValue2"), QStringLiteral("%1 and %2 items"), text, m_items.size());
+    return QVMPReferences::countedText(
+        QStringLiteral("ActionValue2"), QStringLiteral("%1 and %2 items"), text, m_items.size());
 }
 
 QImage QVMenu::itemsImageValue() const
@@ -331,40 +325,22 @@ QImage QVMenu::itemsImageValue() const
 
 QString QVMenu::contextsValue() const
 {
-    if (m_contexts.isEmpty())
-        return QVEStrings::localized(QStringLiteral("Aucun"), QStringLiteral("None"));
-    const auto context
-        = QVMPStores::context(QVEValues::idOr0(QVEValues::mapValue(m_contexts.first()).value(kContextRefID)));
-    return countedText(QStringLiteral("ContextValue2"), QStringLiteral("%1 and %2 contexts"),
-        context ? context->nameValue() : QString(), m_contexts.size());
+    return QVMPReferences::contextsValue(m_contexts);
 }
 
 QImage QVMenu::contextsImageValue() const
 {
-    if (m_contexts.isEmpty())
-        return QVEImages::emptyImage(16);
-    const auto context
-        = QVMPStores::context(QVEValues::idOr0(QVEValues::mapValue(m_contexts.first()).value(kContextRefID)));
-    return context ? context->imageValueWithSize(16) : QImage();
+    return QVMPReferences::contextsImageValue(m_contexts);
 }
 
 QString QVMenu::launchersValue() const
 {
-    if (m_launchers.isEmpty())
-        return QVEStrings::localized(QStringLiteral("Aucun"), QStringLiteral("None"));
-    const auto launcher
-        = QVMPStores::launcher(QVEValues::idOr0(QVEValues::mapValue(m_launchers.first()).value(kLauncherRefID)));
-    return countedText(QStringLiteral("LauncherValue2"), QStringLiteral("%1 and %2 launchers"),
-        launcher ? launcher->nameValue() : QString(), m_launchers.size());
+    return QVMPReferences::launchersValue(m_launchers);
 }
 
 QImage QVMenu::launchersImageValue() const
 {
-    if (m_launchers.isEmpty())
-        return QVEImages::emptyImage(16);
-    const auto launcher
-        = QVMPStores::launcher(QVEValues::idOr0(QVEValues::mapValue(m_launchers.first()).value(kLauncherRefID)));
-    return launcher ? launcher->imageValue() : QImage();
+    return QVMPReferences::launchersImageValue(m_launchers);
 }
 
 // ---- Setters ----
@@ -445,18 +421,18 @@ bool QVMenu::setItemsDictArray(const QVariantList &items)
 
 void QVMenu::setLaunchersDictArray(const QVariantList &references)
 {
-    linkReferences(m_launchers, true, false);
+    QVMPReferences::linkReferences(this, m_launchers, true, false);
     m_launchers = references;
     m_dict.insert(kLaunchers, references);
-    linkReferences(m_launchers, true, true);
+    QVMPReferences::linkReferences(this, m_launchers, true, true);
 }
 
 void QVMenu::setContextsDictArray(const QVariantList &references)
 {
-    linkReferences(m_contexts, false, false);
+    QVMPReferences::linkReferences(this, m_contexts, false, false);
     m_contexts = references;
     m_dict.insert(kContexts, references);
-    linkReferences(m_contexts, false, true);
+    QVMPReferences::linkReferences(this, m_contexts, false, true);
 }
 
 // ---- Submenus ----
@@ -526,50 +502,14 @@ void QVMenu::linkItems(const QVariantList &items, bool link)
     }
 }
 
-void QVMenu::linkReferences(const QVariantList &references, bool launchers, bool link)
-{
-    for (const QVariant &reference : references) {
-        const QVariantMap map = QVEValues::mapValue(reference);
-        if (launchers) {
-            if (const auto id = QVEValues::idValue(map.value(kLauncherRefID)))
-                if (const auto launcher = QVMPStores::launcher(*id))
-                    link ? launcher->addLinkedObject(this) : launcher->removeLinkedObject(this);
-        } else if (const auto id = QVEValues::idValue(map.value(kContextRefID))) {
-            if (const auto context = QVMPStores::context(*id))
-                link ? context->addLinkedObject(this) : context->removeLinkedObject(this);
-        }
-    }
-}
-
 void QVMenu::linkToItemObjects()
 {
     linkItems(m_items, true);
 }
 
-namespace {
-
-// Index of the first reference equal to the old one as a whole (both keys), or -1.
-qsizetype indexOfReference(const QVariantList &references, const QVariantMap &reference)
-{
-    for (qsizetype i = 0; i < references.size(); ++i)
-        if (QVEValues::plistEqual(references.at(i), reference))
-            return i;
-    return -1;
-}
-
-qsizetype indexOfReferenceID(const QVariantList &references, const QString &key, quint32 id)
-{
-    for (qsizetype i = 0; i < references.size(); ++i)
-        if (QVEValues::idValue(QVEValues::mapValue(references.at(i)).value(key)) == id)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 void QVMenu::replaceLauncherDict(const QVariantMap &oldReference, const QVariantMap &newReference)
 {
-    const qsizetype index = indexOfReference(m_launchers, oldReference);
+    const qsizetype index = QVMPReferences::indexOfReference(m_launchers, oldReference);
     if (index < 0)
         return;
     QVariantList references = m_launchers;
@@ -579,7 +519,7 @@ void QVMenu::replaceLauncherDict(const QVariantMap &oldReference, const QVariant
 
 void QVMenu::replaceContextDict(const QVariantMap &oldReference, const QVariantMap &newReference)
 {
-    const qsizetype index = indexOfReference(m_contexts, oldReference);
+    const qsizetype index = QVMPReferences::indexOfReference(m_contexts, oldReference);
     if (index < 0)
         return;
     QVariantList references = m_contexts;
@@ -641,21 +581,11 @@ void QVMenu::removeAuxObjects(const QList<QVAuxObject *> &objects)
         return;
     for (QVAuxObject *object : objects) {
         if (auto *launcher = dynamic_cast<QVLauncher *>(object)) {
-            if (!launcher->isLinkedToObject(this))
-                continue;
-            QVariantList references = m_launchers;
-            const qsizetype index = indexOfReferenceID(references, kLauncherRefID, launcher->IDValue());
-            if (index >= 0)
-                references.removeAt(index);
-            setLaunchersDictArray(references);
+            if (launcher->isLinkedToObject(this))
+                setLaunchersDictArray(QVMPReferences::withoutLauncherID(m_launchers, launcher->IDValue()));
         } else if (auto *context = dynamic_cast<QVContext *>(object)) {
-            if (!context->isLinkedToObject(this))
-                continue;
-            QVariantList references = m_contexts;
-            const qsizetype index = indexOfReferenceID(references, kContextRefID, context->IDValue());
-            if (index >= 0)
-                references.removeAt(index);
-            setContextsDictArray(references);
+            if (context->isLinkedToObject(this))
+                setContextsDictArray(QVMPReferences::withoutContextID(m_contexts, context->IDValue()));
         } else if (auto *action = dynamic_cast<QVAction *>(object)) {
             QVariantList items = m_items;
             const qsizetype index = indexOfActionWithDict({{QStringLiteral("actionID"), action->IDValue()}}, 0);
@@ -724,7 +654,7 @@ void QVMenu::willDeleteWithAuxObjects(bool aux)
                 QVMPStores::deleteLauncherSilently(*id);
         }
     }
-    linkReferences(m_contexts, false, false);
+    QVMPReferences::linkReferences(this, m_contexts, false, false);
     if (m_editor && !m_isNew)
         m_editor->abortEditing();
 }
@@ -766,10 +696,10 @@ void QVMenu::settleLinks()
     // listed the menu or palette already or came back from undo without it.
     linkItems(m_items, false);
     linkItems(m_items, true);
-    linkReferences(m_launchers, true, false);
-    linkReferences(m_launchers, true, true);
-    linkReferences(m_contexts, false, false);
-    linkReferences(m_contexts, false, true);
+    QVMPReferences::linkReferences(this, m_launchers, true, false);
+    QVMPReferences::linkReferences(this, m_launchers, true, true);
+    QVMPReferences::linkReferences(this, m_contexts, false, false);
+    QVMPReferences::linkReferences(this, m_contexts, false, true);
 }
 
 qova::UndoManager *QVMenu::undoManager()

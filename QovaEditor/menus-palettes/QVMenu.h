@@ -183,7 +183,6 @@ private:
     QVMenu() = default;
     void read(const QVariantMap &dictionary);
     void linkItems(const QVariantList &items, bool link);
-    void linkReferences(const QVariantList &references, bool launchers, bool link);
     static QMenu *buildMenu(const QVariantList &items, bool showImage, bool showCombo, QSet<quint32> &chain);
 
     QVariantMap m_dict;

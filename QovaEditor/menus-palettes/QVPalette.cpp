@@ -8,6 +8,7 @@
 #include "QVEStrings.h"
 #include "QVEValues.h"
 #include "QVLauncher.h"
+#include "QVMPReferences.h"
 #include "QVMPStores.h"
 #include "QVShortcut.h"
 #include "TextForms.h"
@@ -37,9 +38,6 @@ const QString kItemParams = QStringLiteral("paletteitemparams");
 const QString kShortcutID = QStringLiteral("paletteitemshortcutID");
 const QString kActionID = QStringLiteral("paletteitemactionID");
 
-const QString kLauncherRefID = QStringLiteral("cutlauncherID");
-const QString kContextRefID = QStringLiteral("cutcontextID");
-
 QVEIDCounter s_counter;
 bool s_showActive = false;
 int s_locationOrigin = 0;
@@ -59,29 +57,6 @@ int itemType(const QVariant &item)
 std::optional<quint32> itemObjectID(const QVariant &item, const QString &key)
 {
     return QVEValues::idValue(QVEValues::mapValue(QVEValues::mapValue(item).value(kItemParams)).value(key));
-}
-
-QString countedText(const QString &key, const QString &defaultFormat, const QString &first, qsizetype count)
-{
-    if (count == 1)
-        return first;
-    return QVEStrings::format(key, defaultFormat, {first, QString::number(count)});
-}
-
-qsizetype indexOfReference(const QVariantList &references, const QVariantMap &reference)
-{
-    for (qsizetype i = 0; i < references.size(); ++i)
-        if (QVEValues::plistEqual(references.at(i), reference))
-            return i;
-    return -1;
-}
-
-qsizetype indexOfReferenceID(const QVariantList &references, const QString &key, quint32 id)
-{
-    for (qsizetype i = 0; i < references.size(); ++i)
-        if (QVEValues::idValue(QVEValues::mapValue(references.at(i)).value(key)) == id)
-            return i;
-    return -1;
 }
 
 } // namespace
@@ -114,9 +89,9 @@ void QVPalette::read(const QVariantMap &dictionary)
     m_items = QVEValues::listValue(dictionary.value(kItems));
     linkItems(m_items, true);
     m_launchers = QVEValues::listValue(dictionary.value(kLaunchers));
-    linkReferences(m_launchers, true, true);
+    QVMPReferences::linkReferences(this, m_launchers, true, true);
     m_contexts = QVEValues::listValue(dictionary.value(kContexts));
-    linkReferences(m_contexts, false, true);
+    QVMPReferences::linkReferences(this, m_contexts, false, true);
     m_editorRect = QVEValues::rectFromValue(dictionary.value(kEditorRect));
 }
 
@@ -310,7 +285,8 @@ QString QVPalette::itemsValue() const
             if (const auto action = QVMPStores::action(*id))
                 text = action->linkNameValue();
     }
-    return countedText(QStringLiteral("ActionValue2"), QStringLiteral("%1 and %2 items"), text, m_items.size());
+    return QVMPReferences::countedText(
+        QStringLiteral("ActionValue2"), QStringLiteral("%1 and %2 items"), text, m_items.size());
 }
 
 QImage QVPalette::itemsImageValue() const
@@ -332,40 +308,22 @@ QImage QVPalette::itemsImageValue() const
 
 QString QVPalette::contextsValue() const
 {
-    if (m_contexts.isEmpty())
-        return QVEStrings::localized(QStringLiteral("Aucun"), QStringLiteral("None"));
-    const auto context
-        = QVMPStores::context(QVEValues::idOr0(QVEValues::mapValue(m_contexts.first()).value(kContextRefID)));
-    return countedText(QStringLiteral("ContextValue2"), QStringLiteral("%1 and %2 contexts"),
-        context ? context->nameValue() : QString(), m_contexts.size());
+    return QVMPReferences::contextsValue(m_contexts);
 }
 
 QImage QVPalette::contextsImageValue() const
 {
-    if (m_contexts.isEmpty())
-        return QVEImages::emptyImage(16);
-    const auto context
-        = QVMPStores::context(QVEValues::idOr0(QVEValues::mapValue(m_contexts.first()).value(kContextRefID)));
-    return context ? context->imageValueWithSize(16) : QImage();
+    return QVMPReferences::contextsImageValue(m_contexts);
 }
 
 QString QVPalette::launchersValue() const
 {
-    if (m_launchers.isEmpty())
-        return QVEStrings::localized(QStringLiteral("Aucun"), QStringLiteral("None"));
-    const auto launcher
-        = QVMPStores::launcher(QVEValues::idOr0(QVEValues::mapValue(m_launchers.first()).value(kLauncherRefID)));
-    return countedText(QStringLiteral("LauncherValue2"), QStringLiteral("%1 and %2 launchers"),
-        launcher ? launcher->nameValue() : QString(), m_launchers.size());
+    return QVMPReferences::launchersValue(m_launchers);
 }
 
 QImage QVPalette::launchersImageValue() const
 {
-    if (m_launchers.isEmpty())
-        return QVEImages::emptyImage(16);
-    const auto launcher
-        = QVMPStores::launcher(QVEValues::idOr0(QVEValues::mapValue(m_launchers.first()).value(kLauncherRefID)));
-    return launcher ? launcher->imageValue() : QImage();
+    return QVMPReferences::launchersImageValue(m_launchers);
 }
 
 // ---- Setters ----
@@ -446,18 +404,18 @@ void QVPalette::setItemsDictArray(const QVariantList &items)
 
 void QVPalette::setLaunchersDictArray(const QVariantList &references)
 {
-    linkReferences(m_launchers, true, false);
+    QVMPReferences::linkReferences(this, m_launchers, true, false);
     m_launchers = references;
     m_dict.insert(kLaunchers, references);
-    linkReferences(m_launchers, true, true);
+    QVMPReferences::linkReferences(this, m_launchers, true, true);
 }
 
 void QVPalette::setContextsDictArray(const QVariantList &references)
 {
-    linkReferences(m_contexts, false, false);
+    QVMPReferences::linkReferences(this, m_contexts, false, false);
     m_contexts = references;
     m_dict.insert(kContexts, references);
-    linkReferences(m_contexts, false, true);
+    QVMPReferences::linkReferences(this, m_contexts, false, true);
 }
 
 // ---- Links ----
@@ -474,21 +432,6 @@ void QVPalette::linkItems(const QVariantList &items, bool link)
             if (const auto id = itemObjectID(entry, kActionID))
                 if (const auto action = QVMPStores::action(*id))
                     link ? action->addLinkedObject(this) : action->removeLinkedObject(this);
-        }
-    }
-}
-
-void QVPalette::linkReferences(const QVariantList &references, bool launchers, bool link)
-{
-    for (const QVariant &reference : references) {
-        const QVariantMap map = QVEValues::mapValue(reference);
-        if (launchers) {
-            if (const auto id = QVEValues::idValue(map.value(kLauncherRefID)))
-                if (const auto launcher = QVMPStores::launcher(*id))
-                    link ? launcher->addLinkedObject(this) : launcher->removeLinkedObject(this);
-        } else if (const auto id = QVEValues::idValue(map.value(kContextRefID))) {
-            if (const auto context = QVMPStores::context(*id))
-                link ? context->addLinkedObject(this) : context->removeLinkedObject(this);
         }
     }
 }
@@ -511,7 +454,7 @@ void QVPalette::replaceActionDict(const QVariantMap &oldAction, const QVariantMa
 
 void QVPalette::replaceLauncherDict(const QVariantMap &oldReference, const QVariantMap &newReference)
 {
-    const qsizetype index = indexOfReference(m_launchers, oldReference);
+    const qsizetype index = QVMPReferences::indexOfReference(m_launchers, oldReference);
     if (index < 0)
         return;
     QVariantList references = m_launchers;
@@ -521,7 +464,7 @@ void QVPalette::replaceLauncherDict(const QVariantMap &oldReference, const QVari
 
 void QVPalette::replaceContextDict(const QVariantMap &oldReference, const QVariantMap &newReference)
 {
-    const qsizetype index = indexOfReference(m_contexts, oldReference);
+    const qsizetype index = QVMPReferences::indexOfReference(m_contexts, oldReference);
     if (index < 0)
         return;
     QVariantList references = m_contexts;
@@ -566,21 +509,11 @@ void QVPalette::removeAuxObjects(const QList<QVAuxObject *> &objects)
         return;
     for (QVAuxObject *object : objects) {
         if (auto *launcher = dynamic_cast<QVLauncher *>(object)) {
-            if (!launcher->isLinkedToObject(this))
-                continue;
-            QVariantList references = m_launchers;
-            const qsizetype index = indexOfReferenceID(references, kLauncherRefID, launcher->IDValue());
-            if (index >= 0)
-                references.removeAt(index);
-            setLaunchersDictArray(references);
+            if (launcher->isLinkedToObject(this))
+                setLaunchersDictArray(QVMPReferences::withoutLauncherID(m_launchers, launcher->IDValue()));
         } else if (auto *context = dynamic_cast<QVContext *>(object)) {
-            if (!context->isLinkedToObject(this))
-                continue;
-            QVariantList references = m_contexts;
-            const qsizetype index = indexOfReferenceID(references, kContextRefID, context->IDValue());
-            if (index >= 0)
-                references.removeAt(index);
-            setContextsDictArray(references);
+            if (context->isLinkedToObject(this))
+                setContextsDictArray(QVMPReferences::withoutContextID(m_contexts, context->IDValue()));
         } else if (auto *action = dynamic_cast<QVAction *>(object)) {
             QVariantList items = m_items;
             const qsizetype index = indexOfActionWithDict({{QStringLiteral("actionID"), action->IDValue()}}, 0);
@@ -613,8 +546,8 @@ void QVPalette::willDeleteWithAuxObjects(bool aux)
             }
         }
     }
-    linkReferences(m_launchers, true, false);
-    linkReferences(m_contexts, false, false);
+    QVMPReferences::linkReferences(this, m_launchers, true, false);
+    QVMPReferences::linkReferences(this, m_contexts, false, false);
     if (m_editor && !m_isNew)
         m_editor->abortEditing();
 }
@@ -656,10 +589,10 @@ void QVPalette::settleLinks()
     // listed the menu or palette already or came back from undo without it.
     linkItems(m_items, false);
     linkItems(m_items, true);
-    linkReferences(m_launchers, true, false);
-    linkReferences(m_launchers, true, true);
-    linkReferences(m_contexts, false, false);
-    linkReferences(m_contexts, false, true);
+    QVMPReferences::linkReferences(this, m_launchers, true, false);
+    QVMPReferences::linkReferences(this, m_launchers, true, true);
+    QVMPReferences::linkReferences(this, m_contexts, false, false);
+    QVMPReferences::linkReferences(this, m_contexts, false, true);
 }
 
 qova::UndoManager *QVPalette::undoManager()

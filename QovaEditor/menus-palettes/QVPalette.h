@@ -152,7 +152,6 @@ private:
     QVPalette() = default;
     void read(const QVariantMap &dictionary);
     void linkItems(const QVariantList &items, bool link);
-    void linkReferences(const QVariantList &references, bool launchers, bool link);
 
     QVariantMap m_dict;
     quint32 m_id = 0;
