@@ -12,6 +12,7 @@
 #include "QVLauncher.h"
 #include "QVMPExport.h"
 #include "QVMPLog.h"
+#include "QVMPPaste.h"
 #include "QVMPStores.h"
 #include "QVMenu.h"
 
@@ -271,13 +272,8 @@ void QVEMenusManager::pasteShortcutsWithPasteboard(const QMimeData *pasteboard)
     if (!shortcuts)
         return;
     newMenuWithShortcuts(*shortcuts);
-    if (shortcuts->size() == 1)
-        setUndoTitle(
-            QVEStrings::format(QStringLiteral("AnnulerCollerRaccourci"), QStringLiteral("Paste Shortcut \"%1\""),
-                {QVEValues::stringValue(QVEValues::mapValue(shortcuts->first()).value(QStringLiteral("cutname")))}));
-    else if (shortcuts->size() > 1)
-        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerCollerRaccourcis"), QStringLiteral("Paste %1 Shortcuts"),
-            {QString::number(shortcuts->size())}));
+    if (!shortcuts->isEmpty())
+        setUndoTitle(QVMPPaste::shortcutsUndoTitle(*shortcuts));
 }
 
 void QVEMenusManager::pasteActionsWithPasteboard(const QMimeData *pasteboard)
@@ -287,12 +283,8 @@ void QVEMenusManager::pasteActionsWithPasteboard(const QMimeData *pasteboard)
     if (!actions)
         return;
     newMenuWithActions(*actions);
-    if (actions->size() == 1)
-        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerCollerAction"), QStringLiteral("Paste Action \"%1\""),
-            {QVEValues::stringValue(QVEValues::mapValue(actions->first()).value(QStringLiteral("actionname")))}));
-    else if (actions->size() > 1)
-        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerCollerActions"), QStringLiteral("Paste %1 Actions"),
-            {QString::number(actions->size())}));
+    if (!actions->isEmpty())
+        setUndoTitle(QVMPPaste::actionsUndoTitle(*actions));
 }
 
 QMimeData *QVEMenusManager::copyMenusID(const QList<quint32> &ids) const

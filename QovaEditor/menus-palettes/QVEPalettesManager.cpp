@@ -12,6 +12,7 @@
 #include "QVLauncher.h"
 #include "QVMPExport.h"
 #include "QVMPLog.h"
+#include "QVMPPaste.h"
 #include "QVMPStores.h"
 #include "QVPalette.h"
 #include "QVShortcut.h"
@@ -269,13 +270,8 @@ void QVEPalettesManager::pasteShortcutsWithPasteboard(const QMimeData *pasteboar
     if (!shortcuts)
         return;
     newPaletteWithShortcuts(*shortcuts);
-    if (shortcuts->size() == 1)
-        setUndoTitle(
-            QVEStrings::format(QStringLiteral("AnnulerCollerRaccourci"), QStringLiteral("Paste Shortcut \"%1\""),
-                {QVEValues::stringValue(QVEValues::mapValue(shortcuts->first()).value(QStringLiteral("cutname")))}));
-    else if (shortcuts->size() > 1)
-        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerCollerRaccourcis"), QStringLiteral("Paste %1 Shortcuts"),
-            {QString::number(shortcuts->size())}));
+    if (!shortcuts->isEmpty())
+        setUndoTitle(QVMPPaste::shortcutsUndoTitle(*shortcuts));
 }
 
 void QVEPalettesManager::pasteActionsWithPasteboard(const QMimeData *pasteboard)
@@ -285,12 +281,8 @@ void QVEPalettesManager::pasteActionsWithPasteboard(const QMimeData *pasteboard)
     if (!actions)
         return;
     newPaletteWithActions(*actions);
-    if (actions->size() == 1)
-        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerCollerAction"), QStringLiteral("Paste Action \"%1\""),
-            {QVEValues::stringValue(QVEValues::mapValue(actions->first()).value(QStringLiteral("actionname")))}));
-    else if (actions->size() > 1)
-        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerCollerActions"), QStringLiteral("Paste %1 Actions"),
-            {QString::number(actions->size())}));
+    if (!actions->isEmpty())
+        setUndoTitle(QVMPPaste::actionsUndoTitle(*actions));
 }
 
 void QVEPalettesManager::duplicatePalettesID(const QList<quint32> &ids)
