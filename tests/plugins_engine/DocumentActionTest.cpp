@@ -1,6 +1,7 @@
 // The document action's engine half, loaded as the engine loads it, opening fixture documents
 // with a fixture desktop entry whose program records its arguments, and showing the recently
 // used documents of a fixture list in the engine's floating menu.
+#include "ThreadedActionRun.h"
 #include "support/TempDir.h"
 
 #include <Bundle.h>
@@ -22,59 +23,20 @@
 #include <thread>
 
 using qova::test::TempDir;
+using qova::test::ThreadedActionRun;
 
 namespace {
 
-class Runner : public QVActionRunner
-{
-public:
-    void setActionTerminatesWithoutError(const std::shared_ptr<QVAction> &) override { report(std::nullopt); }
-    void setErrorWhenRunning(const QString &error, const std::shared_ptr<QVAction> &) override { report(error); }
-    bool canGoRunning() override { return true; }
-    bool canGoRunningAfterError(const QString &) override { return false; }
-    std::atomic<bool> reported {false};
-    std::optional<QString> error() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_error;
-    }
-
-private:
-    void report(const std::optional<QString> &e)
-    {
-        std::lock_guard lock(m_mutex);
-        m_error = e;
-        reported = true;
-    }
-    mutable std::mutex m_mutex;
-    std::optional<QString> m_error;
-};
-
 // A document action on a thread of its own, the main thread serving its menu meanwhile.
-struct DocumentRun
+struct DocumentRun : ThreadedActionRun
 {
-    std::shared_ptr<Runner> runner = std::make_shared<Runner>();
-    std::thread thread;
-
     explicit DocumentRun(const QVariantMap &data)
+        : ThreadedActionRun(
+            QVAction::actionWithDictionaryInLauncher(
+                {{QStringLiteral("actionclass"), QStringLiteral("DocumentShortcut")},
+                    {QStringLiteral("actionname"), QStringLiteral("document")}, {QStringLiteral("actiondata"), data}}),
+            10000)
     {
-        const auto action = QVAction::actionWithDictionaryInLauncher(
-            {{QStringLiteral("actionclass"), QStringLiteral("DocumentShortcut")},
-                {QStringLiteral("actionname"), QStringLiteral("document")}, {QStringLiteral("actiondata"), data}});
-        thread = std::thread([action, r = runner] { action->runActionFromObjectInThread(r); });
-    }
-    ~DocumentRun()
-    {
-        (void)QTest::qWaitFor([this] { return runner->reported.load(); }, 10000);
-        if (thread.joinable())
-            thread.join();
-    }
-    std::optional<QString> result()
-    {
-        if (!QTest::qWaitFor([this] { return runner->reported.load(); }, 10000))
-            return QStringLiteral("<no report>");
-        thread.join();
-        return runner->error();
     }
 };
 

@@ -4,6 +4,7 @@
 // passwords in a gnome-keyring started for the test.
 #include "../power/SystemBusFixture.h"
 #include "NetworkShortcutData.h"
+#include "ThreadedActionRun.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -37,6 +38,7 @@
 
 using qova::test::LogCapture;
 using qova::test::TempDir;
+using qova::test::ThreadedActionRun;
 
 // The shared data model is compiled into the test as into each half; the test's copy of the
 // class makes no actions (the plug-in's own does).
@@ -47,31 +49,6 @@ std::shared_ptr<QVAction> NetworkShortcutClass::createInstance() const
 
 namespace {
 
-class Runner : public QVActionRunner
-{
-public:
-    void setActionTerminatesWithoutError(const std::shared_ptr<QVAction> &) override { report(std::nullopt); }
-    void setErrorWhenRunning(const QString &error, const std::shared_ptr<QVAction> &) override { report(error); }
-    bool canGoRunning() override { return true; }
-    bool canGoRunningAfterError(const QString &) override { return false; }
-    std::atomic<bool> reported {false};
-    std::optional<QString> error() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_error;
-    }
-
-private:
-    void report(const std::optional<QString> &e)
-    {
-        std::lock_guard lock(m_mutex);
-        m_error = e;
-        reported = true;
-    }
-    mutable std::mutex m_mutex;
-    std::optional<QString> m_error;
-};
-
 std::shared_ptr<QVAction> networkAction(const QVariantMap &data)
 {
     return QVAction::actionWithDictionaryInLauncher(
@@ -80,31 +57,15 @@ std::shared_ptr<QVAction> networkAction(const QVariantMap &data)
 }
 
 // Runs the action on a thread of its own; the main thread serves its menu meanwhile.
-struct NetworkRun
+struct NetworkRun : ThreadedActionRun
 {
-    std::shared_ptr<Runner> runner = std::make_shared<Runner>();
-    std::thread thread;
-
     explicit NetworkRun(const std::shared_ptr<QVAction> &action)
+        : ThreadedActionRun(action, 30000)
     {
-        thread = std::thread([action, r = runner] { action->runActionFromObjectInThread(r); });
     }
     explicit NetworkRun(const QVariantMap &data)
         : NetworkRun(networkAction(data))
     {
-    }
-    ~NetworkRun()
-    {
-        (void)QTest::qWaitFor([this] { return runner->reported.load(); }, 30000);
-        if (thread.joinable())
-            thread.join();
-    }
-    std::optional<QString> result()
-    {
-        if (!QTest::qWaitFor([this] { return runner->reported.load(); }, 30000))
-            return QStringLiteral("<no report>");
-        thread.join();
-        return runner->error();
     }
 };
 
