@@ -69,7 +69,7 @@ int QVUtility::runAlertPanelWithTitle(const QString &title, const QString &messa
 
 void QVUtility::showNoticePanel(const QString &title, const QString &message, const QString &button)
 {
-    const QVAlertRequest request {title, message, button, {}, {}};
+    const QVAlertRequest request {title, message, button, {}, {}, nullptr};
     auto show = [request] {
         QVAlertService::current()->showNotice(request);
     };

@@ -402,8 +402,9 @@ TEST_F(Runner, TimedOutActionRunsOnUntilAStopEndsIt)
             {shortcutDict(10, QStringLiteral("Watcher"), {Ref {1, 0, c.failing, 0.1}})});
         auto s = shortcut(10);
         ASSERT_TRUE(runToEnd(s));
-        if (c.failing != 4)
+        if (c.failing != 4) {
             EXPECT_EQ(countLines(m_log, QStringLiteral("end 1")), 0) << "the run went on without it";
+        }
         if (c.stopAfterTheRun) {
             QTest::qWait(300);
             EXPECT_EQ(countLines(m_log, QStringLiteral("end 1")), 0) << "the end of the run stops nothing";

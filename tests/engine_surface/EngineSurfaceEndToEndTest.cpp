@@ -323,15 +323,18 @@ TEST_F(EngineSurface, BadSurroundingsLeaveTheRestWorking)
         c.spoil(m_temp.path("config/Qova"));
         startEngine();
         keyboard.settleFirstKey();
-        if (c.alertTitle)
+        if (c.alertTitle) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindowTitles().contains(c.alertTitle); }, 10000));
+        }
         pressAndExpectMark(XK_p, "works");
         const QDBusMessage list = callEngine(QStringLiteral("GetShortCutList"));
         EXPECT_EQ(list.type(), QDBusMessage::ReplyMessage) << qPrintable(list.errorMessage());
-        if (c.alertTitle)
+        if (c.alertTitle) {
             EXPECT_EQ(shownWindowTitles().count(c.alertTitle), 1) << "one alert waits for the user meanwhile";
-        if (c.logLine)
+        }
+        if (c.logLine) {
             EXPECT_TRUE(m_engine->output().contains(c.logLine)) << qPrintable(m_engine->output());
+        }
 
         quitEngine();
         EXPECT_FALSE(m_engine->output().contains("QObject::")) << qPrintable(m_engine->output());

@@ -385,8 +385,9 @@ TEST_F(MenusPalettesTest, SubmenuCyclesOfAnyLengthAreRefused)
     // The chain 40 -> 41 -> 42 is allowed; each step that would lead back to 40 is not.
     ASSERT_TRUE(a->setItemsDictArray({submenuItem(41)}));
     for (const auto &step : cases) {
-        if (step.length == 3)
+        if (step.length == 3) {
             ASSERT_TRUE(b->setItemsDictArray({submenuItem(42)}));
+        }
         const QVariantList before = step.closing->itemsDictArray();
         EXPECT_FALSE(step.closing->canContainMenuID(step.target)) << "length " << step.length;
         EXPECT_FALSE(step.closing->setItemsDictArray(before + QVariantList {submenuItem(step.target)}))

@@ -60,8 +60,9 @@ protected:
     }
     void addInterface(const QString &name)
     {
-        if (!ip({"link", "add", name, "type", "dummy"}).isEmpty())
+        if (!ip({"link", "add", name, "type", "dummy"}).isEmpty()) {
             ASSERT_EQ(ip({"link", "add", name, "type", "bridge"}), QString());
+        }
         ASSERT_EQ(ip({"link", "set", name, "up"}), QString());
     }
     bool waitForMarks(const QStringList &expected) const

@@ -217,8 +217,9 @@ TEST_F(DocumentAction, RecentDocumentsMenuFromTheDesktopsList)
             titles.append(item->text());
             if (item->text() == k.choose)
                 wanted = item;
-            if (item->text() == QLatin1String("Page"))
+            if (item->text() == QLatin1String("Page")) {
                 EXPECT_FALSE(item->isEnabled()) << "a page on the web is no document to open";
+            }
         }
         EXPECT_EQ(titles, k.titles);
         ASSERT_TRUE(wanted);

@@ -253,8 +253,9 @@ TEST_F(MouseDesktop, DragsMoveInStepsWithTheButtonHeld)
         (QList<QPoint> {{100, 100}, {100, 100}, {133, 100}, {167, 100}, {200, 100}, {200, 100}}));
     // Every motion after the press is made with the button held.
     for (const Event &e : events.mid(events.indexOf(pressed.at(0)) + 1))
-        if (e.kind == 'M')
+        if (e.kind == 'M') {
             EXPECT_TRUE(e.state & XCB_BUTTON_MASK_1) << e;
+        }
 
     // Shorter than one step (no division by the step count of 0): the press, the target and
     // the release; by an offset the same.
