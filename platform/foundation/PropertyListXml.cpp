@@ -261,9 +261,8 @@ private:
             const char *name;
             Element element;
         } known[] = {{"dict", Element::Dict}, {"key", Element::Key}, {"string", Element::String},
-            {"integer", Element::Integer}, {"real", Element::Real}, {"true", Element::True},
-            {"false", Element::False}, {"array", Element::Array}, {"date", Element::Date},
-            {"data", Element::Data}};
+            {"integer", Element::Integer}, {"real", Element::Real}, {"true", Element::True}, {"false", Element::False},
+            {"array", Element::Array}, {"date", Element::Date}, {"data", Element::Data}};
         for (const auto &k : known) {
             if (name == k.name)
                 return k.element;
@@ -298,12 +297,19 @@ private:
         return true;
     }
 
-    // A document type declaration, with its internal subset in brackets if any.
+    // A document type declaration, with its quoted literals and its internal subset in brackets
+    // if any.
     bool skipDeclaration()
     {
         int brackets = 0;
+        char quote = 0;
         for (m_p += 2; m_p < m_end; ++m_p) {
-            if (*m_p == '[')
+            if (quote) {
+                if (*m_p == quote)
+                    quote = 0;
+            } else if (*m_p == '"' || *m_p == '\'')
+                quote = *m_p;
+            else if (*m_p == '[')
                 ++brackets;
             else if (*m_p == ']' && brackets > 0)
                 --brackets;
@@ -337,8 +343,7 @@ private:
         }
     }
 
-    // At '<': an opening, closing or empty element tag. Attributes are passed over; the tag
-    // ends at the first '>'.
+    // At '<': an opening, closing or empty element tag. Attributes are passed over.
     bool readTag(Tag &tag)
     {
         ++m_p;
@@ -351,8 +356,17 @@ private:
         while (m_p < m_end && !isSpace(*m_p) && *m_p != '/' && *m_p != '>')
             ++m_p;
         tag.name = QByteArrayView(name, m_p - name);
-        const char *close = static_cast<const char *>(std::memchr(m_p, '>', size_t(m_end - m_p)));
-        if (!close)
+        // A '>' inside a double-quoted attribute value does not end the tag.
+        const char *close = m_p;
+        while (close < m_end && *close != '>') {
+            if (*close == '"') {
+                close = static_cast<const char *>(std::memchr(close + 1, '"', size_t(m_end - close - 1)));
+                if (!close)
+                    return truncated();
+            }
+            ++close;
+        }
+        if (close >= m_end)
             return truncated();
         tag.empty = !tag.closing && close > m_p && close[-1] == '/';
         if (tag.name.isEmpty())
@@ -396,7 +410,7 @@ private:
         }
         if (name.size() < 2 || name[0] != '#')
             return fail(QStringLiteral("unknown entity &%1;").arg(QString::fromUtf8(name)));
-        const bool hex = name[1] == 'x';
+        const bool hex = name[1] == 'x' || name[1] == 'X';
         const QByteArrayView digits = name.sliced(hex ? 2 : 1);
         char32_t code = 0;
         bool ok = !digits.isEmpty();
@@ -432,8 +446,10 @@ private:
         if (stop + 1 < m_end && stop[0] == '<' && stop[1] == '/') {
             m_p = stop;
             text = QByteArrayView(start, stop - start);
+            m_plainText = true;
             return readEndTag(name);
         }
+        m_plainText = false;
         m_scratch.clear();
         m_p = start;
         while (true) {
@@ -469,9 +485,9 @@ private:
         if (!readTag(tag))
             return false;
         if (!tag.closing || tag.name != name)
-            return fail(QStringLiteral("<%1> closed by <%2%3>")
-                            .arg(QString::fromUtf8(name), QLatin1String(tag.closing ? "/" : ""),
-                                QString::fromUtf8(tag.name)));
+            return fail(
+                QStringLiteral("<%1> closed by <%2%3>")
+                    .arg(QString::fromUtf8(name), QLatin1String(tag.closing ? "/" : ""), QString::fromUtf8(tag.name)));
         return true;
     }
 
@@ -484,6 +500,13 @@ private:
             return {};
         QString problem;
         QVariant value;
+        // Numbers, dates and data are plain text: a reference, a comment or a CDATA section in
+        // one is damage, not a way of writing it.
+        if (!m_plainText && !tag.empty && kind != Element::String && kind != Element::Key && kind != Element::True
+            && kind != Element::False) {
+            fail(QStringLiteral("bad %1 (markup in its text)").arg(QString::fromUtf8(tag.name)));
+            return {};
+        }
         switch (kind) {
         case Element::String:
         case Element::Key:
@@ -624,6 +647,7 @@ private:
     const char *m_end;
     SharedTexts &m_texts;
     QByteArray m_scratch;
+    bool m_plainText = true;
     QString m_error;
 };
 

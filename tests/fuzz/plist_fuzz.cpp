@@ -1,13 +1,56 @@
-// Property-list reader on arbitrary bytes: never crashes, every refusal has a reason, and
-// whatever it accepts can be written in both forms and read back.
+// Property-list reader on arbitrary bytes: never crashes, every refusal has a reason, whatever
+// it accepts can be written in both forms and read back, and XML it accepts reads to the same
+// values as libplist's reading of it, wherever libplist reads it too.
 #include "PropertyList.h"
+#include "PropertyListReading.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+// Equal in type and value all the way down (QVariant's == converts between numeric types).
+bool same(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it) {
+            if (!same(it.value(), y.value(it.key())))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype k = 0; k < x.size(); ++k) {
+            if (!same(x[k], y[k]))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::Double:
+        return a.toDouble() == b.toDouble() || (std::isnan(a.toDouble()) && std::isnan(b.toDouble()));
+    default:
+        return a == b;
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -18,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (error.isEmpty())
             __builtin_trap(); // a refusal must say why
         return 0;
+    }
+    // Compared on <plist> documents of elements and text: libplist decodes damaged base64
+    // loosely (dropping bytes), nests the values of a document without <plist> into each
+    // other, and reads damaged comments, declarations and CDATA sections in ways of its own
+    // that no sound file relies on.
+    if (bytes.trimmed().startsWith("<plist") && !bytes.contains("<data") && !bytes.contains("<!")
+        && !bytes.contains("<?")) {
+        const QVariant library = qova::plistdetail::readXmlWithLibrary(bytes, &error);
+        if (library.isValid() && !same(value, library))
+            __builtin_trap(); // both read it, to different values
     }
     for (auto format : {qova::PropertyList::Format::Xml, qova::PropertyList::Format::Binary}) {
         const QByteArray written = qova::PropertyList::toData(value, format, &error);
