@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <utility>
 
 namespace qova::plistdetail {
 
@@ -230,7 +231,8 @@ class XmlReader
 {
 public:
     XmlReader(const QByteArray &bytes, SharedTexts &texts)
-        : m_p(bytes.constData())
+        : m_begin(bytes.constData())
+        , m_p(bytes.constData())
         , m_end(bytes.constData() + bytes.size())
         , m_texts(texts)
     {
@@ -238,13 +240,39 @@ public:
 
     QVariant read(QString *error)
     {
+        // A large document is read twice: first only its texts are made, one after the other,
+        // then its dictionaries and arrays around them. The texts are what the objects made
+        // from it keep; the containers go once the objects are made. Made apart, the two do not
+        // share memory pages, and the pages of the containers go back to the system as a whole
+        // instead of each staying pinned by a few texts.
+        if (m_end - m_begin >= kTwoPassSize) {
+            m_pass = Pass::Texts;
+            if (!readDocument().isValid())
+                return failed(error);
+            m_p = m_begin;
+            m_pass = Pass::Values;
+        }
         QVariant value = readDocument();
-        if (!value.isValid() && error)
-            *error = m_error.isEmpty() ? QStringLiteral("not a property list") : m_error;
+        if (!value.isValid())
+            return failed(error);
         return value;
     }
 
 private:
+#ifdef QOVA_PLIST_TWO_PASS_SIZE
+    static constexpr qsizetype kTwoPassSize = QOVA_PLIST_TWO_PASS_SIZE; // the fuzzer reads both ways
+#else
+    static constexpr qsizetype kTwoPassSize = 256 * 1024;
+#endif
+    enum class Pass { Single, Texts, Values };
+
+    QVariant failed(QString *error)
+    {
+        if (error)
+            *error = m_error.isEmpty() ? QStringLiteral("not a property list") : m_error;
+        return {};
+    }
+
     struct Tag
     {
         QByteArrayView name;
@@ -277,7 +305,10 @@ private:
         return false;
     }
 
-    bool truncated() { return fail(QStringLiteral("truncated XML")); }
+    bool truncated()
+    {
+        return fail(QStringLiteral("truncated XML"));
+    }
 
     bool at(const char *text) const
     {
@@ -491,7 +522,22 @@ private:
         return true;
     }
 
-    QString textValue(QByteArrayView text) { return m_texts.text(text.constData(), text.size()); }
+    QString textValue(QByteArrayView text)
+    {
+        switch (m_pass) {
+        case Pass::Texts:
+            m_textsMade.append(m_texts.text(text.constData(), text.size()));
+            return {};
+        case Pass::Values:
+            // The same document read again: its texts come in the same order.
+            if (m_nextText < m_textsMade.size())
+                return std::exchange(m_textsMade[m_nextText++], QString());
+            break;
+        case Pass::Single:
+            break;
+        }
+        return m_texts.text(text.constData(), text.size());
+    }
 
     QVariant scalar(const Tag &tag, Element kind)
     {
@@ -568,7 +614,8 @@ private:
                 return {};
             // Files written from our own dictionaries hold their keys in order: the hint makes
             // each insertion constant time. A repeated key keeps its last value.
-            map.insert(map.cend(), key, std::move(value));
+            if (m_pass != Pass::Texts)
+                map.insert(map.cend(), key, std::move(value));
         }
     }
 
@@ -586,7 +633,8 @@ private:
             QVariant value = readValue(tag, depth + 1);
             if (!value.isValid())
                 return {};
-            list.append(std::move(value));
+            if (m_pass != Pass::Texts)
+                list.append(std::move(value));
         }
     }
 
@@ -643,12 +691,16 @@ private:
         return readValue(tag, 1);
     }
 
+    const char *m_begin;
     const char *m_p;
     const char *m_end;
     SharedTexts &m_texts;
     QByteArray m_scratch;
     bool m_plainText = true;
     QString m_error;
+    Pass m_pass = Pass::Single;
+    QList<QString> m_textsMade;
+    qsizetype m_nextText = 0;
 };
 
 } // namespace

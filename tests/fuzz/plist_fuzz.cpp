@@ -16,14 +16,14 @@
 namespace {
 
 // Equal in type and value all the way down (QVariant's == converts between numeric types).
-bool same(const QVariant &a, const QVariant &b)
+bool same(const QVariant &ours, const QVariant &library)
 {
-    if (a.typeId() != b.typeId())
+    if (ours.typeId() != library.typeId())
         return false;
-    switch (a.typeId()) {
+    switch (ours.typeId()) {
     case QMetaType::QVariantMap: {
-        const QVariantMap x = a.toMap();
-        const QVariantMap y = b.toMap();
+        const QVariantMap x = ours.toMap();
+        const QVariantMap y = library.toMap();
         if (x.keys() != y.keys())
             return false;
         for (auto it = x.cbegin(); it != x.cend(); ++it) {
@@ -33,8 +33,8 @@ bool same(const QVariant &a, const QVariant &b)
         return true;
     }
     case QMetaType::QVariantList: {
-        const QVariantList x = a.toList();
-        const QVariantList y = b.toList();
+        const QVariantList x = ours.toList();
+        const QVariantList y = library.toList();
         if (x.size() != y.size())
             return false;
         for (qsizetype k = 0; k < x.size(); ++k) {
@@ -43,10 +43,14 @@ bool same(const QVariant &a, const QVariant &b)
         }
         return true;
     }
+    case QMetaType::QDateTime:
+        // libplist reads a date it cannot parse (one with tabs or line breaks around it, say)
+        // as 1970-01-01; ours reads the date.
+        return ours == library || library.toDateTime().toSecsSinceEpoch() == 0;
     case QMetaType::Double:
-        return a.toDouble() == b.toDouble() || (std::isnan(a.toDouble()) && std::isnan(b.toDouble()));
+        return ours.toDouble() == library.toDouble() || (std::isnan(ours.toDouble()) && std::isnan(library.toDouble()));
     default:
-        return a == b;
+        return ours == library;
     }
 }
 
@@ -64,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Compared on <plist> documents of elements and text: libplist decodes damaged base64
     // loosely (dropping bytes), nests the values of a document without <plist> into each
-    // other, and reads damaged comments, declarations and CDATA sections in ways of its own
-    // that no sound file relies on.
-    if (bytes.trimmed().startsWith("<plist") && !bytes.contains("<data") && !bytes.contains("<!")
-        && !bytes.contains("<?")) {
+    // other, and reads damaged comments, declarations, CDATA sections and attributes in ways of
+    // its own that no sound file relies on.
+    const QByteArray body = QByteArray(bytes).replace("<plist version=\"1.0\">", "<plist>");
+    if (body.trimmed().startsWith("<plist") && !body.contains("<data") && !body.contains("<!") && !body.contains("<?")
+        && !body.contains('"')) {
         const QVariant library = qova::plistdetail::readXmlWithLibrary(bytes, &error);
         if (library.isValid() && !same(value, library))
             __builtin_trap(); // both read it, to different values

@@ -486,6 +486,22 @@ TEST(PropertyListTest, XmlReaderAgreesWithTheLibrary)
     };
     for (const char *text : odd)
         documents.append(QByteArray(text));
+    // Large documents are read in two passes (texts first): one well past that size, with
+    // repeated and unique texts, references and every type.
+    QVariantList many;
+    for (int k = 0; k < 4000; ++k)
+        many.append(QVariantMap {{QStringLiteral("name"), QStringLiteral("Item & number %1").arg(k)},
+            {QStringLiteral("kind"), QStringLiteral("same text")}, {QStringLiteral("n"), qint64(k) - 2000},
+            {QStringLiteral("on"), k % 2 == 0}, {QStringLiteral("x"), k / 8.0},
+            {QStringLiteral("bytes"), QByteArray::number(k)},
+            {QStringLiteral("list"), QVariantList {QStringLiteral("a%1").arg(k), QVariantMap()}}});
+    const QByteArray large = PropertyList::toData(many);
+    ASSERT_GT(large.size(), 1024 * 1024);
+    documents.append(large);
+    EXPECT_TRUE(sameValue(PropertyList::fromData(large), many));
+    QString cutError;
+    EXPECT_FALSE(PropertyList::fromData(large.left(large.size() - 30), &cutError).isValid());
+    EXPECT_TRUE(cutError.contains(QLatin1String("truncated"))) << qPrintable(cutError);
 
     for (const QByteArray &document : documents) {
         SCOPED_TRACE(document.left(200).constData());
