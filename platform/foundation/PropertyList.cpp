@@ -537,6 +537,18 @@ PlistPtr toNode(const QVariant &value, PropertyList::Format format, int depth, Q
     }
 }
 
+// The value of a tree the library read (null when it could not), which is then freed.
+QVariant rootValue(plist_t root, QString *error)
+{
+    const PlistPtr owner(root);
+    if (!root) {
+        setError(error, QStringLiteral("not a property list or damaged"));
+        return {};
+    }
+    SharedTexts texts;
+    return fromNode(root, 1, error, texts);
+}
+
 QVariant parse(const QByteArray &bytes, QString *error)
 {
     if (bytes.isEmpty()) {
@@ -563,13 +575,7 @@ QVariant parse(const QByteArray &bytes, QString *error)
     }
     plist_t root = nullptr;
     plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
-    const PlistPtr owner(root);
-    if (!root) {
-        setError(error, QStringLiteral("not a property list or damaged"));
-        return {};
-    }
-    SharedTexts texts;
-    return fromNode(root, 1, error, texts);
+    return rootValue(root, error);
 }
 
 QString errnoText(int err)
@@ -659,13 +665,7 @@ QVariant plistdetail::readXmlWithLibrary(const QByteArray &bytes, QString *error
     const QByteArray text(bytes.constData(), bytes.size());
     plist_t root = nullptr;
     plist_from_xml(text.constData(), uint32_t(text.size()), &root);
-    const PlistPtr owner(root);
-    if (!root) {
-        setError(error, QStringLiteral("not a property list or damaged"));
-        return {};
-    }
-    SharedTexts texts;
-    return fromNode(root, 1, error, texts);
+    return rootValue(root, error);
 }
 
 QVariant PropertyList::fromData(const QByteArray &bytes, QString *error)

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <optional>
 #include <utility>
 
 namespace qova::plistdetail {
@@ -41,6 +42,28 @@ QByteArrayView trimmed(QByteArrayView text)
     while (!text.isEmpty() && isSpace(text.back()))
         text.chop(1);
     return text;
+}
+
+// Decimal or hexadecimal digits (no sign, no prefix) of a number up to `most`.
+std::optional<quint64> numberValue(QByteArrayView digits, bool hex, quint64 most)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    const quint64 base = hex ? 16 : 10;
+    quint64 value = 0;
+    for (const char c : digits) {
+        int digit = -1;
+        if (isDigit(c))
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0 || value > (most - quint64(digit)) / base)
+            return std::nullopt;
+        value = value * base + quint64(digit);
+    }
+    return value;
 }
 
 // The plain forms that make up nearly every number of an object file ("0", "-12", "5.0"), known
@@ -87,23 +110,12 @@ QVariant integerValue(QByteArrayView raw, QString *problem)
     if (hex)
         i += 2;
     const QByteArrayView digits = text.sliced(i);
-    bool ok = !digits.isEmpty() && (hex || digits.front() != '0' || digits.size() == 1);
-    quint64 magnitude = 0;
-    for (qsizetype k = 0; ok && k < digits.size(); ++k) {
-        const char c = digits[k];
-        int digit = -1;
-        if (isDigit(c))
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        const quint64 base = hex ? 16 : 10;
-        if (digit < 0 || magnitude > (std::numeric_limits<quint64>::max() - quint64(digit)) / base)
-            ok = false;
-        else
-            magnitude = magnitude * base + quint64(digit);
-    }
+    // A leading zero (octal to some readers) is refused rather than guessed at.
+    const bool leadingZero = !hex && digits.size() > 1 && digits.front() == '0';
+    const std::optional<quint64> number
+        = leadingZero ? std::nullopt : numberValue(digits, hex, std::numeric_limits<quint64>::max());
+    bool ok = number.has_value();
+    const quint64 magnitude = number.value_or(0);
     if (ok && negative && magnitude > quint64(std::numeric_limits<qint64>::max()) + 1)
         ok = false;
     if (!ok) {
@@ -302,6 +314,7 @@ private:
     {
         if (m_error.isEmpty())
             m_error = problem;
+        m_failed = true;
         return false;
     }
 
@@ -443,25 +456,10 @@ private:
             return fail(QStringLiteral("unknown entity &%1;").arg(QString::fromUtf8(name)));
         const bool hex = name[1] == 'x' || name[1] == 'X';
         const QByteArrayView digits = name.sliced(hex ? 2 : 1);
-        char32_t code = 0;
-        bool ok = !digits.isEmpty();
-        for (const char c : digits) {
-            int digit = -1;
-            if (isDigit(c))
-                digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            if (digit < 0 || code > 0x10FFFF) {
-                ok = false;
-                break;
-            }
-            code = code * (hex ? 16 : 10) + char32_t(digit);
-        }
-        if (!ok || code == 0 || code > 0x10FFFF)
+        const std::optional<quint64> code = numberValue(digits, hex, 0x10FFFF);
+        if (!code || *code == 0)
             return fail(QStringLiteral("bad character reference &%1;").arg(QString::fromUtf8(name)));
-        appendUtf8(out, code);
+        appendUtf8(out, char32_t(*code));
         return true;
     }
 
@@ -584,14 +582,10 @@ private:
     QVariant dictionary(const Tag &open, int depth)
     {
         QVariantMap map;
-        if (open.empty)
-            return QVariant(map);
         Tag tag;
         while (true) {
-            if (!nextTag(tag))
-                return {};
-            if (tag.closing)
-                return tag.name == "dict" ? QVariant(map) : mismatched(open, tag);
+            if (!nextChild(open, tag))
+                return m_failed ? QVariant() : QVariant(map);
             if (tag.name != "key") {
                 fail(QStringLiteral("<%1> where a dictionary key should be").arg(QString::fromUtf8(tag.name)));
                 return {};
@@ -600,11 +594,9 @@ private:
             if (!tag.empty && !readText(tag.name, keyText))
                 return {};
             const QString key = textValue(keyText);
-            if (!nextTag(tag))
-                return {};
             // A key with nothing after it is left out, as it always was.
-            if (tag.closing)
-                return tag.name == "dict" ? QVariant(map) : mismatched(open, tag);
+            if (!nextChild(open, tag))
+                return m_failed ? QVariant() : QVariant(map);
             if (tag.name == "key") {
                 fail(QStringLiteral("a dictionary key without a value"));
                 return {};
@@ -622,14 +614,10 @@ private:
     QVariant array(const Tag &open, int depth)
     {
         QVariantList list;
-        if (open.empty)
-            return QVariant(list);
         Tag tag;
         while (true) {
-            if (!nextTag(tag))
-                return {};
-            if (tag.closing)
-                return tag.name == "array" ? QVariant(list) : mismatched(open, tag);
+            if (!nextChild(open, tag))
+                return m_failed ? QVariant() : QVariant(list);
             QVariant value = readValue(tag, depth + 1);
             if (!value.isValid())
                 return {};
@@ -638,10 +626,18 @@ private:
         }
     }
 
-    QVariant mismatched(const Tag &open, const Tag &close)
+    // The next element inside `open`: false at its end (or when reading failed, m_failed).
+    bool nextChild(const Tag &open, Tag &tag)
     {
-        fail(QStringLiteral("<%1> closed by </%2>").arg(QString::fromUtf8(open.name), QString::fromUtf8(close.name)));
-        return {};
+        if (open.empty)
+            return false;
+        if (!nextTag(tag))
+            return false;
+        if (!tag.closing)
+            return true;
+        if (tag.name != open.name)
+            fail(QStringLiteral("<%1> closed by </%2>").arg(QString::fromUtf8(open.name), QString::fromUtf8(tag.name)));
+        return false;
     }
 
     QVariant readValue(const Tag &tag, int depth)
@@ -698,6 +694,7 @@ private:
     QByteArray m_scratch;
     bool m_plainText = true;
     QString m_error;
+    bool m_failed = false;
     Pass m_pass = Pass::Single;
     QList<QString> m_textsMade;
     qsizetype m_nextText = 0;
