@@ -15,7 +15,6 @@
 #include "QVLauncher.h"
 
 #include "DistributedNotificationCenter.h"
-#include "UndoManager.h"
 
 using namespace QVEValues;
 
@@ -574,26 +573,12 @@ std::optional<int> QVShortcut::keycodeNumOfLauncher() const
 
 // ---- Editing ----
 
-bool QVShortcut::edit()
-{
-    if (!m_editor)
-        return false;
-    m_editor->makeFront();
-    return true;
-}
-
 void QVShortcut::editInEditor(const std::shared_ptr<QVEShortcutEditor> &editor)
 {
     if (!editor)
         return;
     m_editor = editor;
     m_editor->displayWithShortcut(shared_from_this());
-}
-
-void QVShortcut::closeEditor()
-{
-    if (m_editor)
-        m_editor->abortEditing();
 }
 
 void QVShortcut::releaseEditor()
@@ -620,13 +605,6 @@ void QVShortcut::editorKeyEvent(QKeyEvent *event)
 {
     if (m_editor)
         m_editor->keyEvent(event);
-}
-
-qova::UndoManager *QVShortcut::undoManager()
-{
-    if (!m_undoManager)
-        m_undoManager = std::make_unique<qova::UndoManager>();
-    return m_undoManager.get();
 }
 
 // ---- Test ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVEMainObject.h"
+#include "QVEObjectEditing.h"
 
 #include <QImage>
 #include <QRectF>
@@ -13,10 +14,6 @@
 class QKeyEvent;
 class QVAction;
 class QVEShortcutEditor;
-
-namespace qova {
-class UndoManager;
-}
 
 /// The editor's model of one shortcut: a named, ordered list of action references, with the
 /// launchers that start it, the contexts in which it is active, its run parameters and its icon.
@@ -32,7 +29,9 @@ class UndoManager;
 /// themselves to it.
 ///
 /// Main thread only.
-class QVShortcut : public QVEMainObject, public std::enable_shared_from_this<QVShortcut>
+class QVShortcut : public QVEMainObject,
+                   public QVEObjectEditing<QVEShortcutEditor>,
+                   public std::enable_shared_from_this<QVShortcut>
 {
 public:
     /// Reads the dictionary and links the shortcut to the objects it names.
@@ -125,17 +124,13 @@ public:
     std::optional<int> keycodeNumOfLauncher() const;
 
     // ---- Editing ----
-    bool edit();
     void editInEditor(const std::shared_ptr<QVEShortcutEditor> &editor);
-    std::shared_ptr<QVEShortcutEditor> editor() const { return m_editor; }
-    void closeEditor();
     void releaseEditor();
     bool isEditing() const override { return bool(m_editor); }
     /// The stored dictionary, with the open editor's run parameters and action references.
     QVariantMap editedDictValue() const;
     bool editorWantKeyEvent();
     void editorKeyEvent(QKeyEvent *event);
-    qova::UndoManager *undoManager();
 
     // ---- Test ----
     /// {"exportedshortcuts": the dictionary, "exportedactions": the actions it names} as the
@@ -161,6 +156,4 @@ private:
     QRectF m_editorRect;
     QVELinkedObjects m_linked;
     bool m_isNew = false;
-    std::shared_ptr<QVEShortcutEditor> m_editor;
-    std::unique_ptr<qova::UndoManager> m_undoManager;
 };

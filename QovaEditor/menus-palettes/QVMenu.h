@@ -1,21 +1,14 @@
 #pragma once
 
-#include "QVEMainObject.h"
+#include "QVEObjectEditing.h"
+#include "QVMPObject.h"
 
 #include <QImage>
-#include <QRectF>
 #include <QSet>
-#include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <memory>
 
 class QMenu;
 class QVEMenuEditor;
-
-namespace qova {
-class UndoManager;
-}
 
 /// The editor's model of one menu: a named list of items (shortcuts, actions, submenus and
 /// separators) shown in the menu bar or popped up by its launchers while one of its contexts
@@ -35,15 +28,13 @@ class UndoManager;
 /// itself is refused.
 ///
 /// Main thread only.
-class QVMenu : public QVEMainObject, public std::enable_shared_from_this<QVMenu>
+class QVMenu : public QVMPObject, public QVEObjectEditing<QVEMenuEditor>, public std::enable_shared_from_this<QVMenu>
 {
 public:
     enum ItemType : int { SeparatorItem = 0, ShortcutItem = 1, ActionItem = 2, SubmenuItem = 3 };
 
     static std::shared_ptr<QVMenu> menuWithDictionaryInEditor(const QVariantMap &dictionary);
     ~QVMenu() override;
-    QVMenu(const QVMenu &) = delete;
-    QVMenu &operator=(const QVMenu &) = delete;
 
     // ---- Class ----
     static int objectIndex() { return 5; }
@@ -83,10 +74,6 @@ public:
     static void doNothing() { }
 
     // ---- Fields ----
-    QVariantMap dictValue() const override { return m_dict; }
-    quint32 IDValue() const override { return m_id; }
-    bool IDIsEqual(quint32 id) const { return m_id == id; }
-    QString nameValue() const override { return m_name; }
     QImage imageValue() const { return m_image; }
     QImage imageValueWithSize(int size) const;
     bool inBar() const { return m_inBar; }
@@ -94,24 +81,9 @@ public:
     bool nameInBar() const { return m_nameInBar; }
     bool showImage() const { return m_showImage; }
     bool showCombo() const { return m_showCombo; }
-    QVariantList itemsDictArray() const { return m_items; }
-    QVariantList launchersDictArray() const { return m_launchers; }
-    QVariantList contextsDictArray() const override { return m_contexts; }
-    QRectF editorRect() const { return m_editorRect; }
-    bool isNew() const { return m_isNew; }
-    void setIsNew(bool isNew) { m_isNew = isNew; }
     QString linkNameValue() const;
 
-    // ---- Texts and images of the menus list ----
-    QString itemsValue() const;
-    QImage itemsImageValue() const;
-    QString contextsValue() const;
-    QImage contextsImageValue() const;
-    QString launchersValue() const;
-    QImage launchersImageValue() const;
-
     // ---- Setters (the editor registers their undo) ----
-    void setNameValue(const QString &name);
     void setInBar(bool on);
     void setImageInBar(bool on);
     void setNameInBar(bool on);
@@ -119,12 +91,9 @@ public:
     void setShowCombo(bool on);
     /// "menuimage" gets the image's TIFF data as given; the icon a 32-point copy.
     void setImageValue(const QImage &image);
-    void setEditorRect(const QRectF &rect);
     /// Moves the links from the old items to the new ones. Refused (false, nothing changed,
     /// a log line) when a submenu item would lead back to this menu.
     bool setItemsDictArray(const QVariantList &items);
-    void setLaunchersDictArray(const QVariantList &references);
-    void setContextsDictArray(const QVariantList &references);
 
     // ---- Submenus ----
     /// The menu IDs the items name as submenus, in item order.
@@ -143,13 +112,6 @@ public:
     bool isUsed() const { return !m_linked.isEmpty(); }
     /// Links the menu to the shortcuts, actions and submenus its items name.
     void linkToItemObjects() override;
-    void replaceLauncherDict(const QVariantMap &oldReference, const QVariantMap &newReference) override;
-    void replaceContextDict(const QVariantMap &oldReference, const QVariantMap &newReference) override;
-    void replaceActionDict(const QVariantMap &oldAction, const QVariantMap &newAction) override;
-    /// The first action item at or after start naming the action; -1 when none.
-    qsizetype indexOfActionWithDict(const QVariantMap &action, qsizetype start) const;
-    void addAuxObjects(const QList<QVAuxObject *> &objects) override;
-    void removeAuxObjects(const QList<QVAuxObject *> &objects) override;
 
     // ---- Deletion ----
     /// Unused menus only; with ask, a used one tells the user why it stays.
@@ -157,50 +119,26 @@ public:
     /// Unlinks the menu from everything it uses and, with aux, offers its shortcuts, actions,
     /// submenus and launchers to their stores for a silent deletion.
     void willDeleteWithAuxObjects(bool aux);
-    /// Set while the store deletes the menu, so that a chain of submenus leading back to it
-    /// never deletes it twice.
-    bool isBeingDeleted() const { return m_beingDeleted; }
 
     // ---- Preview ----
     QMenu *menuValue() const;
 
     // ---- Editing ----
-    bool edit();
     void editInEditor(const std::shared_ptr<QVEMenuEditor> &editor);
-    std::shared_ptr<QVEMenuEditor> editor() const { return m_editor; }
     bool isEditing() const override { return m_editor != nullptr; }
-    void closeEditor();
     /// Drops the editor, then settles the links.
     void releaseEditor();
-    /// Makes every object the lists name count the object among its users exactly once per
-    /// reference. References are kept while the editing window is open, whatever is deleted
-    /// meanwhile, and an object given back by undo comes back without users: the stores settle
-    /// the links when the window closes and when objects come back.
-    void settleLinks();
-    qova::UndoManager *undoManager();
 
 private:
-    QVMenu() = default;
+    QVMenu();
     void read(const QVariantMap &dictionary);
-    void linkItems(const QVariantList &items, bool link);
     static QMenu *buildMenu(const QVariantList &items, bool showImage, bool showCombo, QSet<quint32> &chain);
 
-    QVariantMap m_dict;
-    quint32 m_id = 0;
-    QString m_name;
     QImage m_image;
     bool m_inBar = false;
     bool m_imageInBar = false;
     bool m_nameInBar = false;
     bool m_showImage = false;
     bool m_showCombo = false;
-    QVariantList m_items;
-    QVariantList m_launchers;
-    QVariantList m_contexts;
-    QRectF m_editorRect;
     QVELinkedObjects m_linked;
-    bool m_isNew = false;
-    bool m_beingDeleted = false;
-    std::shared_ptr<QVEMenuEditor> m_editor;
-    std::unique_ptr<qova::UndoManager> m_undoManager;
 };

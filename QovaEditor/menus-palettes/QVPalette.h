@@ -1,20 +1,12 @@
 #pragma once
 
-#include "QVEMainObject.h"
+#include "QVEObjectEditing.h"
+#include "QVMPObject.h"
 
-#include <QImage>
 #include <QPointF>
-#include <QRectF>
-#include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <memory>
 
 class QVEPaletteEditor;
-
-namespace qova {
-class UndoManager;
-}
 
 /// The editor's model of one palette: a floating panel of buttons, each running a shortcut or
 /// an action, shown by its launchers (or as soon as it is active) in its contexts.
@@ -34,15 +26,15 @@ class UndoManager;
 /// and context it references, once per reference, active or not.
 ///
 /// Main thread only.
-class QVPalette : public QVEMainObject, public std::enable_shared_from_this<QVPalette>
+class QVPalette : public QVMPObject,
+                  public QVEObjectEditing<QVEPaletteEditor>,
+                  public std::enable_shared_from_this<QVPalette>
 {
 public:
     enum ItemType : int { ShortcutItem = 1, ActionItem = 2 };
 
     static std::shared_ptr<QVPalette> paletteWithDictionaryInEditor(const QVariantMap &dictionary);
     ~QVPalette() override;
-    QVPalette(const QVPalette &) = delete;
-    QVPalette &operator=(const QVPalette &) = delete;
 
     // ---- Class ----
     static int objectIndex() { return 6; }
@@ -72,12 +64,6 @@ public:
     static QVariantMap newDataWithLaunchersDict(const QVariantList &launchers);
 
     // ---- Fields ----
-    QVariantMap dictValue() const override { return m_dict; }
-    quint32 IDValue() const override { return m_id; }
-    bool IDIsEqual(quint32 id) const { return m_id == id; }
-    QString nameValue() const override { return m_name; }
-    bool isNew() const { return m_isNew; }
-    void setIsNew(bool isNew) { m_isNew = isNew; }
     bool showActive() const { return m_showActive; }
     int locationOrigin() const { return m_locationOrigin; }
     QPointF location() const { return m_location; }
@@ -87,10 +73,6 @@ public:
     int itemsInWidth() const { return m_itemsInWidth; }
     int itemsImageSize() const { return m_itemsImageSize; }
     int itemsFontSize() const { return m_itemsFontSize; }
-    QRectF editorRect() const { return m_editorRect; }
-    QVariantList itemsDictArray() const { return m_items; }
-    QVariantList launchersDictArray() const { return m_launchers; }
-    QVariantList contextsDictArray() const override { return m_contexts; }
     /// Palettes have no icon: the empty image.
     QImage imageValue() const;
     QImage imageValueWithSize(int size) const;
@@ -99,15 +81,8 @@ public:
     // ---- Texts and images of the palettes list ----
     QString showActiveValue() const;
     int itemsTypeValue() const { return m_itemsType; }
-    QString itemsValue() const;
-    QImage itemsImageValue() const;
-    QString contextsValue() const;
-    QImage contextsImageValue() const;
-    QString launchersValue() const;
-    QImage launchersImageValue() const;
 
     // ---- Setters (the editor registers their undo) ----
-    void setNameValue(const QString &name);
     void setShowActive(bool on);
     void setLocationOrigin(int origin);
     void setLocation(QPointF location);
@@ -117,48 +92,23 @@ public:
     void setItemsInWidth(int count);
     void setItemsImageSize(int size);
     void setItemsFontSize(int size);
-    void setEditorRect(const QRectF &rect);
+    /// Moves the links from the old items to the new ones.
     void setItemsDictArray(const QVariantList &items);
-    void setLaunchersDictArray(const QVariantList &references);
-    void setContextsDictArray(const QVariantList &references);
 
-    // ---- Links ----
-    void replaceActionDict(const QVariantMap &oldAction, const QVariantMap &newAction) override;
-    void replaceLauncherDict(const QVariantMap &oldReference, const QVariantMap &newReference) override;
-    void replaceContextDict(const QVariantMap &oldReference, const QVariantMap &newReference) override;
-    /// The first action item at or after start naming the action; -1 when none.
-    qsizetype indexOfActionWithDict(const QVariantMap &action, qsizetype start) const;
-    void addAuxObjects(const QList<QVAuxObject *> &objects) override;
-    void removeAuxObjects(const QList<QVAuxObject *> &objects) override;
+    // ---- Deletion ----
     /// Unlinks the palette and, with aux, offers its shortcuts and actions for a silent deletion.
     void willDeleteWithAuxObjects(bool aux);
 
     // ---- Editing ----
-    bool edit();
     void editInEditor(const std::shared_ptr<QVEPaletteEditor> &editor);
-    std::shared_ptr<QVEPaletteEditor> editor() const { return m_editor; }
     bool isEditing() const override { return m_editor != nullptr; }
-    void closeEditor();
     /// Drops the editor, then settles the links.
     void releaseEditor();
-    /// Makes every object the lists name count the object among its users exactly once per
-    /// reference. References are kept while the editing window is open, whatever is deleted
-    /// meanwhile, and an object given back by undo comes back without users: the stores settle
-    /// the links when the window closes and when objects come back.
-    void settleLinks();
-    qova::UndoManager *undoManager();
 
 private:
-    QVPalette() = default;
+    QVPalette();
     void read(const QVariantMap &dictionary);
-    void linkItems(const QVariantList &items, bool link);
 
-    QVariantMap m_dict;
-    quint32 m_id = 0;
-    QString m_name;
-    QVariantList m_items;
-    QVariantList m_launchers;
-    QVariantList m_contexts;
     bool m_showActive = false;
     int m_locationOrigin = 0;
     QPointF m_location;
@@ -168,9 +118,4 @@ private:
     int m_itemsInWidth = 0;
     int m_itemsImageSize = 0;
     int m_itemsFontSize = 0;
-    QRectF m_editorRect;
-    bool m_isNew = false;
-    bool m_beingDeleted = false;
-    std::shared_ptr<QVEPaletteEditor> m_editor;
-    std::unique_ptr<qova::UndoManager> m_undoManager;
 };
