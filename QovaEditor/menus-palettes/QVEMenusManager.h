@@ -1,18 +1,9 @@
 #pragma once
 
-#include "QVEStore.h"
-
-#include <QList>
-#include <QVariantList>
-#include <QVariantMap>
-#include <functional>
-#include <memory>
-#include <vector>
+#include "QVMPManager.h"
+#include "QVMenu.h"
 
 class QMenu;
-class QMimeData;
-class QVEMenuEditor;
-class QVMenu;
 
 /// The editor's store of menus ("Menus.plist"): new menus (empty, of shortcuts, actions,
 /// contexts or launchers), duplicate, copy, paste, delete (with the objects only they used)
@@ -23,74 +14,65 @@ class QVMenu;
 /// lists can still show and reassign it; the save logs it.
 ///
 /// Main thread only.
-class QVEMenusManager : public QVEStore
+class QVEMenusManager : public QVMPManager<QVMenu, QVEMenuEditor>
 {
 public:
-    using EditorFactory = std::function<std::shared_ptr<QVEMenuEditor>()>;
-
     static QVEMenusManager &sharedManager();
     ~QVEMenusManager() override;
 
-    /// How editing windows are made (the windows layer installs it; none: no window opens).
-    static void setEditorFactory(EditorFactory factory);
-
-    const std::vector<std::shared_ptr<QVMenu>> &allMenusArray() const { return m_menus; }
-    std::vector<std::shared_ptr<QVMenu>> menusWithContextID(quint32 contextID) const;
-    std::shared_ptr<QVMenu> objectWithID(quint32 id) const;
+    const std::vector<std::shared_ptr<QVMenu>> &allMenusArray() const { return objects(); }
+    std::vector<std::shared_ptr<QVMenu>> menusWithContextID(quint32 contextID) const
+    {
+        return objectsWithContextID(contextID);
+    }
 
     // ---- Loading and saving ----
-    void addMenuObject(const QVariantMap &dictionary);
-    void insertMenuObject(const QVariantMap &dictionary, int index);
+    void addMenuObject(const QVariantMap &dictionary) { addObject(dictionary); }
+    void insertMenuObject(const QVariantMap &dictionary, int index) { insertObject(dictionary, index); }
     /// Appends the menus, then links every menu to its items' objects.
-    void setMenus(const QVariantList &dictionaries);
+    void setMenus(const QVariantList &dictionaries) { setObjects(dictionaries); }
     /// The dictionaries to save, in store order.
-    QVariantList menusDictArray() const;
+    QVariantList menusDictArray() const { return objectsDictArray(); }
 
     // ---- Creating ----
-    void newMenu();
-    void newMenuWithActions(const QVariantList &actions);
-    void newMenuWithShortcuts(const QVariantList &shortcuts);
-    void newMenuWithShortcuts(const QVariantList &shortcuts, const QVariantList &contexts);
-    void newMenuWithContexts(const QVariantList &contexts);
-    void newMenuWithLaunchers(const QVariantList &launchers);
-    void addMenus(const QVariantList &dictionaries, bool withNewID, bool isUndo);
+    void newMenu() { addNewObject(QVMenu::newData()); }
+    void newMenuWithActions(const QVariantList &actions) { addNewObject(QVMenu::newDataWithActionsDict(actions)); }
+    void newMenuWithShortcuts(const QVariantList &shortcuts) { addNewObject(QVMenu::newDataWithShortcutsDict(shortcuts)); }
+    void newMenuWithShortcuts(const QVariantList &shortcuts, const QVariantList &contexts)
+    {
+        addNewObject(QVMenu::newDataWithShortcutsDict(shortcuts, contexts));
+    }
+    void newMenuWithContexts(const QVariantList &contexts) { addNewObject(QVMenu::newDataWithContextsDict(contexts)); }
+    void newMenuWithLaunchers(const QVariantList &launchers) { addNewObject(QVMenu::newDataWithLaunchersDict(launchers)); }
+    void addMenus(const QVariantList &dictionaries, bool withNewID, bool isUndo)
+    {
+        addObjects(dictionaries, withNewID, isUndo);
+    }
 
     // ---- Commands of the menus list ----
-    void pastePasteboard(const QMimeData *pasteboard);
-    void pasteShortcutsWithPasteboard(const QMimeData *pasteboard);
-    void pasteActionsWithPasteboard(const QMimeData *pasteboard);
     /// {"QVMenuDicts": the found menus' dictionaries} as "QVMenuPboardType" (owned by the caller).
     QMimeData *copyMenusID(const QList<quint32> &ids) const;
     /// Copies the menus onto the clipboard.
     void copyMenusIDToClipboard(const QList<quint32> &ids) const;
-    void duplicateMenusID(const QList<quint32> &ids);
-    void delMenusID(const QList<quint32> &ids, bool withMessage, bool auxObjects, bool isUndo);
+    void duplicateMenusID(const QList<quint32> &ids) { duplicateObjectsID(ids); }
+    void delMenusID(const QList<quint32> &ids, bool withMessage, bool auxObjects, bool isUndo)
+    {
+        deleteObjectsID(ids, withMessage, auxObjects, isUndo);
+    }
     /// The preview of the first menu, popped up at the mouse; null when there is nothing to show.
     /// The menu deletes itself when it closes.
     QMenu *runMenusID(const QList<quint32> &ids);
-    QVariantList exportDataForMenusID(const QList<quint32> &ids) const;
+    QVariantList exportDataForMenusID(const QList<quint32> &ids) const { return exportDataForObjectsID(ids); }
     /// The exchange file's dictionary of the menus and what they use.
-    QVariantMap exportFileDataForMenusID(const QList<quint32> &ids) const;
+    QVariantMap exportFileDataForMenusID(const QList<quint32> &ids) const { return exportFileDataForObjectsID(ids); }
     /// Save panel, then the exchange file; false when cancelled or the write failed (alert).
-    bool exportMenusID(const QList<quint32> &ids);
-    void editObjectsID(const QList<quint32> &ids);
-    void updateMenus();
+    bool exportMenusID(const QList<quint32> &ids) { return exportObjectsID(ids); }
+    void updateMenus() { updateObjects(); }
 
-    // QVEStore
-    QVariantList dictArrayForFile() override { return menusDictArray(); }
-    void setObjectsFromFile(const QVariantList &dictionaries) override { setMenus(dictionaries); }
-    quint32 currentObjectID() const override;
-    void setNextObjectID(quint32 id) override;
-    quint32 nextObjectID() override;
-    int objectCount() const override { return int(m_menus.size()); }
-    void removeAllObjects() override;
-    void addObjectDictionary(const QVariantMap &dictionary) override { addMenuObject(dictionary); }
-    void postReload() override { updateMenus(); }
-    QVEMainObject *mainObjectWithID(quint32 id) const override;
+protected:
+    void setObjects(const QVariantList &dictionaries) override;
+    void didAddObjects(const std::vector<std::shared_ptr<QVMenu>> &added) override;
 
 private:
     QVEMenusManager();
-    void showNewMenu();
-
-    std::vector<std::shared_ptr<QVMenu>> m_menus;
 };

@@ -230,22 +230,14 @@ void QVMPObject::setContextsDictArray(const QVariantList &references)
 
 void QVMPObject::replaceLauncherDict(const QVariantMap &oldReference, const QVariantMap &newReference)
 {
-    const qsizetype index = QVMPReferences::indexOfReference(m_launchers, oldReference);
-    if (index < 0)
-        return;
-    QVariantList references = m_launchers;
-    references[index] = newReference;
-    setLaunchersDictArray(references);
+    if (const auto references = QVMPReferences::withReplacedReference(m_launchers, oldReference, newReference))
+        setLaunchersDictArray(*references);
 }
 
 void QVMPObject::replaceContextDict(const QVariantMap &oldReference, const QVariantMap &newReference)
 {
-    const qsizetype index = QVMPReferences::indexOfReference(m_contexts, oldReference);
-    if (index < 0)
-        return;
-    QVariantList references = m_contexts;
-    references[index] = newReference;
-    setContextsDictArray(references);
+    if (const auto references = QVMPReferences::withReplacedReference(m_contexts, oldReference, newReference))
+        setContextsDictArray(*references);
 }
 
 // Changing, adding or removing action items never adds a submenu, so what these store needs
@@ -265,6 +257,26 @@ void QVMPObject::replaceActionDict(const QVariantMap &oldAction, const QVariantM
     }
     if (changed)
         replaceItems(items);
+}
+
+QList<quint32> QVMPObject::itemIDs(int type, const QString &key) const
+{
+    QList<quint32> ids;
+    for (const QVariant &entry : m_items)
+        if (itemType(entry) == type)
+            if (const auto id = itemObjectID(entry, key))
+                ids.append(*id);
+    return ids;
+}
+
+QList<quint32> QVMPObject::actionItemIDs() const
+{
+    return itemIDs(kActionItem, m_keys.actionID);
+}
+
+QList<quint32> QVMPObject::shortcutItemIDs() const
+{
+    return itemIDs(kShortcutItem, m_keys.shortcutID);
 }
 
 qsizetype QVMPObject::indexOfActionWithDict(const QVariantMap &action, qsizetype start) const

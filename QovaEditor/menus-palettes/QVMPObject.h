@@ -82,6 +82,9 @@ public:
     void replaceActionDict(const QVariantMap &oldAction, const QVariantMap &newAction) override;
     void replaceLauncherDict(const QVariantMap &oldReference, const QVariantMap &newReference) override;
     void replaceContextDict(const QVariantMap &oldReference, const QVariantMap &newReference) override;
+    /// The IDs the action (shortcut) items name, in item order.
+    QList<quint32> actionItemIDs() const;
+    QList<quint32> shortcutItemIDs() const;
     /// The first action item at or after start naming the action; -1 when none.
     qsizetype indexOfActionWithDict(const QVariantMap &action, qsizetype start) const;
     void addAuxObjects(const QList<QVAuxObject *> &objects) override;
@@ -106,6 +109,8 @@ protected:
     int itemType(const QVariant &item) const;
     QVariant itemParam(const QVariant &item, const QString &key) const;
     std::optional<quint32> itemObjectID(const QVariant &item, const QString &key) const;
+    /// The IDs the items of the type name under the parameter key, in item order.
+    QList<quint32> itemIDs(int type, const QString &key) const;
     /// Stores the items and moves the links from the old items to the new ones.
     void replaceItems(const QVariantList &items);
     /// Adds the object to (link) or removes it from the users of what each item names.

@@ -96,6 +96,17 @@ qsizetype indexOfReference(const QVariantList &references, const QVariantMap &re
     return -1;
 }
 
+std::optional<QVariantList> withReplacedReference(
+    const QVariantList &references, const QVariantMap &oldReference, const QVariantMap &newReference)
+{
+    const qsizetype index = indexOfReference(references, oldReference);
+    if (index < 0)
+        return std::nullopt;
+    QVariantList replaced = references;
+    replaced[index] = newReference;
+    return replaced;
+}
+
 QVariantList withoutLauncherID(const QVariantList &references, quint32 id)
 {
     return withoutReferenceID(references, kLauncherRefID, id);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <optional>
 
 class QVLinkingObject;
 
@@ -29,6 +30,11 @@ void linkReferences(QVLinkingObject *object, const QVariantList &references, boo
 
 /// Index of the first reference equal to the given one as a whole (both keys), or -1.
 qsizetype indexOfReference(const QVariantList &references, const QVariantMap &reference);
+
+/// The references with the first one equal to oldReference as a whole replaced by newReference;
+/// nothing when none is.
+std::optional<QVariantList> withReplacedReference(
+    const QVariantList &references, const QVariantMap &oldReference, const QVariantMap &newReference);
 
 /// The references without the first one naming the launcher (or context) ID, if any.
 QVariantList withoutLauncherID(const QVariantList &references, quint32 id);

@@ -14,42 +14,29 @@
 
 namespace {
 
-const QString kID = QStringLiteral("menuID");
-const QString kName = QStringLiteral("menuname");
 const QString kImage = QStringLiteral("menuimage");
 const QString kInBar = QStringLiteral("menuinbar");
 const QString kImageInBar = QStringLiteral("menuimageinbar");
 const QString kNameInBar = QStringLiteral("menunameinbar");
 const QString kShowImage = QStringLiteral("menushowimage");
 const QString kShowCombo = QStringLiteral("menushowcombo");
-const QString kItems = QStringLiteral("menuitems");
-const QString kLaunchers = QStringLiteral("menulaunchers");
-const QString kContexts = QStringLiteral("menucontexts");
-const QString kEditorRect = QStringLiteral("menueditorrect");
 
-const QString kItemType = QStringLiteral("menuitemtype");
-const QString kItemActive = QStringLiteral("menuitemactive");
-const QString kItemParams = QStringLiteral("menuitemparams");
-const QString kSeparatorLabel = QStringLiteral("menuitemseparatorlabel");
-const QString kShortcutID = QStringLiteral("menuitemshortcutID");
-const QString kActionID = QStringLiteral("menuitemactionID");
-const QString kMenuID = QStringLiteral("menuitemmenuID");
 
 const QString kLauncherRefID = QStringLiteral("cutlauncherID");
 
-const QVMPObject::Keys kKeys {.id = kID,
-    .name = kName,
-    .items = kItems,
-    .launchers = kLaunchers,
-    .contexts = kContexts,
-    .editorRect = kEditorRect,
-    .itemType = kItemType,
-    .itemActive = kItemActive,
-    .itemParams = kItemParams,
-    .shortcutID = kShortcutID,
-    .actionID = kActionID,
-    .submenuID = kMenuID,
-    .separatorLabel = kSeparatorLabel,
+const QVMPObject::Keys kKeys {.id = QStringLiteral("menuID"),
+    .name = QStringLiteral("menuname"),
+    .items = QStringLiteral("menuitems"),
+    .launchers = QStringLiteral("menulaunchers"),
+    .contexts = QStringLiteral("menucontexts"),
+    .editorRect = QStringLiteral("menueditorrect"),
+    .itemType = QStringLiteral("menuitemtype"),
+    .itemActive = QStringLiteral("menuitemactive"),
+    .itemParams = QStringLiteral("menuitemparams"),
+    .shortcutID = QStringLiteral("menuitemshortcutID"),
+    .actionID = QStringLiteral("menuitemactionID"),
+    .submenuID = QStringLiteral("menuitemmenuID"),
+    .separatorLabel = QStringLiteral("menuitemseparatorlabel"),
     .unnamedItemImage = QStringLiteral("MenuSeparator")};
 
 QVEIDCounter s_counter;
@@ -152,67 +139,67 @@ void QVMenu::setDefaultShowCombo(bool on)
 
 QVariantMap QVMenu::newSeparatorItemDict(const QString &label)
 {
-    return itemDict(kKeys, SeparatorItem, kSeparatorLabel, label);
+    return itemDict(kKeys, SeparatorItem, kKeys.separatorLabel, label);
 }
 
 QVariantMap QVMenu::newItemDictWithShortcutDict(const QVariantMap &shortcut)
 {
-    return itemDict(kKeys, ShortcutItem, kShortcutID, shortcut.value(QStringLiteral("cutID")));
+    return itemDict(kKeys, ShortcutItem, kKeys.shortcutID, shortcut.value(QStringLiteral("cutID")));
 }
 
 QVariantMap QVMenu::newItemDictWithActionDict(const QVariantMap &action)
 {
-    return itemDict(kKeys, ActionItem, kActionID, action.value(QStringLiteral("actionID")));
+    return itemDict(kKeys, ActionItem, kKeys.actionID, action.value(QStringLiteral("actionID")));
 }
 
 QVariantMap QVMenu::newItemDictWithMenuDict(const QVariantMap &menu)
 {
-    return itemDict(kKeys, SubmenuItem, kMenuID, menu.value(kID));
+    return itemDict(kKeys, SubmenuItem, kKeys.submenuID, menu.value(kKeys.id));
 }
 
 QVariantMap QVMenu::newData()
 {
     const quint32 id = nextMenuID();
     return {
-        {kID, QVEValues::idVariant(id)},
-        {kName, QVEStrings::format(QStringLiteral("NewMenuName"), QStringLiteral("Menu %1"), {QString::number(id)})},
+        {kKeys.id, QVEValues::idVariant(id)},
+        {kKeys.name, QVEStrings::format(QStringLiteral("NewMenuName"), QStringLiteral("Menu %1"), {QString::number(id)})},
         {kImage, QByteArray()},
         {kInBar, s_defaultInBar},
         {kImageInBar, s_defaultImageInBar},
         {kNameInBar, s_defaultNameInBar},
         {kShowImage, s_defaultShowImage},
         {kShowCombo, s_defaultShowCombo},
-        {kItems, QVariantList()},
-        {kContexts, QVariantList {QVContext::newContextRefDictWithContextDict(QVMPStores::universalContextDict())}},
-        {kLaunchers, QVariantList()},
-        {kEditorRect, QVEValues::rectString(QRectF())},
+        {kKeys.items, QVariantList()},
+        {kKeys.contexts, QVariantList {QVContext::newContextRefDictWithContextDict(QVMPStores::universalContextDict())}},
+        {kKeys.launchers, QVariantList()},
+        {kKeys.editorRect, QVEValues::rectString(QRectF())},
     };
 }
 
 QVariantMap QVMenu::newDataWithActionsDict(const QVariantList &actions)
 {
-    return withList(newData(), kItems, actions, &newItemDictWithActionDict);
+    return withList(newData(), kKeys.items, actions, &newItemDictWithActionDict);
 }
 
 QVariantMap QVMenu::newDataWithShortcutsDict(const QVariantList &shortcuts)
 {
-    return withList(newData(), kItems, shortcuts, &newItemDictWithShortcutDict);
+    return withList(newData(), kKeys.items, shortcuts, &newItemDictWithShortcutDict);
 }
 
 QVariantMap QVMenu::newDataWithShortcutsDict(const QVariantList &shortcuts, const QVariantList &contexts)
 {
     return withList(
-        newDataWithShortcutsDict(shortcuts), kContexts, contexts, &QVContext::newContextRefDictWithContextDict);
+        newDataWithShortcutsDict(shortcuts), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVMenu::newDataWithContextsDict(const QVariantList &contexts)
 {
-    return withList(newData(), kContexts, contexts, &QVContext::newContextRefDictWithContextDict);
+    return withList(newData(), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVMenu::newDataWithLaunchersDict(const QVariantList &launchers)
 {
-    return withList(newData(), kLaunchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
+    return withList(newData(), kKeys.launchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
 }
 
 // ---- Fields and texts ----
@@ -274,7 +261,7 @@ bool QVMenu::setItemsDictArray(const QVariantList &items)
     for (const QVariant &entry : items) {
         if (itemType(entry) != SubmenuItem)
             continue;
-        const auto id = itemObjectID(entry, kMenuID);
+        const auto id = itemObjectID(entry, kKeys.submenuID);
         if (id && kept.removeOne(*id))
             continue;
         added.append(entry);
@@ -292,12 +279,7 @@ bool QVMenu::setItemsDictArray(const QVariantList &items)
 
 QList<quint32> QVMenu::submenuIDs() const
 {
-    QList<quint32> ids;
-    for (const QVariant &entry : m_items)
-        if (itemType(entry) == SubmenuItem)
-            if (const auto id = itemObjectID(entry, kMenuID))
-                ids.append(*id);
-    return ids;
+    return itemIDs(SubmenuItem, kKeys.submenuID);
 }
 
 bool QVMenu::itemsMakeCycle(const QVariantList &items) const
@@ -307,7 +289,7 @@ bool QVMenu::itemsMakeCycle(const QVariantList &items) const
     QList<quint32> pending;
     for (const QVariant &entry : items)
         if (itemType(entry) == SubmenuItem)
-            if (const auto id = itemObjectID(entry, kMenuID))
+            if (const auto id = itemObjectID(entry, kKeys.submenuID))
                 pending.append(*id);
     QSet<quint32> seen;
     while (!pending.isEmpty()) {
@@ -325,7 +307,7 @@ bool QVMenu::itemsMakeCycle(const QVariantList &items) const
 
 bool QVMenu::canContainMenuID(quint32 menuID) const
 {
-    return !itemsMakeCycle({newItemDictWithMenuDict({{kID, QVEValues::idVariant(menuID)}})});
+    return !itemsMakeCycle({newItemDictWithMenuDict({{kKeys.id, QVEValues::idVariant(menuID)}})});
 }
 
 // ---- Links ----

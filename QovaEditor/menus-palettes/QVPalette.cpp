@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kName = QStringLiteral("palettename");
-const QString kID = QStringLiteral("paletteID");
 const QString kShowActive = QStringLiteral("paletteshowactive");
 const QString kLocationOrigin = QStringLiteral("palettelocationorigin");
 const QString kLocation = QStringLiteral("palettelocation");
@@ -24,28 +22,19 @@ const QString kItemsInWidth = QStringLiteral("paletteitemsinwidth");
 const QString kItemsType = QStringLiteral("paletteitemstype");
 const QString kItemsImageSize = QStringLiteral("paletteitemsimagesize");
 const QString kItemsFontSize = QStringLiteral("paletteitemsfontsize");
-const QString kItems = QStringLiteral("paletteitems");
-const QString kContexts = QStringLiteral("palettecontexts");
-const QString kLaunchers = QStringLiteral("palettelaunchers");
-const QString kEditorRect = QStringLiteral("paletteeditorrect");
 
-const QString kItemType = QStringLiteral("paletteitemtype");
-const QString kItemActive = QStringLiteral("paletteitemactive");
-const QString kItemParams = QStringLiteral("paletteitemparams");
-const QString kShortcutID = QStringLiteral("paletteitemshortcutID");
-const QString kActionID = QStringLiteral("paletteitemactionID");
 
-const QVMPObject::Keys kKeys {.id = kID,
-    .name = kName,
-    .items = kItems,
-    .launchers = kLaunchers,
-    .contexts = kContexts,
-    .editorRect = kEditorRect,
-    .itemType = kItemType,
-    .itemActive = kItemActive,
-    .itemParams = kItemParams,
-    .shortcutID = kShortcutID,
-    .actionID = kActionID,
+const QVMPObject::Keys kKeys {.id = QStringLiteral("paletteID"),
+    .name = QStringLiteral("palettename"),
+    .items = QStringLiteral("paletteitems"),
+    .launchers = QStringLiteral("palettelaunchers"),
+    .contexts = QStringLiteral("palettecontexts"),
+    .editorRect = QStringLiteral("paletteeditorrect"),
+    .itemType = QStringLiteral("paletteitemtype"),
+    .itemActive = QStringLiteral("paletteitemactive"),
+    .itemParams = QStringLiteral("paletteitemparams"),
+    .shortcutID = QStringLiteral("paletteitemshortcutID"),
+    .actionID = QStringLiteral("paletteitemactionID"),
     .submenuID = {},
     .separatorLabel = {},
     .unnamedItemImage = {}};
@@ -163,21 +152,21 @@ void QVPalette::setDefaultItemsFontSize(int size)
 
 QVariantMap QVPalette::newItemDictWithShortcutDict(const QVariantMap &shortcut)
 {
-    return itemDict(kKeys, ShortcutItem, kShortcutID, shortcut.value(QStringLiteral("cutID")));
+    return itemDict(kKeys, ShortcutItem, kKeys.shortcutID, shortcut.value(QStringLiteral("cutID")));
 }
 
 QVariantMap QVPalette::newItemDictWithActionDict(const QVariantMap &action)
 {
-    return itemDict(kKeys, ActionItem, kActionID, action.value(QStringLiteral("actionID")));
+    return itemDict(kKeys, ActionItem, kKeys.actionID, action.value(QStringLiteral("actionID")));
 }
 
 QVariantMap QVPalette::newData()
 {
     const quint32 id = nextPaletteID();
     return {
-        {kName,
+        {kKeys.name,
             QVEStrings::format(QStringLiteral("NewPaletteName"), QStringLiteral("Palette %1"), {QString::number(id)})},
-        {kID, QVEValues::idVariant(id)},
+        {kKeys.id, QVEValues::idVariant(id)},
         {kShowActive, s_showActive},
         {kLocationOrigin, s_locationOrigin},
         {kLocation, qova::stringFromPoint(s_location)},
@@ -187,37 +176,37 @@ QVariantMap QVPalette::newData()
         {kItemsType, s_itemsType},
         {kItemsImageSize, s_itemsImageSize},
         {kItemsFontSize, s_itemsFontSize},
-        {kItems, QVariantList()},
-        {kContexts, QVariantList {QVContext::newContextRefDictWithContextDict(QVMPStores::universalContextDict())}},
-        {kLaunchers, QVariantList()},
-        {kEditorRect, QVEValues::rectString(QRectF())},
+        {kKeys.items, QVariantList()},
+        {kKeys.contexts, QVariantList {QVContext::newContextRefDictWithContextDict(QVMPStores::universalContextDict())}},
+        {kKeys.launchers, QVariantList()},
+        {kKeys.editorRect, QVEValues::rectString(QRectF())},
     };
 }
 
 QVariantMap QVPalette::newDataWithShortcutsDict(const QVariantList &shortcuts)
 {
-    return withList(newData(), kItems, shortcuts, &newItemDictWithShortcutDict);
+    return withList(newData(), kKeys.items, shortcuts, &newItemDictWithShortcutDict);
 }
 
 QVariantMap QVPalette::newDataWithActionsDict(const QVariantList &actions)
 {
-    return withList(newData(), kItems, actions, &newItemDictWithActionDict);
+    return withList(newData(), kKeys.items, actions, &newItemDictWithActionDict);
 }
 
 QVariantMap QVPalette::newDataWithShortcutsDict(const QVariantList &shortcuts, const QVariantList &contexts)
 {
     return withList(
-        newDataWithShortcutsDict(shortcuts), kContexts, contexts, &QVContext::newContextRefDictWithContextDict);
+        newDataWithShortcutsDict(shortcuts), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVPalette::newDataWithContextsDict(const QVariantList &contexts)
 {
-    return withList(newData(), kContexts, contexts, &QVContext::newContextRefDictWithContextDict);
+    return withList(newData(), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVPalette::newDataWithLaunchersDict(const QVariantList &launchers)
 {
-    return withList(newData(), kLaunchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
+    return withList(newData(), kKeys.launchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
 }
 
 // ---- Fields and texts ----

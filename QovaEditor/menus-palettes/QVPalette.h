@@ -96,6 +96,12 @@ public:
     void setItemsDictArray(const QVariantList &items);
 
     // ---- Deletion ----
+    /// Nothing refers to a palette: it is never refused deletion.
+    bool canDeleteWithMessage(bool ask) const
+    {
+        Q_UNUSED(ask);
+        return true;
+    }
     /// Unlinks the palette and, with aux, offers its shortcuts and actions for a silent deletion.
     void willDeleteWithAuxObjects(bool aux);
 
