@@ -77,6 +77,62 @@ QImage scaledTo(const QImage &image, int size)
     return *it;
 }
 
+// The family image, without the log line of a family that has none (initCommon() gives it).
+QImage familyImage(int family, int size)
+{
+    const auto &images = frameworkImages();
+    if (family < kFirstFamily || family > kLastFamily)
+        return {};
+    return scaledTo(images.families[family - kFirstFamily], size);
+}
+
+// Equal values of the same types all the way down: what writing them back would not change.
+// QVariant's own comparison takes 1 and true, or 1 and 1.0, as equal.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.isSharedWith(y))
+            return true;
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j) {
+            if (i.key() != j.key() || !sameValue(i.value(), j.value()))
+                return false;
+        }
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!sameValue(x.at(i), y.at(i)))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+bool isIntegerType(int type)
+{
+    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+        || type == QMetaType::ULongLong;
+}
+
+// The ID as a value of the type it was stored with.
+QVariant idOfType(quint32 id, int type)
+{
+    QVariant value(id);
+    value.convert(QMetaType(type));
+    return value;
+}
+
 // Runner of runObject(): nobody waits for the result, so an error is only logged.
 class DetachedRunner : public QVActionRunner
 {
@@ -127,6 +183,7 @@ std::shared_ptr<QVAction> QVAction::actionWithDictionary(const QVariantMap &dict
     action->m_class = cls;
     if (host == Host::Engine) {
         action->initWithDictionaryInLauncher(dictionary);
+        action->keepOnlyWhatNoFieldHolds(dictionary);
         return action;
     }
     return action->initWithDictionaryInEditor(dictionary) ? action : nullptr;
@@ -138,6 +195,7 @@ void QVAction::initCommon(const QVariantMap &dictionary)
         qCInfo(lcQVAction, " QVAction %s - initWithDictionary %s", qPrintable(description()),
             qPrintable(QVariant(dictionary).toString()));
     m_dict = dictionary;
+    m_held = 0;
     if (!dictionary.contains(kActionName))
         qCWarning(lcQVAction, "QVAction initWithDictionary: action %s has no name",
             qPrintable(dictionary.value(kActionID).toString()));
@@ -157,9 +215,78 @@ void QVAction::initCommon(const QVariantMap &dictionary)
     }
     if (!m_class)
         m_class = QVActionClass::baseClass();
-    m_familyImage = imageForFamilyIDWithSize(familyID(), 16);
+    // Logs a family without an image once, here; familyImageValue() makes it again when asked.
+    imageForFamilyIDWithSize(familyID(), 16);
     m_typeImage = QImage();
     m_editorRect = qova::rectFromString(dictionary.value(kActionEditorRect).toString());
+}
+
+void QVAction::keepOnlyWhatNoFieldHolds(const QVariantMap &dictionary)
+{
+    // The engine keeps thousands of actions for as long as it runs and never edits them: the
+    // parsed dictionary, most of it copied into fields already, would be its largest part. A
+    // key stays in m_dict unless its field gives back the very value read, type included.
+    quint8 held = 0;
+    QVariantMap rest;
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        const QString &key = it.key();
+        const QVariant &value = it.value();
+        const bool isText = value.typeId() == QMetaType::QString;
+        quint8 heldKey = 0;
+        if (key == kActionClass) {
+            if (isText && m_class && value.toString() == m_class->className())
+                heldKey = HeldClass;
+        } else if (key == kActionName) {
+            if (isText && value.toString() == m_name)
+                heldKey = HeldName;
+        } else if (key == kActionID) {
+            if (isIntegerType(value.typeId()) && sameValue(idOfType(m_id, value.typeId()), value)) {
+                heldKey = HeldID;
+                m_idType = quint16(value.typeId());
+            }
+        } else if (key == kActionEditorRect) {
+            if (isText && qova::stringFromRect(m_editorRect) == value.toString())
+                heldKey = HeldEditorRect;
+        } else if (key == kActionData) {
+            // The placeholder's dataValue() is "actiondata" when that is a dictionary.
+            const auto data = dataValue();
+            if (data && sameValue(QVariant(*data), value))
+                heldKey = HeldData;
+        } else if (key == kActionNotUsed) {
+            if (value.typeId() == QMetaType::Bool) {
+                heldKey = HeldNotUsed;
+                m_notUsed = value.toBool();
+            }
+        }
+        if (heldKey)
+            held |= heldKey;
+        else
+            rest.insert(rest.cend(), key, value);
+    }
+    m_held = held;
+    m_dict = rest;
+    // The name is the action's own, not a part of the file's values: those are freed once every
+    // object is read, which they could not be while a name in their midst is still used.
+    if (held & HeldName)
+        m_name.detach();
+}
+
+QVariantMap QVAction::fullDictionary() const
+{
+    if (!m_held)
+        return m_dict;
+    QVariantMap dict = m_dict;
+    if (m_held & HeldClass)
+        dict.insert(kActionClass, m_class->className());
+    if (m_held & HeldName)
+        dict.insert(kActionName, m_name);
+    if (m_held & HeldID)
+        dict.insert(kActionID, idOfType(m_id, m_idType));
+    if (m_held & HeldEditorRect)
+        dict.insert(kActionEditorRect, qova::stringFromRect(m_editorRect));
+    if (m_held & HeldNotUsed)
+        dict.insert(kActionNotUsed, m_notUsed);
+    return dict;
 }
 
 bool QVAction::initWithDictionaryInEditor(const QVariantMap &dictionary)
@@ -180,7 +307,7 @@ std::shared_ptr<const QVActionClass> QVAction::actionClass() const
 
 QString QVAction::className() const
 {
-    return m_dict.value(kActionClass).toString();
+    return (m_held & HeldClass) ? m_class->className() : m_dict.value(kActionClass).toString();
 }
 
 bool QVAction::isPlaceholder() const
@@ -190,17 +317,30 @@ bool QVAction::isPlaceholder() const
 
 QVariantMap QVAction::dictValue()
 {
+    const bool heldData = m_held & HeldData;
+    std::optional<QVariantMap> data;
+    if (!isPlaceholder() || heldData)
+        data = dataValue();
     // A placeholder cannot change its parameters: "actiondata" goes back exactly as it was read,
     // whatever its type, or stays absent.
     if (!isPlaceholder()) {
-        if (const auto data = dataValue())
-            m_dict.insert(kActionData, *data);
-        else
+        if (!data)
             qCWarning(lcQVAction, "QVAction dictValue: class %s gives no parameters, the stored ones are kept",
                 qPrintable(className()));
+        else if (!heldData)
+            m_dict.insert(kActionData, *data);
     }
-    m_dict.insert(kActionNotUsed, !isUsed());
-    return m_dict;
+    if (m_held) {
+        m_held |= HeldNotUsed;
+        m_notUsed = !isUsed();
+        m_dict.remove(kActionNotUsed);
+    } else {
+        m_dict.insert(kActionNotUsed, !isUsed());
+    }
+    QVariantMap dict = fullDictionary();
+    if (heldData && data)
+        dict.insert(kActionData, *data);
+    return dict;
 }
 
 std::optional<QVariantMap> QVAction::dataValue() const
@@ -216,13 +356,23 @@ QString QVAction::nameValue() const
 void QVAction::setNameValue(const QString &name)
 {
     m_name = name;
-    m_dict.insert(kActionName, name);
+    if (m_held) {
+        m_held |= HeldName;
+        m_dict.remove(kActionName);
+    } else {
+        m_dict.insert(kActionName, name);
+    }
 }
 
 void QVAction::setEditorRect(const QRectF &rect)
 {
     m_editorRect = rect;
-    m_dict.insert(kActionEditorRect, qova::stringFromRect(rect));
+    if (m_held) {
+        m_held |= HeldEditorRect;
+        m_dict.remove(kActionEditorRect);
+    } else {
+        m_dict.insert(kActionEditorRect, qova::stringFromRect(rect));
+    }
 }
 
 int QVAction::modelID() const
@@ -265,6 +415,11 @@ QImage QVAction::imageValue()
 QImage QVAction::imageValueWithSize(int size) const
 {
     return scaledTo(defaultIcon(), size);
+}
+
+QImage QVAction::familyImageValue() const
+{
+    return familyImage(familyID(), 16);
 }
 
 QImage QVAction::typeImageValue()
@@ -392,9 +547,11 @@ std::optional<QVariantMap> QVAction::editedDataValue() const
 
 QVariantMap QVAction::editedDictValue() const
 {
-    QVariantMap dict = m_dict;
+    QVariantMap dict = fullDictionary();
     if (const auto data = editedDataValue())
         dict.insert(kActionData, *data);
+    else if (const auto held = (m_held & HeldData) ? dataValue() : std::nullopt)
+        dict.insert(kActionData, *held);
     return dict;
 }
 

@@ -43,6 +43,14 @@ public:
     /// only its ID and type. The manager passes itself: hot keys, typing and time go through it.
     static std::shared_ptr<QVLauncher> initWithDictionaryInLauncher(
         const QVariantMap &dict, QVLaunchersManager *manager);
+    /// Only initWithDictionaryInLauncher() can name the key: std::make_shared reaches this
+    /// constructor, nobody else.
+    class MadeHere
+    {
+        friend class QVLauncher;
+        MadeHere() = default;
+    };
+    QVLauncher(MadeHere, QVLaunchersManager *manager);
     ~QVLauncher();
     QVLauncher(const QVLauncher &) = delete;
     QVLauncher &operator=(const QVLauncher &) = delete;
