@@ -10,6 +10,7 @@
 #include <DistributedNotificationCenter.h>
 #include <TextForms.h>
 #include <UndoManager.h>
+#include <VariantTypes.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -261,7 +262,7 @@ void QVAction::keepOnlyWhatNoFieldHolds(const QVariantMap &dictionary)
         if (heldKey)
             held |= heldKey;
         else
-            rest.insert(rest.cend(), key, value);
+            rest.insert(rest.cend(), key, qova::ownCopy(value));
     }
     m_held = held;
     m_dict = rest;

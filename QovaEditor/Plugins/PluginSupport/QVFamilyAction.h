@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QVariantMap>
+#include <VariantTypes.h>
 
 /// The engine half of an action family whose "actiondata" is read into Data
 /// (Data::fromActionData(actiondata, &problems), with an int member action, the model). It
@@ -19,7 +20,8 @@ public:
     void initWithDictionaryInLauncher(const QVariantMap &dictionary) override
     {
         QVAction::initWithDictionaryInLauncher(dictionary);
-        m_actionData = dictionary.value(QStringLiteral("actiondata")).toMap();
+        // Kept for as long as the engine runs: its own copy, not a part of the file's values.
+        m_actionData = qova::ownCopy(dictionary.value(QStringLiteral("actiondata"))).toMap();
         QStringList problems;
         m_data = Data::fromActionData(m_actionData, &problems);
         mendData(&problems);
