@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QVKeptActionData.h"
+
 #include <QVAction.h>
 #include <QVActionClass.h>
 
@@ -10,7 +12,8 @@
 
 /// The engine half of an action family whose "actiondata" is read into Data
 /// (Data::fromActionData(actiondata, &problems), with an int member action, the model). It
-/// keeps the data as stored, answers the model, and reads the family's localized texts.
+/// keeps the data as stored (packed: the engine only gives it back when asked), answers the
+/// model, and reads the family's localized texts.
 /// Every problem found while reading is logged under the family's name, and the action stays
 /// usable.
 template<typename Data>
@@ -20,16 +23,18 @@ public:
     void initWithDictionaryInLauncher(const QVariantMap &dictionary) override
     {
         QVAction::initWithDictionaryInLauncher(dictionary);
-        // Kept for as long as the engine runs: its own copy, not a part of the file's values.
-        m_actionData = qova::ownCopy(dictionary.value(QStringLiteral("actiondata"))).toMap();
+        // What Data keeps is its own, not a part of the file's values: those are freed once
+        // every object is read, which they could not be while pieces in their midst are used.
+        const QVariantMap actionData = qova::ownCopy(dictionary.value(QStringLiteral("actiondata"))).toMap();
+        m_actionData.keep(actionData);
         QStringList problems;
-        m_data = Data::fromActionData(m_actionData, &problems);
+        m_data = Data::fromActionData(actionData, &problems);
         mendData(&problems);
         for (const QString &problem : problems)
             qCWarning(
                 m_category, "%s initWithDictionaryInLauncher: action %u: %s", m_family, IDValue(), qPrintable(problem));
     }
-    std::optional<QVariantMap> dataValue() const override { return m_actionData; }
+    std::optional<QVariantMap> dataValue() const override { return actionData(); }
     int modelID() const override { return m_data.action; }
 
 protected:
@@ -48,10 +53,13 @@ protected:
         return actionClass()->localizedString(QString::fromLatin1(key), QString::fromUtf8(english));
     }
 
-    QVariantMap m_actionData;
+    /// "actiondata" as stored.
+    QVariantMap actionData() const { return m_actionData.value(); }
+
     Data m_data;
 
 private:
+    QVKeptActionData m_actionData;
     const char *m_family;
     const QLoggingCategory &m_category;
 };
