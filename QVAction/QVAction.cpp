@@ -153,8 +153,32 @@ QVLinkingObject::~QVLinkingObject() = default;
 QVActionRunner::~QVActionRunner() = default;
 QVActionEditorController::~QVActionEditorController() = default;
 
+struct QVAction::Editing
+{
+    std::shared_ptr<QVActionEditorController> editor;
+    std::unique_ptr<qova::UndoManager> undoManager;
+    QImage typeImage;
+};
+
 QVAction::QVAction() = default;
 QVAction::~QVAction() = default;
+
+QVAction::Editing &QVAction::editing()
+{
+    if (!m_editing)
+        m_editing = std::make_unique<Editing>();
+    return *m_editing;
+}
+
+std::shared_ptr<QVActionEditorController> QVAction::editor() const
+{
+    return m_editing ? m_editing->editor : nullptr;
+}
+
+qova::UndoManager *QVAction::undoManager() const
+{
+    return m_editing ? m_editing->undoManager.get() : nullptr;
+}
 
 std::shared_ptr<QVAction> QVAction::actionWithDictionary(const QVariantMap &dictionary, Host host, bool *classMissing)
 {
@@ -203,13 +227,17 @@ void QVAction::initCommon(const QVariantMap &dictionary)
     m_name = dictionary.value(kActionName).toString();
     m_id = dictionary.value(kActionID).toUInt();
     m_image = QImage();
-    m_editor.reset();
+    if (m_editing) {
+        m_editing->editor.reset();
+        m_editing->typeImage = QImage();
+    }
     m_isNew = false;
     m_linkedObjects.clear();
     if (typeid(*this) == typeid(QVAction)) {
         const QVariant data = dictionary.value(kActionData);
         // A placeholder writes back exactly what it read, whatever its type.
         m_privateData = data.typeId() == QMetaType::QVariantMap ? data.toMap() : QVariantMap();
+        m_hasPrivateData = true;
         if (data.isValid() && data.typeId() != QMetaType::QVariantMap)
             qCWarning(
                 lcQVAction, "QVAction initWithDictionary: action %u has \"actiondata\" that is not a dictionary", m_id);
@@ -218,7 +246,6 @@ void QVAction::initCommon(const QVariantMap &dictionary)
         m_class = QVActionClass::baseClass();
     // Logs a family without an image once, here; familyImageValue() makes it again when asked.
     imageForFamilyIDWithSize(familyID(), 16);
-    m_typeImage = QImage();
     m_editorRect = qova::rectFromString(dictionary.value(kActionEditorRect).toString());
 }
 
@@ -346,6 +373,8 @@ QVariantMap QVAction::dictValue()
 
 std::optional<QVariantMap> QVAction::dataValue() const
 {
+    if (!m_hasPrivateData)
+        return std::nullopt;
     return m_privateData;
 }
 
@@ -425,9 +454,10 @@ QImage QVAction::familyImageValue() const
 
 QImage QVAction::typeImageValue()
 {
-    if (m_typeImage.isNull())
-        m_typeImage = actionClass()->imageForModelIDWithSize(modelID(), 16);
-    return m_typeImage;
+    QImage &image = editing().typeImage;
+    if (image.isNull())
+        image = actionClass()->imageForModelIDWithSize(modelID(), 16);
+    return image;
 }
 
 void QVAction::addLinkedObject(QVLinkingObject *object)
@@ -456,8 +486,8 @@ void QVAction::removeAllLinkedObject()
 
 void QVAction::willDelete()
 {
-    if (m_editor && !m_isNew)
-        m_editor->abortEditing();
+    if (const auto controller = editor(); controller && !m_isNew)
+        controller->abortEditing();
     removeAllLinkedObject();
 }
 
@@ -499,36 +529,39 @@ QString QVAction::description() const
 
 bool QVAction::edit()
 {
-    if (!m_editor)
+    const auto controller = editor();
+    if (!controller)
         return false;
     if (debugOn())
         qCInfo(lcQVAction, " QVAction - edit - %s", qPrintable(m_name));
-    m_editor->makeFront();
+    controller->makeFront();
     return true;
 }
 
 void QVAction::editInEditor(const std::shared_ptr<QVActionEditorController> &editor)
 {
-    m_editor = editor;
-    if (m_editor)
-        m_editor->displayWithAction(shared_from_this());
+    editing().editor = editor;
+    if (editor)
+        editor->displayWithAction(shared_from_this());
 }
 
 void QVAction::closeEditor()
 {
-    if (m_editor)
-        m_editor->abortEditing();
+    if (const auto controller = editor())
+        controller->abortEditing();
 }
 
 void QVAction::releaseEditor()
 {
-    m_editor.reset();
+    if (m_editing)
+        m_editing->editor.reset();
 }
 
 void QVAction::willEditInEditorWithAccessoryView(QVActionEditorController *, QWidget *)
 {
-    if (!m_undoManager)
-        m_undoManager = std::make_unique<qova::UndoManager>();
+    auto &undoManager = editing().undoManager;
+    if (!undoManager)
+        undoManager = std::make_unique<qova::UndoManager>();
 }
 
 bool QVAction::willValidateEditing()
@@ -543,6 +576,8 @@ void QVAction::abortEditing()
 
 std::optional<QVariantMap> QVAction::editedDataValue() const
 {
+    if (!m_hasPrivateData)
+        return std::nullopt;
     return m_privateData;
 }
 
@@ -558,38 +593,40 @@ QVariantMap QVAction::editedDictValue() const
 
 void QVAction::setPossibleNameValue(const QString &name)
 {
-    if (m_editor)
-        m_editor->setPossibleActionName(name);
+    if (const auto controller = editor())
+        controller->setPossibleActionName(name);
 }
 
 void QVAction::setPossibleImageValue(const QImage &image)
 {
-    if (m_editor)
-        m_editor->setPossibleActionImage(image);
+    if (const auto controller = editor())
+        controller->setPossibleActionImage(image);
 }
 
 void QVAction::setPossibleDescriptionValue(const QString &description)
 {
-    if (m_editor)
-        m_editor->setPossibleActionDescription(description);
+    if (const auto controller = editor())
+        controller->setPossibleActionDescription(description);
 }
 
 std::optional<QString> QVAction::possibleNameValue() const
 {
-    if (!m_editor)
+    const auto controller = editor();
+    if (!controller)
         return std::nullopt;
-    return m_editor->possibleActionName();
+    return controller->possibleActionName();
 }
 
 bool QVAction::editorWantKeyEvent()
 {
-    return m_editor && m_editor->wantKeyEvent();
+    const auto controller = editor();
+    return controller && controller->wantKeyEvent();
 }
 
 void QVAction::editorKeyEvent(QKeyEvent *event)
 {
-    if (m_editor)
-        m_editor->keyEvent(event);
+    if (const auto controller = editor())
+        controller->keyEvent(event);
 }
 
 bool QVAction::wantKeyEvent() const
@@ -617,7 +654,7 @@ void QVAction::test()
             frameworkString(QStringLiteral("OK"), QStringLiteral("OK")));
         return;
     }
-    const QVariantMap dict = m_editor ? editedDictValue() : dictValue();
+    const QVariantMap dict = editor() ? editedDictValue() : dictValue();
     if (debugOn())
         qCInfo(lcQVAction, " QVAction - test - %s", qPrintable(QVariant(dict).toString()));
     qova::DistributedNotificationCenter::defaultCenter().post(QStringLiteral("QVEditorNotification"),

@@ -132,7 +132,7 @@ public:
     void editInEditor(const std::shared_ptr<QVActionEditorController> &editor);
     void closeEditor();
     void releaseEditor();
-    std::shared_ptr<QVActionEditorController> editor() const { return m_editor; }
+    std::shared_ptr<QVActionEditorController> editor() const;
     virtual void willEditInEditorWithAccessoryView(QVActionEditorController *editor, QWidget *accessoryView);
     virtual bool willValidateEditing();
     virtual void abortEditing();
@@ -148,7 +148,7 @@ public:
     virtual bool wantKeyEvent() const;
     virtual void keyEvent(QKeyEvent *event);
     /// The action's undo manager, made at the first edit; null before.
-    qova::UndoManager *undoManager() const { return m_undoManager.get(); }
+    qova::UndoManager *undoManager() const;
     virtual bool canTest() const;
     /// Asks the engine to run the action (the edited parameters while its window is open).
     void test();
@@ -229,20 +229,25 @@ private:
         HeldNotUsed = 0x20,
     };
 
+    // What only editing uses, made at the first need: the engine keeps thousands of actions
+    // that are never edited.
+    struct Editing;
+    Editing &editing();
+
     QVariantMap m_dict;
     QString m_name;
     quint32 m_id = 0;
     // The type "actionID" was stored with, while HeldID.
-    quint16 m_idType = 0;
+    quint8 m_idType = 0;
     quint8 m_held = 0;
-    bool m_notUsed = false;
-    bool m_isNew = false;
+    bool m_notUsed : 1 = false;
+    bool m_isNew : 1 = false;
+    // The placeholder's parameters are m_privateData.
+    bool m_hasPrivateData : 1 = false;
     QImage m_image;
-    std::shared_ptr<QVActionEditorController> m_editor;
-    std::unique_ptr<qova::UndoManager> m_undoManager;
-    std::optional<QVariantMap> m_privateData;
+    QVariantMap m_privateData;
     QList<QVLinkingObject *> m_linkedObjects;
-    QImage m_typeImage;
     QRectF m_editorRect;
     std::shared_ptr<const QVActionClass> m_class;
+    std::unique_ptr<Editing> m_editing;
 };

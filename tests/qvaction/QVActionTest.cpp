@@ -234,8 +234,9 @@ TEST_F(Plugins, EngineActionsGiveBackTheDictionaryTheyRead)
         expected.insert(QStringLiteral("actionnotused"), true);
         EXPECT_EQ(xmlText(action->dictValue()), xmlText(expected));
         EXPECT_EQ(xmlText(action->dictValue()), xmlText(expected)) << "asked twice";
-        if (!action->isPlaceholder())
+        if (!action->isPlaceholder()) {
             EXPECT_EQ(xmlText(action->editedDictValue()), xmlText(expected));
+        }
 
         // Changes made in the engine are written back too.
         User user;
