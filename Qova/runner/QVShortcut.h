@@ -194,28 +194,29 @@ private:
     bool pause(double seconds, bool endOnStopResult);
     void linkLaunchers(const QVariantList &references);
 
-    quint32 m_id = 0;
+    // Larger members first, then the small ones packed together: a shortcut is kept for each of
+    // the user's shortcuts.
     QString m_name;
     QImage m_image;
     std::vector<ActionRef> m_refs;
     std::vector<std::weak_ptr<QVLauncher>> m_launchers;
     QList<quint32> m_contextIDs;
-    bool m_linked = false;
-    int m_runRepeatNum = 0;
     double m_runRepeatPause = 0;
-    bool m_runActivatedFirst = false;
-    bool m_runActivatedAll = false;
-    bool m_firstActivated = true;
-    std::atomic<int> m_activatedCount {0};
-    std::atomic<bool> m_isActivated {false};
     QList<QPointer<QWidget>> m_buttons;
-
-    std::atomic<bool> m_running {false};
-    std::atomic<bool> m_goRunning {false};
-    std::atomic<bool> m_forceStop {false};
+    quint32 m_id = 0;
+    int m_runRepeatNum = 0;
+    std::atomic<int> m_activatedCount {0};
     std::atomic<int> m_runnedActionIndex {-1};
     std::atomic<int> m_lastRunnedActionIndex {-1};
     std::atomic<int> m_finishedRuns {0};
+    bool m_linked = false;
+    bool m_runActivatedFirst = false;
+    bool m_runActivatedAll = false;
+    bool m_firstActivated = true;
+    std::atomic<bool> m_isActivated {false};
+    std::atomic<bool> m_running {false};
+    std::atomic<bool> m_goRunning {false};
+    std::atomic<bool> m_forceStop {false};
 
     // Guards the current action run and wakes pauses and idle waits when the run is stopped.
     mutable std::mutex m_runMutex;
