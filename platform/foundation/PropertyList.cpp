@@ -1,13 +1,13 @@
 #include "PropertyList.h"
 
 #include "MallocPtr.h"
+#include "PropertyListReading.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -32,8 +32,8 @@ namespace {
 // anywhere near this size, and a larger file is damage rather than data.
 constexpr qsizetype kMaxBytes = 256 * 1024 * 1024;
 
-// Seconds between the Unix epoch and the property-list epoch (2001-01-01T00:00:00Z).
-constexpr qint64 kPlistEpochOffset = 978307200;
+using plistdetail::kPlistEpochOffset;
+using plistdetail::SharedTexts;
 
 struct PlistFree
 {
@@ -55,168 +55,6 @@ void setError(QString *error, const QString &text)
 // Guards in front of libplist. Its parsers recurse once per nesting level and trust the
 // offsets of a binary file, so a deeply nested or damaged input would crash the process
 // rather than fail. We check the shape ourselves and only hand over input that is sound.
-
-// libplist reads the text of numbers, dates and data without complaint: "abc" becomes 0, an
-// integer too negative for 64 bits becomes 1, "010" is octal, a date it cannot parse becomes
-// 1970 and one beyond 32-bit seconds from 2001 wraps or saturates, stray characters in base64
-// vanish. Each of those would be a silently wrong value, so the text is checked first.
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The plain forms that make up nearly every number of an object file ("0", "-12", "5.0"), known
-// good at a glance; any other text goes through the full checks below.
-bool isPlainInteger(QByteArrayView raw)
-{
-    qsizetype i = !raw.isEmpty() && (raw.front() == '+' || raw.front() == '-') ? 1 : 0;
-    const qsizetype digits = raw.size() - i;
-    if (digits < 1 || digits > 18 || (raw[i] == '0' && digits > 1))
-        return false;
-    for (; i < raw.size(); ++i) {
-        if (!isDigit(raw[i]))
-            return false;
-    }
-    return true;
-}
-
-bool isPlainReal(QByteArrayView raw)
-{
-    qsizetype i = !raw.isEmpty() && (raw.front() == '+' || raw.front() == '-') ? 1 : 0;
-    const qsizetype start = i;
-    while (i < raw.size() && isDigit(raw[i]))
-        ++i;
-    if (i == start)
-        return false;
-    if (i < raw.size() && raw[i] == '.')
-        ++i;
-    while (i < raw.size() && isDigit(raw[i]))
-        ++i;
-    return i == raw.size();
-}
-
-QString checkXmlScalar(QByteArrayView tag, QByteArrayView raw)
-{
-    if (tag == "data") {
-        for (const char c : raw) {
-            const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
-                || c == '/' || c == '=';
-            if (!base64 && c != ' ' && c != '\t' && c != '\n' && c != '\r')
-                return QStringLiteral("bad base64 data");
-        }
-        return {};
-    }
-    if (tag != "integer" && tag != "real" && tag != "date")
-        return {};
-    if ((tag == "integer" && isPlainInteger(raw)) || (tag == "real" && isPlainReal(raw)))
-        return {};
-    const QString text = QString::fromLatin1(raw).trimmed();
-    if (tag == "integer") {
-        static const QRegularExpression pattern(QStringLiteral("^([+-]?)(0[xX][0-9a-fA-F]+|0|[1-9][0-9]*)$"));
-        const QRegularExpressionMatch m = pattern.match(text);
-        bool ok = false;
-        if (m.hasMatch()) {
-            const QString digits = m.captured(2);
-            const bool hex = digits.size() > 1 && (digits[1] == u'x' || digits[1] == u'X');
-            const quint64 magnitude = hex ? digits.mid(2).toULongLong(&ok, 16) : digits.toULongLong(&ok, 10);
-            if (ok && m.captured(1) == u"-")
-                ok = magnitude <= quint64(std::numeric_limits<qint64>::max()) + 1;
-        }
-        return ok ? QString() : QStringLiteral("bad integer \"%1\"").arg(text.left(40));
-    }
-    if (tag == "real") {
-        static const QRegularExpression pattern(
-            QStringLiteral("^[+-]?(([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?|nan|inf|infinity)$"),
-            QRegularExpression::CaseInsensitiveOption);
-        return pattern.match(text).hasMatch() ? QString() : QStringLiteral("bad real \"%1\"").arg(text.left(40));
-    }
-    if (tag == "date") {
-        static const QRegularExpression pattern(
-            QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(\\.[0-9]+)?Z?$"));
-        const QRegularExpressionMatch m = pattern.match(text);
-        const QDate day
-            = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
-        const QTime time
-            = m.hasMatch() ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()) : QTime();
-        if (!day.isValid() || !time.isValid())
-            return QStringLiteral("bad date \"%1\"").arg(text.left(40));
-        const qint64 seconds = QDateTime(day, time, QTimeZone::utc()).toSecsSinceEpoch() - kPlistEpochOffset;
-        if (seconds < std::numeric_limits<qint32>::min() || seconds > std::numeric_limits<qint32>::max())
-            return QStringLiteral("date out of range \"%1\"").arg(text);
-        return {};
-    }
-    return {};
-}
-
-// XML: counts element nesting lexically (comments, CDATA, processing instructions and
-// declarations are skipped so that their text cannot fake or hide tags) and checks the text
-// of scalar elements.
-QString checkXml(const QByteArray &bytes)
-{
-    const int maxDepth = PropertyList::kMaxDepth + 2; // <plist> and a leaf element
-    const char *d = bytes.constData();
-    const qsizetype n = bytes.size();
-    int depth = 0;
-    qsizetype i = 0;
-    auto startsAt = [&](qsizetype at, const char *s) {
-        const qsizetype len = qsizetype(std::strlen(s));
-        return at + len <= n && std::memcmp(d + at, s, size_t(len)) == 0;
-    };
-    while (true) {
-        i = bytes.indexOf('<', i);
-        if (i < 0)
-            break;
-        const char *skipTo = nullptr;
-        qsizetype skipFrom = 0;
-        if (startsAt(i, "<!--")) {
-            skipTo = "-->";
-            skipFrom = i + 4;
-        } else if (startsAt(i, "<![CDATA[")) {
-            skipTo = "]]>";
-            skipFrom = i + 9;
-        } else if (startsAt(i, "<?")) {
-            skipTo = "?>";
-            skipFrom = i + 2;
-        } else if (startsAt(i, "<!")) {
-            skipTo = ">";
-            skipFrom = i + 2;
-        }
-        if (skipTo) {
-            const qsizetype end = bytes.indexOf(skipTo, skipFrom);
-            if (end < 0)
-                return QStringLiteral("truncated XML");
-            i = end + qsizetype(std::strlen(skipTo));
-            continue;
-        }
-        const qsizetype close = bytes.indexOf('>', i + 1);
-        if (close < 0)
-            return QStringLiteral("truncated XML");
-        if (d[i + 1] == '/') {
-            if (depth > 0)
-                --depth;
-            i = close + 1;
-            continue;
-        }
-        const bool selfClosing = d[close - 1] == '/';
-        qsizetype nameEnd = i + 1;
-        while (nameEnd < close && d[nameEnd] != '/' && d[nameEnd] != ' ' && d[nameEnd] != '\t' && d[nameEnd] != '\n'
-            && d[nameEnd] != '\r')
-            ++nameEnd;
-        const QByteArrayView tag(d + i + 1, nameEnd - i - 1);
-        QByteArrayView text;
-        if (!selfClosing) {
-            if (++depth > maxDepth)
-                return QStringLiteral("nesting deeper than %1 levels").arg(PropertyList::kMaxDepth);
-            const qsizetype end = bytes.indexOf('<', close + 1);
-            text = QByteArrayView(d + close + 1, (end < 0 ? n : end) - close - 1);
-        }
-        const QString problem = checkXmlScalar(tag, text);
-        if (!problem.isEmpty())
-            return problem;
-        i = close + 1;
-    }
-    return {};
-}
 
 // Binary ("bplist00"): validates the trailer, the offset table, every object's extent, every
 // reference, the key types of dictionaries, the nesting depth, cycles, and how much the
@@ -485,32 +323,6 @@ private:
 // ---------------------------------------------------------------------------------------------
 // libplist nodes <-> Qt values
 
-// The texts of one reading, each made once. Object files repeat the same few dozen keys, class
-// names and frames thousands of times: all of them share one copy, which saves memory for as
-// long as the values are kept and an allocation and a decoding for each repeat.
-class SharedTexts
-{
-public:
-    QString text(const char *utf8, qsizetype length)
-    {
-        if (length > kLongest)
-            return QString::fromUtf8(utf8, length);
-        const auto found = m_texts.constFind(QByteArray::fromRawData(utf8, length));
-        if (found != m_texts.cend())
-            return *found;
-        QString made = QString::fromUtf8(utf8, length);
-        // Names are mostly unique: past this many texts, new ones are not remembered.
-        if (m_texts.size() < kMostTexts)
-            m_texts.insert(QByteArray(utf8, length), made);
-        return made;
-    }
-
-private:
-    static constexpr qsizetype kLongest = 64;
-    static constexpr qsizetype kMostTexts = 4096;
-    QHash<QByteArray, QString> m_texts;
-};
-
 QVariant fromNode(plist_t node, int depth, QString *error, SharedTexts &texts)
 {
     if (depth > PropertyList::kMaxDepth) {
@@ -725,6 +537,18 @@ PlistPtr toNode(const QVariant &value, PropertyList::Format format, int depth, Q
     }
 }
 
+// The value of a tree the library read (null when it could not), which is then freed.
+QVariant rootValue(plist_t root, QString *error)
+{
+    const PlistPtr owner(root);
+    if (!root) {
+        setError(error, QStringLiteral("not a property list or damaged"));
+        return {};
+    }
+    SharedTexts texts;
+    return fromNode(root, 1, error, texts);
+}
+
 QVariant parse(const QByteArray &bytes, QString *error)
 {
     if (bytes.isEmpty()) {
@@ -735,38 +559,23 @@ QVariant parse(const QByteArray &bytes, QString *error)
         setError(error, QStringLiteral("too large to be a property list (%1 bytes)").arg(bytes.size()));
         return {};
     }
-    plist_t root = nullptr;
-    if (bytes.startsWith("bplist")) {
-        const QString problem = BinaryChecker(bytes).check();
-        if (!problem.isEmpty()) {
-            setError(error, problem);
-            return {};
-        }
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
-    } else {
-        // XML never holds a NUL character; refusing one keeps libplist's C-string handling and
-        // the byte length in agreement.
+    if (!bytes.startsWith("bplist")) {
+        // XML never holds a NUL character; refusing one keeps every reader's C-string
+        // handling and the byte length in agreement.
         if (bytes.contains('\0')) {
             setError(error, QStringLiteral("not a property list (NUL byte in XML text)"));
             return {};
         }
-        const QString problem = checkXml(bytes);
-        if (!problem.isEmpty()) {
-            setError(error, problem);
-            return {};
-        }
-        // A private copy: the caller's bytes may be raw data without the terminating NUL that
-        // the parser reads up to.
-        const QByteArray text(bytes.constData(), bytes.size());
-        plist_from_xml(text.constData(), uint32_t(text.size()), &root);
+        return plistdetail::readXml(bytes, error);
     }
-    const PlistPtr owner(root);
-    if (!root) {
-        setError(error, QStringLiteral("not a property list or damaged"));
+    const QString problem = BinaryChecker(bytes).check();
+    if (!problem.isEmpty()) {
+        setError(error, problem);
         return {};
     }
-    SharedTexts texts;
-    return fromNode(root, 1, error, texts);
+    plist_t root = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
+    return rootValue(root, error);
 }
 
 QString errnoText(int err)
@@ -849,6 +658,15 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *reas
 }
 
 } // namespace
+
+QVariant plistdetail::readXmlWithLibrary(const QByteArray &bytes, QString *error)
+{
+    // A private copy: the library reads up to a terminating NUL.
+    const QByteArray text(bytes.constData(), bytes.size());
+    plist_t root = nullptr;
+    plist_from_xml(text.constData(), uint32_t(text.size()), &root);
+    return rootValue(root, error);
+}
 
 QVariant PropertyList::fromData(const QByteArray &bytes, QString *error)
 {

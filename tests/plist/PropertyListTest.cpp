@@ -2,6 +2,7 @@
 // form are refused, and damaged or hostile input gives an error, never a crash.
 #include "PropertyList.h"
 #include "PlistCompare.h"
+#include "PropertyListReading.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -439,5 +440,124 @@ TEST(PropertyListTest, NestingUpToTheLimitIsKept)
         const QByteArray bytes = PropertyList::toData(deepest, format, &error);
         ASSERT_FALSE(bytes.isEmpty()) << qPrintable(error);
         EXPECT_TRUE(sameValue(PropertyList::fromData(bytes, &error), deepest)) << qPrintable(error);
+    }
+}
+
+// The XML reader against libplist's reading of the same text: every file that was readable
+// before reads to the same values, including the odd forms people and other tools write.
+TEST(PropertyListTest, XmlReaderAgreesWithTheLibrary)
+{
+    QList<QByteArray> documents;
+    for (const char *name : {"Actions.plist", "types.plist", "unicode.plist", "nested.plist"}) {
+        QFile file(dataFile(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        documents.append(file.readAll());
+    }
+    QDir defaults(QStringLiteral(QOVA_TEST_DATA_DIR "/../../../resources/defaults"));
+    for (const QString &name : defaults.entryList({QStringLiteral("*.plist")})) {
+        QFile file(defaults.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+        documents.append(file.readAll());
+    }
+    ASSERT_GE(documents.size(), 10);
+    const char *const odd[] = {
+        "<plist><string>a&amp;b&lt;&#65;&#x42;&#X43;&quot;&apos;&gt;</string></plist>",
+        "<plist><string>x<![CDATA[<y>&amp;]]>z</string></plist>",
+        "<plist><string>a<!-- c -->b</string></plist>",
+        "<plist><string>a\r\n b\t</string></plist>",
+        "<plist><string>caf\xc3\xa9 \xf0\x9f\x98\x80 &#x1F600; &#xD800; bad\xff</string></plist>",
+        "<plist><array><string/><key>k</key><dict/><array/><true></true><false>x</false></array></plist>",
+        "<plist><dict><key>a</key></dict></plist>",
+        "<plist><dict><key>b</key><string>1</string><key>a</key><string>2</string><key>b</key><true/></dict></plist>",
+        "<plist><dict><key></key><true/><key> sp </key><!-- c --><integer>1</integer></dict ></plist>",
+        "<dict><key>top</key><string>no plist element</string></dict>",
+        "<plist><string>first</string><string>second</string></plist> trailing",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<!-- c --><plist version=\"1.0\"><true\n/></plist>",
+        "<plist><array><integer> 12 </integer><integer>-0</integer><integer>0x1F</integer><integer>-0x10</integer>"
+        "<integer>+7</integer><integer>9223372036854775807</integer><integer>-9223372036854775808</integer>"
+        "<integer>9223372036854775808</integer><integer>18446744073709551615</integer></array></plist>",
+        "<plist><array><real> 1.5 </real><real>0.1</real><real>1e3</real><real>-2.5E-3</real><real>.5</real>"
+        "<real>5.</real><real>1e400</real><real>+inf</real><real>-Infinity</real><real>7</real></array></plist>",
+        "<plist><array><date> 2020-01-02T03:04:05Z </date><date>2020-01-02T03:04:05.75Z</date>"
+        "<date>2020-01-02T03:04:05</date><date>1932-12-13T20:45:52Z</date></array></plist>",
+        "<plist><array><data>AAEC\n AwQ=</data><data></data><data>\n</data><data>/+8=</data></array></plist>",
+        "<plist version=\"1.0\" ><string >a</string ></plist >",
+    };
+    for (const char *text : odd)
+        documents.append(QByteArray(text));
+    // Large documents are read in two passes (texts first): one well past that size, with
+    // repeated and unique texts, references and every type.
+    QVariantList many;
+    for (int k = 0; k < 4000; ++k)
+        many.append(QVariantMap {{QStringLiteral("name"), QStringLiteral("Item & number %1").arg(k)},
+            {QStringLiteral("kind"), QStringLiteral("same text")}, {QStringLiteral("n"), qint64(k) - 2000},
+            {QStringLiteral("on"), k % 2 == 0}, {QStringLiteral("x"), k / 8.0},
+            {QStringLiteral("bytes"), QByteArray::number(k)},
+            {QStringLiteral("list"), QVariantList {QStringLiteral("a%1").arg(k), QVariantMap()}}});
+    const QByteArray large = PropertyList::toData(many);
+    ASSERT_GT(large.size(), 1024 * 1024);
+    documents.append(large);
+    EXPECT_TRUE(sameValue(PropertyList::fromData(large), many));
+    QString cutError;
+    EXPECT_FALSE(PropertyList::fromData(large.left(large.size() - 30), &cutError).isValid());
+    EXPECT_TRUE(cutError.contains(QLatin1String("truncated"))) << qPrintable(cutError);
+
+    for (const QByteArray &document : documents) {
+        SCOPED_TRACE(document.left(200).constData());
+        QString ours;
+        QString library;
+        const QVariant expected = qova::plistdetail::readXmlWithLibrary(document, &library);
+        ASSERT_TRUE(expected.isValid()) << qPrintable(library);
+        const QVariant value = PropertyList::fromData(document, &ours);
+        ASSERT_TRUE(value.isValid()) << qPrintable(ours);
+        EXPECT_TRUE(sameValue(value, expected));
+    }
+}
+
+// Text the reader refuses, each for its own reason; the library refuses (or misreads) each too.
+TEST(PropertyListTest, XmlReaderRefusesBrokenText)
+{
+    const struct
+    {
+        const char *text;
+        const char *reason;
+    } cases[] = {
+        {"<plist><string>a&bogus;b</string></plist>", "unknown entity"},
+        {"<plist><string>a&#0;b</string></plist>", "bad character reference"},
+        {"<plist><string>&#1114112;</string></plist>", "bad character reference"},
+        {"<plist><string>a &amp</string></plist>", "bad character reference"},
+        {"<plist><string>&#x41</string></plist>", "bad character reference"},
+        {"<plist><string><b>x</b></string></plist>", "markup inside the text"},
+        {"<plist><string>a<?pi x?>b</string></plist>", "markup inside the text"},
+        {"<plist><dict><string>x</string></dict></plist>", "where a dictionary key should be"},
+        {"<plist><dict><key>a</key><key>b</key><string>c</string></dict></plist>", "key without a value"},
+        {"<plist><dict><key>a</key> text <string>1</string></dict></plist>", "text between elements"},
+        {"<plist><array>hello<string>1</string></array></plist>", "text between elements"},
+        {"<plist><string>a</strin></plist>", "closed by </strin>"},
+        {"<plist><array></dict></plist>", "closed by </dict>"},
+        {"<plist><string>a</ string></plist>", "bad XML tag"},
+        {"<plist><true/ ></plist>", "<true> closed by </plist>"},
+        {"<plist><foo/></plist>", "unknown element <foo>"},
+        {"<PLIST><string>a</string></PLIST>", "unknown element <PLIST>"},
+        {"<plist></plist>", "empty property list"},
+        {"<plist/>", "empty property list"},
+        {"just text", "not a property list"},
+        {"<!-- only a comment -->", "not a property list"},
+        {"<plist><string>a", "truncated"},
+        {"<plist><array><string>a</string>", "truncated"},
+        {"<plist><dict><key>a</key><string>b</string>", "truncated"},
+        {"<plist><string>a<!-- c", "truncated"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE plist [ <!ENTITY x \"y\"> ]><plist><string>&x;</string></plist>",
+            "unknown entity"},
+        {"<plist><data>AA==AA==</data></plist>", "bad base64"},
+        {"<plist><integer>&#49;2</integer></plist>", "bad integer (markup in its text)"},
+        {"<plist><real>1<!-- c -->.5</real></plist>", "bad real (markup in its text)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(QByteArray(c.text), &error).isValid());
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(error);
     }
 }

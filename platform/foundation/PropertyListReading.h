@@ -1,0 +1,49 @@
+#pragma once
+
+// What the property-list readers share inside this library; not part of its interface.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+namespace qova::plistdetail {
+
+// Seconds between the Unix epoch and the property-list epoch (2001-01-01T00:00:00Z).
+constexpr qint64 kPlistEpochOffset = 978307200;
+
+// The texts of one reading, each made once. Object files repeat the same few dozen keys, class
+// names and frames thousands of times: all of them share one copy, which saves memory for as
+// long as the values are kept and an allocation and a decoding for each repeat.
+class SharedTexts
+{
+public:
+    QString text(const char *utf8, qsizetype length)
+    {
+        if (length > kLongest)
+            return QString::fromUtf8(utf8, length);
+        const auto found = m_texts.constFind(QByteArray::fromRawData(utf8, length));
+        if (found != m_texts.cend())
+            return *found;
+        QString made = QString::fromUtf8(utf8, length);
+        // Names are mostly unique: past this many texts, new ones are not remembered.
+        if (m_texts.size() < kMostTexts)
+            m_texts.insert(QByteArray(utf8, length), made);
+        return made;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 64;
+    static constexpr qsizetype kMostTexts = 4096;
+    QHash<QByteArray, QString> m_texts;
+};
+
+/// Reads an XML property list straight into Qt values. Invalid QVariant and an error text on
+/// failure. The bytes must hold no NUL byte (the caller refuses those).
+QVariant readXml(const QByteArray &bytes, QString *error);
+
+/// The same text read by libplist, for tests that compare the two readers: only for input that
+/// readXml() accepted, whose nesting is known to be bounded.
+QVariant readXmlWithLibrary(const QByteArray &bytes, QString *error);
+
+} // namespace qova::plistdetail
