@@ -14,9 +14,6 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -74,39 +71,6 @@ void handToStore(QVEngineStores &stores, Kind kind, const QVariantList &array)
         stores.setPalettes(array);
         break;
     }
-}
-
-// Reads an object file on a thread of its own. Reading makes a great many small values, all
-// freed once the store has built its objects from them. glibc gives each thread a heap (arena)
-// of its own: made on the reading thread, the values do not lie among the objects the store
-// makes here on the main thread, and once freed they leave whole pages that go back to the
-// system (malloc_trim below), not holes between objects that keep every page in use.
-QVObjectFiles::ReadResult readObjectFileApart(const QString &folder, Kind kind)
-{
-    constexpr auto stray = QVObjectFiles::StrayElements::Skip;
-#ifdef __GLIBC__
-    QVObjectFiles::ReadResult result;
-    std::exception_ptr failure;
-    try {
-        std::thread reader([&] {
-            try {
-                result = QVObjectFiles::readObjectFile(folder, kind, stray);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        reader.join();
-    } catch (const std::system_error &e) {
-        qCWarning(lcFiles, "QVAppl readPrefs: no thread to read %s (%s); read here",
-            qPrintable(QVObjectFiles::fileName(kind)), e.what());
-        return QVObjectFiles::readObjectFile(folder, kind, stray);
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
-#else
-    return QVObjectFiles::readObjectFile(folder, kind, stray);
-#endif
 }
 
 } // namespace
@@ -222,7 +186,8 @@ void QVEngineFolders::readPrefs()
         for (Kind kind : QVObjectFiles::kinds()) {
             // The engine never writes the object files: an element it cannot use is left out
             // of this run and stays in the file for the editor.
-            const QVObjectFiles::ReadResult file = readObjectFileApart(objectsPath, kind);
+            const QVObjectFiles::ReadResult file
+                = QVObjectFiles::readObjectFile(objectsPath, kind, QVObjectFiles::StrayElements::Skip);
             switch (file.status) {
             case QVObjectFiles::ReadResult::Status::Ok:
                 for (const QString &skipped : file.skippedElements)
