@@ -270,7 +270,7 @@ void QVAction::keepOnlyWhatNoFieldHolds(const QVariantMap &dictionary)
         } else if (key == kActionID) {
             if (isIntegerType(value.typeId()) && sameValue(idOfType(m_id, value.typeId()), value)) {
                 heldKey = HeldID;
-                m_idType = quint16(value.typeId());
+                m_idType = quint8(value.typeId());
             }
         } else if (key == kActionEditorRect) {
             if (isText && qova::stringFromRect(m_editorRect) == value.toString())
@@ -293,10 +293,13 @@ void QVAction::keepOnlyWhatNoFieldHolds(const QVariantMap &dictionary)
     }
     m_held = held;
     m_dict = rest;
-    // The name is the action's own, not a part of the file's values: those are freed once every
-    // object is read, which they could not be while a name in their midst is still used.
+    // The name (and a placeholder's parameters) are the action's own, not a part of the file's
+    // values: those are freed once every object is read, which they could not be while a piece
+    // in their midst is still used.
     if (held & HeldName)
         m_name.detach();
+    if ((held & HeldData) && m_hasPrivateData)
+        m_privateData = qova::ownCopy(m_privateData).toMap();
 }
 
 QVariantMap QVAction::fullDictionary() const
