@@ -1,7 +1,11 @@
 #include "QVKeptActionData.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QIODevice>
+#include <QVariantList>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +19,35 @@ QByteArray pack(const QVariantMap &data, bool *ok)
     out << data;
     *ok = out.status() == QDataStream::Ok;
     return bytes;
+}
+
+// Values the stream writes with their exact type and gives back the same: those a property list
+// holds. Anything else stays a dictionary.
+bool packsExactly(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    case QMetaType::QDateTime:
+        return value.toDateTime().timeSpec() == Qt::UTC;
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        return std::all_of(list.cbegin(), list.cend(), packsExactly);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        return std::all_of(map.cbegin(), map.cend(), packsExactly);
+    }
+    default:
+        return false;
+    }
 }
 
 QVariantMap unpack(const QByteArray &bytes, bool *ok)
@@ -34,15 +67,9 @@ void QVKeptActionData::keep(const QVariantMap &data)
     m_packed.clear();
     m_unpacked.clear();
     bool packed = false;
-    QByteArray bytes = pack(data, &packed);
-    // The stream writes each value with its type: bytes that unpack to values which pack to the
-    // same bytes again give back the very values that were kept, types included.
-    bool unpacked = false;
-    bool repacked = false;
-    if (packed) {
-        const QVariantMap again = unpack(bytes, &unpacked);
-        packed = unpacked && pack(again, &repacked) == bytes && repacked;
-    }
+    QByteArray bytes;
+    if (packsExactly(data))
+        bytes = pack(data, &packed);
     if (packed) {
         bytes.squeeze();
         m_packed = bytes;
