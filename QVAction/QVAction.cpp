@@ -221,6 +221,7 @@ void QVAction::initCommon(const QVariantMap &dictionary)
             qPrintable(QVariant(dictionary).toString()));
     m_dict = dictionary;
     m_held = 0;
+    m_dataAsRead = false;
     if (!dictionary.contains(kActionName))
         qCWarning(lcQVAction, "QVAction initWithDictionary: action %s has no name",
             qPrintable(dictionary.value(kActionID).toString()));
@@ -277,9 +278,13 @@ void QVAction::keepOnlyWhatNoFieldHolds(const QVariantMap &dictionary)
                 heldKey = HeldEditorRect;
         } else if (key == kActionData) {
             // The placeholder's dataValue() is "actiondata" when that is a dictionary.
-            const auto data = dataValue();
-            if (data && sameValue(QVariant(*data), value))
+            if (m_dataAsRead && value.typeId() == QMetaType::QVariantMap) {
                 heldKey = HeldData;
+            } else {
+                const auto data = dataValue();
+                if (data && sameValue(QVariant(*data), value))
+                    heldKey = HeldData;
+            }
         } else if (key == kActionNotUsed) {
             if (value.typeId() == QMetaType::Bool) {
                 heldKey = HeldNotUsed;

@@ -210,6 +210,9 @@ protected:
     const QVariantMap &storedDictionary() const { return m_dict; }
     /// Whether the debug switch of the framework is on.
     static bool debugOn();
+    /// A family's initialiser tells that dataValue() gives "actiondata" exactly as it was read
+    /// (a dictionary): the engine then keeps no copy of it without asking dataValue() to compare.
+    void setDataValueIsActionDataAsRead() { m_dataAsRead = true; }
 
 private:
     void initCommon(const QVariantMap &dictionary);
@@ -244,6 +247,7 @@ private:
     bool m_isNew : 1 = false;
     // The placeholder's parameters are m_privateData.
     bool m_hasPrivateData : 1 = false;
+    bool m_dataAsRead : 1 = false;
     QImage m_image;
     QVariantMap m_privateData;
     QList<QVLinkingObject *> m_linkedObjects;

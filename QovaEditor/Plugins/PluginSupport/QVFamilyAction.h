@@ -25,8 +25,11 @@ public:
         QVAction::initWithDictionaryInLauncher(dictionary);
         // What Data keeps is its own, not a part of the file's values: those are freed once
         // every object is read, which they could not be while pieces in their midst are used.
-        const QVariantMap actionData = qova::ownCopy(dictionary.value(QStringLiteral("actiondata"))).toMap();
+        const QVariant stored = dictionary.value(QStringLiteral("actiondata"));
+        const QVariantMap actionData = qova::ownCopy(stored).toMap();
         m_actionData.keep(actionData);
+        if (stored.typeId() == QMetaType::QVariantMap)
+            setDataValueIsActionDataAsRead();
         QStringList problems;
         m_data = Data::fromActionData(actionData, &problems);
         mendData(&problems);
