@@ -10,6 +10,7 @@
 #include <DistributedNotificationCenter.h>
 #include <TextForms.h>
 #include <UndoManager.h>
+#include <VariantTypes.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,6 +78,62 @@ QImage scaledTo(const QImage &image, int size)
     return *it;
 }
 
+// The family image, without the log line of a family that has none (initCommon() gives it).
+QImage familyImage(int family, int size)
+{
+    const auto &images = frameworkImages();
+    if (family < kFirstFamily || family > kLastFamily)
+        return {};
+    return scaledTo(images.families[family - kFirstFamily], size);
+}
+
+// Equal values of the same types all the way down: what writing them back would not change.
+// QVariant's own comparison takes 1 and true, or 1 and 1.0, as equal.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.isSharedWith(y))
+            return true;
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j) {
+            if (i.key() != j.key() || !sameValue(i.value(), j.value()))
+                return false;
+        }
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!sameValue(x.at(i), y.at(i)))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+bool isIntegerType(int type)
+{
+    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+        || type == QMetaType::ULongLong;
+}
+
+// The ID as a value of the type it was stored with.
+QVariant idOfType(quint32 id, int type)
+{
+    QVariant value(id);
+    value.convert(QMetaType(type));
+    return value;
+}
+
 // Runner of runObject(): nobody waits for the result, so an error is only logged.
 class DetachedRunner : public QVActionRunner
 {
@@ -96,8 +153,32 @@ QVLinkingObject::~QVLinkingObject() = default;
 QVActionRunner::~QVActionRunner() = default;
 QVActionEditorController::~QVActionEditorController() = default;
 
+struct QVAction::Editing
+{
+    std::shared_ptr<QVActionEditorController> editor;
+    std::unique_ptr<qova::UndoManager> undoManager;
+    QImage typeImage;
+};
+
 QVAction::QVAction() = default;
 QVAction::~QVAction() = default;
+
+QVAction::Editing &QVAction::editing()
+{
+    if (!m_editing)
+        m_editing = std::make_unique<Editing>();
+    return *m_editing;
+}
+
+std::shared_ptr<QVActionEditorController> QVAction::editor() const
+{
+    return m_editing ? m_editing->editor : nullptr;
+}
+
+qova::UndoManager *QVAction::undoManager() const
+{
+    return m_editing ? m_editing->undoManager.get() : nullptr;
+}
 
 std::shared_ptr<QVAction> QVAction::actionWithDictionary(const QVariantMap &dictionary, Host host, bool *classMissing)
 {
@@ -127,6 +208,7 @@ std::shared_ptr<QVAction> QVAction::actionWithDictionary(const QVariantMap &dict
     action->m_class = cls;
     if (host == Host::Engine) {
         action->initWithDictionaryInLauncher(dictionary);
+        action->keepOnlyWhatNoFieldHolds(dictionary);
         return action;
     }
     return action->initWithDictionaryInEditor(dictionary) ? action : nullptr;
@@ -138,28 +220,109 @@ void QVAction::initCommon(const QVariantMap &dictionary)
         qCInfo(lcQVAction, " QVAction %s - initWithDictionary %s", qPrintable(description()),
             qPrintable(QVariant(dictionary).toString()));
     m_dict = dictionary;
+    m_held = 0;
+    m_dataAsRead = false;
     if (!dictionary.contains(kActionName))
         qCWarning(lcQVAction, "QVAction initWithDictionary: action %s has no name",
             qPrintable(dictionary.value(kActionID).toString()));
     m_name = dictionary.value(kActionName).toString();
     m_id = dictionary.value(kActionID).toUInt();
     m_image = QImage();
-    m_editor.reset();
+    if (m_editing) {
+        m_editing->editor.reset();
+        m_editing->typeImage = QImage();
+    }
     m_isNew = false;
     m_linkedObjects.clear();
     if (typeid(*this) == typeid(QVAction)) {
         const QVariant data = dictionary.value(kActionData);
         // A placeholder writes back exactly what it read, whatever its type.
         m_privateData = data.typeId() == QMetaType::QVariantMap ? data.toMap() : QVariantMap();
+        m_hasPrivateData = true;
         if (data.isValid() && data.typeId() != QMetaType::QVariantMap)
             qCWarning(
                 lcQVAction, "QVAction initWithDictionary: action %u has \"actiondata\" that is not a dictionary", m_id);
     }
     if (!m_class)
         m_class = QVActionClass::baseClass();
-    m_familyImage = imageForFamilyIDWithSize(familyID(), 16);
-    m_typeImage = QImage();
+    // Logs a family without an image once, here; familyImageValue() makes it again when asked.
+    imageForFamilyIDWithSize(familyID(), 16);
     m_editorRect = qova::rectFromString(dictionary.value(kActionEditorRect).toString());
+}
+
+void QVAction::keepOnlyWhatNoFieldHolds(const QVariantMap &dictionary)
+{
+    // The engine keeps thousands of actions for as long as it runs and never edits them: the
+    // parsed dictionary, most of it copied into fields already, would be its largest part. A
+    // key stays in m_dict unless its field gives back the very value read, type included.
+    quint8 held = 0;
+    QVariantMap rest;
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        const QString &key = it.key();
+        const QVariant &value = it.value();
+        const bool isText = value.typeId() == QMetaType::QString;
+        quint8 heldKey = 0;
+        if (key == kActionClass) {
+            if (isText && m_class && value.toString() == m_class->className())
+                heldKey = HeldClass;
+        } else if (key == kActionName) {
+            if (isText && value.toString() == m_name)
+                heldKey = HeldName;
+        } else if (key == kActionID) {
+            if (isIntegerType(value.typeId()) && sameValue(idOfType(m_id, value.typeId()), value)) {
+                heldKey = HeldID;
+                m_idType = quint8(value.typeId());
+            }
+        } else if (key == kActionEditorRect) {
+            if (isText && qova::stringFromRect(m_editorRect) == value.toString())
+                heldKey = HeldEditorRect;
+        } else if (key == kActionData) {
+            // The placeholder's dataValue() is "actiondata" when that is a dictionary.
+            if (m_dataAsRead && value.typeId() == QMetaType::QVariantMap) {
+                heldKey = HeldData;
+            } else {
+                const auto data = dataValue();
+                if (data && sameValue(QVariant(*data), value))
+                    heldKey = HeldData;
+            }
+        } else if (key == kActionNotUsed) {
+            if (value.typeId() == QMetaType::Bool) {
+                heldKey = HeldNotUsed;
+                m_notUsed = value.toBool();
+            }
+        }
+        if (heldKey)
+            held |= heldKey;
+        else
+            rest.insert(rest.cend(), key, qova::ownCopy(value));
+    }
+    m_held = held;
+    m_dict = rest;
+    // The name (and a placeholder's parameters) are the action's own, not a part of the file's
+    // values: those are freed once every object is read, which they could not be while a piece
+    // in their midst is still used.
+    if (held & HeldName)
+        m_name.detach();
+    if ((held & HeldData) && m_hasPrivateData)
+        m_privateData = qova::ownCopy(m_privateData).toMap();
+}
+
+QVariantMap QVAction::fullDictionary() const
+{
+    if (!m_held)
+        return m_dict;
+    QVariantMap dict = m_dict;
+    if (m_held & HeldClass)
+        dict.insert(kActionClass, m_class->className());
+    if (m_held & HeldName)
+        dict.insert(kActionName, m_name);
+    if (m_held & HeldID)
+        dict.insert(kActionID, idOfType(m_id, m_idType));
+    if (m_held & HeldEditorRect)
+        dict.insert(kActionEditorRect, qova::stringFromRect(m_editorRect));
+    if (m_held & HeldNotUsed)
+        dict.insert(kActionNotUsed, m_notUsed);
+    return dict;
 }
 
 bool QVAction::initWithDictionaryInEditor(const QVariantMap &dictionary)
@@ -180,7 +343,7 @@ std::shared_ptr<const QVActionClass> QVAction::actionClass() const
 
 QString QVAction::className() const
 {
-    return m_dict.value(kActionClass).toString();
+    return (m_held & HeldClass) ? m_class->className() : m_dict.value(kActionClass).toString();
 }
 
 bool QVAction::isPlaceholder() const
@@ -190,21 +353,36 @@ bool QVAction::isPlaceholder() const
 
 QVariantMap QVAction::dictValue()
 {
+    const bool heldData = m_held & HeldData;
+    std::optional<QVariantMap> data;
+    if (!isPlaceholder() || heldData)
+        data = dataValue();
     // A placeholder cannot change its parameters: "actiondata" goes back exactly as it was read,
     // whatever its type, or stays absent.
     if (!isPlaceholder()) {
-        if (const auto data = dataValue())
-            m_dict.insert(kActionData, *data);
-        else
+        if (!data)
             qCWarning(lcQVAction, "QVAction dictValue: class %s gives no parameters, the stored ones are kept",
                 qPrintable(className()));
+        else if (!heldData)
+            m_dict.insert(kActionData, *data);
     }
-    m_dict.insert(kActionNotUsed, !isUsed());
-    return m_dict;
+    if (m_held) {
+        m_held |= HeldNotUsed;
+        m_notUsed = !isUsed();
+        m_dict.remove(kActionNotUsed);
+    } else {
+        m_dict.insert(kActionNotUsed, !isUsed());
+    }
+    QVariantMap dict = fullDictionary();
+    if (heldData && data)
+        dict.insert(kActionData, *data);
+    return dict;
 }
 
 std::optional<QVariantMap> QVAction::dataValue() const
 {
+    if (!m_hasPrivateData)
+        return std::nullopt;
     return m_privateData;
 }
 
@@ -216,13 +394,23 @@ QString QVAction::nameValue() const
 void QVAction::setNameValue(const QString &name)
 {
     m_name = name;
-    m_dict.insert(kActionName, name);
+    if (m_held) {
+        m_held |= HeldName;
+        m_dict.remove(kActionName);
+    } else {
+        m_dict.insert(kActionName, name);
+    }
 }
 
 void QVAction::setEditorRect(const QRectF &rect)
 {
     m_editorRect = rect;
-    m_dict.insert(kActionEditorRect, qova::stringFromRect(rect));
+    if (m_held) {
+        m_held |= HeldEditorRect;
+        m_dict.remove(kActionEditorRect);
+    } else {
+        m_dict.insert(kActionEditorRect, qova::stringFromRect(rect));
+    }
 }
 
 int QVAction::modelID() const
@@ -267,11 +455,17 @@ QImage QVAction::imageValueWithSize(int size) const
     return scaledTo(defaultIcon(), size);
 }
 
+QImage QVAction::familyImageValue() const
+{
+    return familyImage(familyID(), 16);
+}
+
 QImage QVAction::typeImageValue()
 {
-    if (m_typeImage.isNull())
-        m_typeImage = actionClass()->imageForModelIDWithSize(modelID(), 16);
-    return m_typeImage;
+    QImage &image = editing().typeImage;
+    if (image.isNull())
+        image = actionClass()->imageForModelIDWithSize(modelID(), 16);
+    return image;
 }
 
 void QVAction::addLinkedObject(QVLinkingObject *object)
@@ -300,8 +494,8 @@ void QVAction::removeAllLinkedObject()
 
 void QVAction::willDelete()
 {
-    if (m_editor && !m_isNew)
-        m_editor->abortEditing();
+    if (const auto controller = editor(); controller && !m_isNew)
+        controller->abortEditing();
     removeAllLinkedObject();
 }
 
@@ -343,36 +537,39 @@ QString QVAction::description() const
 
 bool QVAction::edit()
 {
-    if (!m_editor)
+    const auto controller = editor();
+    if (!controller)
         return false;
     if (debugOn())
         qCInfo(lcQVAction, " QVAction - edit - %s", qPrintable(m_name));
-    m_editor->makeFront();
+    controller->makeFront();
     return true;
 }
 
 void QVAction::editInEditor(const std::shared_ptr<QVActionEditorController> &editor)
 {
-    m_editor = editor;
-    if (m_editor)
-        m_editor->displayWithAction(shared_from_this());
+    editing().editor = editor;
+    if (editor)
+        editor->displayWithAction(shared_from_this());
 }
 
 void QVAction::closeEditor()
 {
-    if (m_editor)
-        m_editor->abortEditing();
+    if (const auto controller = editor())
+        controller->abortEditing();
 }
 
 void QVAction::releaseEditor()
 {
-    m_editor.reset();
+    if (m_editing)
+        m_editing->editor.reset();
 }
 
 void QVAction::willEditInEditorWithAccessoryView(QVActionEditorController *, QWidget *)
 {
-    if (!m_undoManager)
-        m_undoManager = std::make_unique<qova::UndoManager>();
+    auto &undoManager = editing().undoManager;
+    if (!undoManager)
+        undoManager = std::make_unique<qova::UndoManager>();
 }
 
 bool QVAction::willValidateEditing()
@@ -387,51 +584,57 @@ void QVAction::abortEditing()
 
 std::optional<QVariantMap> QVAction::editedDataValue() const
 {
+    if (!m_hasPrivateData)
+        return std::nullopt;
     return m_privateData;
 }
 
 QVariantMap QVAction::editedDictValue() const
 {
-    QVariantMap dict = m_dict;
+    QVariantMap dict = fullDictionary();
     if (const auto data = editedDataValue())
         dict.insert(kActionData, *data);
+    else if (const auto held = (m_held & HeldData) ? dataValue() : std::nullopt)
+        dict.insert(kActionData, *held);
     return dict;
 }
 
 void QVAction::setPossibleNameValue(const QString &name)
 {
-    if (m_editor)
-        m_editor->setPossibleActionName(name);
+    if (const auto controller = editor())
+        controller->setPossibleActionName(name);
 }
 
 void QVAction::setPossibleImageValue(const QImage &image)
 {
-    if (m_editor)
-        m_editor->setPossibleActionImage(image);
+    if (const auto controller = editor())
+        controller->setPossibleActionImage(image);
 }
 
 void QVAction::setPossibleDescriptionValue(const QString &description)
 {
-    if (m_editor)
-        m_editor->setPossibleActionDescription(description);
+    if (const auto controller = editor())
+        controller->setPossibleActionDescription(description);
 }
 
 std::optional<QString> QVAction::possibleNameValue() const
 {
-    if (!m_editor)
+    const auto controller = editor();
+    if (!controller)
         return std::nullopt;
-    return m_editor->possibleActionName();
+    return controller->possibleActionName();
 }
 
 bool QVAction::editorWantKeyEvent()
 {
-    return m_editor && m_editor->wantKeyEvent();
+    const auto controller = editor();
+    return controller && controller->wantKeyEvent();
 }
 
 void QVAction::editorKeyEvent(QKeyEvent *event)
 {
-    if (m_editor)
-        m_editor->keyEvent(event);
+    if (const auto controller = editor())
+        controller->keyEvent(event);
 }
 
 bool QVAction::wantKeyEvent() const
@@ -459,7 +662,7 @@ void QVAction::test()
             frameworkString(QStringLiteral("OK"), QStringLiteral("OK")));
         return;
     }
-    const QVariantMap dict = m_editor ? editedDictValue() : dictValue();
+    const QVariantMap dict = editor() ? editedDictValue() : dictValue();
     if (debugOn())
         qCInfo(lcQVAction, " QVAction - test - %s", qPrintable(QVariant(dict).toString()));
     qova::DistributedNotificationCenter::defaultCenter().post(QStringLiteral("QVEditorNotification"),

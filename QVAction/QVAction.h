@@ -105,7 +105,7 @@ public:
     QImage imageValue();
     /// The icon at size x size; the base gives the framework's default icon.
     QImage imageValueWithSize(int size) const override;
-    QImage familyImageValue() const { return m_familyImage; }
+    QImage familyImageValue() const;
     QImage typeImageValue();
 
     // ---- Users of the action ----
@@ -132,7 +132,7 @@ public:
     void editInEditor(const std::shared_ptr<QVActionEditorController> &editor);
     void closeEditor();
     void releaseEditor();
-    std::shared_ptr<QVActionEditorController> editor() const { return m_editor; }
+    std::shared_ptr<QVActionEditorController> editor() const;
     virtual void willEditInEditorWithAccessoryView(QVActionEditorController *editor, QWidget *accessoryView);
     virtual bool willValidateEditing();
     virtual void abortEditing();
@@ -148,7 +148,7 @@ public:
     virtual bool wantKeyEvent() const;
     virtual void keyEvent(QKeyEvent *event);
     /// The action's undo manager, made at the first edit; null before.
-    qova::UndoManager *undoManager() const { return m_undoManager.get(); }
+    qova::UndoManager *undoManager() const;
     virtual bool canTest() const;
     /// Asks the engine to run the action (the edited parameters while its window is open).
     void test();
@@ -204,25 +204,54 @@ protected:
     /// The work of one run: nullopt on success, else the error text. The base (a placeholder or
     /// a class without engine half) answers that its plug-in is missing.
     virtual std::optional<QString> runActionFromObject(QVActionRunner &runner);
-    /// The dictionary as stored, with this action's edits.
+    /// The dictionary as stored, with this action's edits. In the engine (an action made by
+    /// actionWithDictionaryInLauncher) only the keys that no field of the action holds are kept
+    /// here: a family reads its parameters in its initialiser and gives them in dataValue().
     const QVariantMap &storedDictionary() const { return m_dict; }
     /// Whether the debug switch of the framework is on.
     static bool debugOn();
+    /// A family's initialiser tells that dataValue() gives "actiondata" exactly as it was read
+    /// (a dictionary): the engine then keeps no copy of it without asking dataValue() to compare.
+    void setDataValueIsActionDataAsRead() { m_dataAsRead = true; }
 
 private:
     void initCommon(const QVariantMap &dictionary);
+    /// Engine side, once the family has read the dictionary: keeps in m_dict only what no field
+    /// gives back exactly (see storedDictionary()).
+    void keepOnlyWhatNoFieldHolds(const QVariantMap &dictionary);
+    /// m_dict with the keys that fields hold put back.
+    QVariantMap fullDictionary() const;
+
+    // The keys of the stored dictionary that fields hold instead of m_dict (engine side).
+    enum HeldKey : quint8 {
+        HeldClass = 0x01,
+        HeldName = 0x02,
+        HeldID = 0x04,
+        HeldEditorRect = 0x08,
+        HeldData = 0x10,
+        HeldNotUsed = 0x20,
+    };
+
+    // What only editing uses, made at the first need: the engine keeps thousands of actions
+    // that are never edited.
+    struct Editing;
+    Editing &editing();
 
     QVariantMap m_dict;
     QString m_name;
     quint32 m_id = 0;
+    // The type "actionID" was stored with, while HeldID.
+    quint8 m_idType = 0;
+    quint8 m_held = 0;
+    bool m_notUsed : 1 = false;
+    bool m_isNew : 1 = false;
+    // The placeholder's parameters are m_privateData.
+    bool m_hasPrivateData : 1 = false;
+    bool m_dataAsRead : 1 = false;
     QImage m_image;
-    std::shared_ptr<QVActionEditorController> m_editor;
-    std::unique_ptr<qova::UndoManager> m_undoManager;
-    std::optional<QVariantMap> m_privateData;
-    bool m_isNew = false;
+    QVariantMap m_privateData;
     QList<QVLinkingObject *> m_linkedObjects;
-    QImage m_familyImage;
-    QImage m_typeImage;
     QRectF m_editorRect;
     std::shared_ptr<const QVActionClass> m_class;
+    std::unique_ptr<Editing> m_editing;
 };

@@ -95,6 +95,11 @@ QVLauncher::QVLauncher(QVLaunchersManager *manager)
 {
 }
 
+QVLauncher::QVLauncher(MadeHere, QVLaunchersManager *manager)
+    : QVLauncher(manager)
+{
+}
+
 QVLauncher::~QVLauncher() = default;
 
 std::shared_ptr<QVLauncher> QVLauncher::initWithDictionaryInLauncher(
@@ -111,7 +116,8 @@ std::shared_ptr<QVLauncher> QVLauncher::initWithDictionaryInLauncher(
             "QVLauncher initWithDictionaryInLauncher: no \"launcherID\" or \"launchertype\" number, skipped");
         return nullptr;
     }
-    std::shared_ptr<QVLauncher> launcher(new QVLauncher(manager));
+    // One allocation for the launcher and its count of owners.
+    auto launcher = std::make_shared<QVLauncher>(MadeHere(), manager);
     launcher->m_id = quint32(idValue.toLongLong());
     launcher->m_type = int(intValue(dict, "launchertype", launcher->m_id));
     if (launcher->m_type >= 0 && launcher->m_type <= kLastKeyType)
@@ -151,8 +157,12 @@ void QVLauncher::readParams(const QVariantMap &params)
         break;
     case Application:
         m_eventType = int(intValue(params, "launcherapplicationtype", m_id));
-        if (params.value(QStringLiteral("launcherapplicationapp")).typeId() == QMetaType::QString)
+        if (params.value(QStringLiteral("launcherapplicationapp")).typeId() == QMetaType::QString) {
             m_application = params.value(QStringLiteral("launcherapplicationapp")).toString();
+            // The launcher's own copy: the file's values are freed once every object is read,
+            // which they could not be while a text in their midst is still used.
+            m_application.detach();
+        }
         break;
     case System:
         m_eventType = int(intValue(params, "launchersystemtype", m_id));

@@ -43,6 +43,14 @@ public:
     /// only its ID and type. The manager passes itself: hot keys, typing and time go through it.
     static std::shared_ptr<QVLauncher> initWithDictionaryInLauncher(
         const QVariantMap &dict, QVLaunchersManager *manager);
+    /// Only initWithDictionaryInLauncher() can name the key: std::make_shared reaches this
+    /// constructor, nobody else.
+    class MadeHere
+    {
+        friend class QVLauncher;
+        MadeHere() = default;
+    };
+    QVLauncher(MadeHere, QVLaunchersManager *manager);
     ~QVLauncher();
     QVLauncher(const QVLauncher &) = delete;
     QVLauncher &operator=(const QVLauncher &) = delete;
@@ -149,33 +157,35 @@ private:
     void unregisterKeys();
     void trackWheelIncrement(int accumulated);
 
+    // Pointers and values first, then the small fields packed together: a launcher is kept for
+    // each of the user's triggers.
     QVLaunchersManager *m_manager;
-    int m_type = 0;
-    quint32 m_id = 0;
-    int m_eventType = 0;
     QString m_application;
-    int m_keycode = 0;
-    int m_keycode2 = 0;
-    bool m_release = false;
-    bool m_has2Keycode = false;
-    double m_repeatDelay = -1;
-    bool m_hotKeyRegistered = false;
-    bool m_hotKeyRegistered2 = false;
-    QVariantMap m_dateDict;
     QList<QVLaunchable *> m_linkedObjects;
-    int m_activatedCount = 0;
-    // One bit per QVHotkeySwitch holding the keys off.
-    int m_forceDeactivated = 0;
-    std::atomic<bool> m_goRunning {false};
+    double m_repeatDelay = -1;
+    QVariantMap m_dateDict;
+    QVariantMap m_usbElementDict;
     quint64 m_repeatTimer = 0;
     quint64 m_wheelTimer = 0;
-    int m_usbType = 0;
-    QVariantMap m_usbElementDict;
-    int m_usbIncrement = 0;
-    int m_lastUSBIncrement = 0;
-    // The USB manager queues the launcher's device until emptyLauncher().
-    bool m_usbWaiting = false;
     // Dates.
     QDateTime m_nextTimerDate;
     quint64 m_dateTimer = 0;
+    int m_type = 0;
+    quint32 m_id = 0;
+    int m_eventType = 0;
+    int m_keycode = 0;
+    int m_keycode2 = 0;
+    int m_activatedCount = 0;
+    // One bit per QVHotkeySwitch holding the keys off.
+    int m_forceDeactivated = 0;
+    int m_usbType = 0;
+    int m_usbIncrement = 0;
+    int m_lastUSBIncrement = 0;
+    bool m_release = false;
+    bool m_has2Keycode = false;
+    bool m_hotKeyRegistered = false;
+    bool m_hotKeyRegistered2 = false;
+    std::atomic<bool> m_goRunning {false};
+    // The USB manager queues the launcher's device until emptyLauncher().
+    bool m_usbWaiting = false;
 };

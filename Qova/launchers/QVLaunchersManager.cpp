@@ -82,6 +82,8 @@ void QVLaunchersManager::setLaunchers(const QVariantList &array)
     readSavedDates();
     m_launchers.clear();
     m_index.clear();
+    m_launchers.reserve(array.size());
+    m_index.reserve(array.size());
     QVEngineStores::forEachDictionary(array, lcQVLaunchers(), "QVLaunchersManager setLaunchers", "launchersarray",
         [this](const QVariantMap &dictionary) { addLauncherObject(dictionary); });
     if (QVAppl::TraceMgrEng())

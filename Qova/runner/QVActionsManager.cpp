@@ -19,6 +19,8 @@ void QVActionsManager::setActions(const QVariantList &array)
         std::lock_guard lock(m_mutex);
         m_actions.clear();
         m_index.clear();
+        m_actions.reserve(array.size());
+        m_index.reserve(array.size());
     }
     QVEngineStores::forEachDictionary(array, lcQVActionsManager(), "QVActionsManager setActions", "actionsarray",
         [this](const QVariantMap &dictionary) { addActionObject(dictionary); });

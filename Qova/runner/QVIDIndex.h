@@ -16,6 +16,8 @@ public:
     using List = QList<std::shared_ptr<Object>>;
 
     void clear() { m_first.clear(); }
+    /// Room for count objects, made at once rather than grown while a store reads its objects.
+    void reserve(qsizetype count) { m_first.reserve(count); }
 
     /// The store has just inserted list[index].
     void inserted(const List &list, qsizetype index)

@@ -40,35 +40,6 @@ QString ownCopy(const QString &text)
     return copy;
 }
 
-bool sameValues(const QVariantMap &a, const QVariantMap &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend(); ++i, ++j) {
-        if (i.key() != j.key() || i.value().metaType() != j.value().metaType() || i.value() != j.value())
-            return false;
-    }
-    return true;
-}
-
-// Run and result parameters are nearly always one of a few: shortcuts share one copy of each.
-QVariantMap sharedParams(const QVariantMap &params)
-{
-    static std::mutex mutex;
-    static QList<QVariantMap> known;
-    constexpr qsizetype kMostKnown = 64;
-    std::lock_guard lock(mutex);
-    for (const QVariantMap &one : std::as_const(known)) {
-        if (sameValues(one, params))
-            return one;
-    }
-    QVariantMap copy = params;
-    copy.detach();
-    if (known.size() < kMostKnown)
-        known.append(copy);
-    return copy;
-}
-
 // Longest wait the runner accepts (about 11 days): longer limits and pauses are cut to it.
 constexpr double kLongestWaitSeconds = 1.0e6;
 
@@ -201,6 +172,10 @@ void QVShortcutContexts::install(std::shared_ptr<QVShortcutContexts> contexts)
 // ---- Reading ----
 
 QVShortcut::QVShortcut() = default;
+QVShortcut::QVShortcut(MadeHere)
+    : QVShortcut()
+{
+}
 
 QVShortcut::~QVShortcut()
 {
@@ -210,7 +185,8 @@ QVShortcut::~QVShortcut()
 
 std::shared_ptr<QVShortcut> QVShortcut::shortcutWithDictionaryInLauncher(const QVariantMap &dictionary)
 {
-    std::shared_ptr<QVShortcut> shortcut(new QVShortcut);
+    // One allocation for the shortcut and its count of owners.
+    auto shortcut = std::make_shared<QVShortcut>(MadeHere());
     shortcut->readDictionary(dictionary, true);
     QVShortcutContexts::current()->linkShortcut(*shortcut, shortcut->m_contextIDs);
     if (QVAppl::TraceAppEng())
@@ -232,7 +208,9 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
     const QString where = QStringLiteral("'%1'").arg(m_name);
     m_id = idValue(dictionary, "cutID", where);
 
-    for (const QVariant &item : listValue(dictionary, "cutactions", where)) {
+    const QVariantList actionReferences = listValue(dictionary, "cutactions", where);
+    m_refs.reserve(size_t(actionReferences.size()));
+    for (const QVariant &item : actionReferences) {
         const QVariantMap reference = mapValue(item, "an action reference", where);
         if (reference.isEmpty() || !boolValue(reference, "cutactionactive", where))
             continue;
@@ -244,10 +222,11 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
             qCWarning(lcQVShortcut, "error action %u nil - %s", actionID, qPrintable(shown));
             continue;
         }
-        const QVariantMap runParams = sharedParams(
-            mapValue(reference.value(QStringLiteral("cutactionrunparams")), "\"cutactionrunparams\"", where));
-        const QVariantMap resultParams = sharedParams(
-            mapValue(reference.value(QStringLiteral("cutactionresultparams")), "\"cutactionresultparams\"", where));
+        // Read into the reference once: the dictionaries themselves are not kept.
+        const QVariantMap runParams
+            = mapValue(reference.value(QStringLiteral("cutactionrunparams")), "\"cutactionrunparams\"", where);
+        const QVariantMap resultParams
+            = mapValue(reference.value(QStringLiteral("cutactionresultparams")), "\"cutactionresultparams\"", where);
         ActionRef ref;
         ref.action = action;
         ref.repeat = intValue(runParams, "runrepeatnum", where);
@@ -255,10 +234,7 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
         ref.result.success = intValue(resultParams, "resultsuccess", where);
         ref.result.failing = intValue(resultParams, "resultfailing", where);
         ref.result.delay = secondsValue(resultParams, "resultdelay", where);
-        m_refs.push_back(ref);
-        m_actions.push_back(action);
-        m_runParams.append(runParams);
-        m_resultParams.append(resultParams);
+        m_refs.push_back(std::move(ref));
     }
 
     // The icon: its own, else the first action's, else the default one; always shown at 32 points.
@@ -268,8 +244,8 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
         if (m_image.isNull())
             qCWarning(lcQVShortcut, "QVShortcut %s: \"cutimage\" is not an image", qPrintable(where));
     }
-    if (m_image.isNull() && !m_actions.empty())
-        m_image = m_actions.front()->imageValue();
+    if (m_image.isNull() && !m_refs.empty())
+        m_image = m_refs.front().action->imageValue();
     if (m_image.isNull())
         m_image = defaultIcon();
     if (!m_image.isNull() && m_image.width() != kIconSize)
@@ -278,7 +254,9 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
     if (linkToLaunchers)
         linkLaunchers(listValue(dictionary, "cutlaunchers", where));
 
-    for (const QVariant &item : listValue(dictionary, "cutcontexts", where)) {
+    const QVariantList contextReferences = listValue(dictionary, "cutcontexts", where);
+    m_contextIDs.reserve(contextReferences.size());
+    for (const QVariant &item : contextReferences) {
         const QVariantMap reference = mapValue(item, "a context reference", where);
         if (!reference.isEmpty() && boolValue(reference, "cutcontextactive", where))
             m_contextIDs.append(idValue(reference, "cutcontextID", where));
@@ -292,6 +270,7 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
 void QVShortcut::linkLaunchers(const QVariantList &references)
 {
     const QString where = QStringLiteral("'%1'").arg(m_name);
+    m_launchers.reserve(size_t(references.size()));
     for (const QVariant &item : references) {
         const QVariantMap reference = mapValue(item, "a launcher reference", where);
         if (reference.isEmpty() || !boolValue(reference, "cutlauncheractive", where))
@@ -324,6 +303,15 @@ void QVShortcut::beforeDealloc()
     QVShortcutContexts::current()->unlinkShortcut(*this, m_contextIDs);
     m_activatedCount = 0;
     m_isActivated = false;
+}
+
+std::vector<std::shared_ptr<QVAction>> QVShortcut::actionsArray() const
+{
+    std::vector<std::shared_ptr<QVAction>> actions;
+    actions.reserve(m_refs.size());
+    for (const ActionRef &ref : m_refs)
+        actions.push_back(ref.action);
+    return actions;
 }
 
 QList<std::shared_ptr<QVLauncher>> QVShortcut::launchersArray() const
@@ -431,7 +419,7 @@ void QVShortcut::runObject()
         forceStopRunning();
         return;
     }
-    if (recordsLastRun() && !m_actions.empty() && m_actions.front()->addToRecent())
+    if (recordsLastRun() && !m_refs.empty() && m_refs.front().action->addToRecent())
         QVRunServices::shared().addLastCutAction(shared_from_this());
     try {
         std::thread([self = shared_from_this()]() mutable {

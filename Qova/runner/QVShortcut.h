@@ -70,6 +70,14 @@ public:
     /// Reads the dictionary, resolving its actions in the actions store, its launchers in the
     /// launchers manager; links itself to its launchers and contexts. Main thread.
     static std::shared_ptr<QVShortcut> shortcutWithDictionaryInLauncher(const QVariantMap &dictionary);
+    /// Only shortcutWithDictionaryInLauncher() can name the key: std::make_shared reaches this
+    /// constructor, nobody else.
+    class MadeHere
+    {
+        friend class QVShortcut;
+        MadeHere() = default;
+    };
+    explicit QVShortcut(MadeHere);
     ~QVShortcut() override;
     QVShortcut(const QVShortcut &) = delete;
     QVShortcut &operator=(const QVShortcut &) = delete;
@@ -88,9 +96,8 @@ public:
     static QImage defaultIcon();
 
     // ---- What was read ----
-    const std::vector<std::shared_ptr<QVAction>> &actionsArray() const { return m_actions; }
-    const QVariantList &runParamsActionsDictArray() const { return m_runParams; }
-    const QVariantList &resultParamsActionsDictArray() const { return m_resultParams; }
+    /// The actions of the active references, in order (an action twice when referred to twice).
+    std::vector<std::shared_ptr<QVAction>> actionsArray() const;
     QList<std::shared_ptr<QVLauncher>> launchersArray() const;
     /// The IDs of the active context references, in order (resolved by QVShortcutContexts).
     const QList<quint32> &contextIDs() const { return m_contextIDs; }
@@ -187,31 +194,29 @@ private:
     bool pause(double seconds, bool endOnStopResult);
     void linkLaunchers(const QVariantList &references);
 
-    quint32 m_id = 0;
+    // Larger members first, then the small ones packed together: a shortcut is kept for each of
+    // the user's shortcuts.
     QString m_name;
     QImage m_image;
-    std::vector<std::shared_ptr<QVAction>> m_actions;
     std::vector<ActionRef> m_refs;
-    QVariantList m_runParams;
-    QVariantList m_resultParams;
     std::vector<std::weak_ptr<QVLauncher>> m_launchers;
     QList<quint32> m_contextIDs;
-    bool m_linked = false;
-    int m_runRepeatNum = 0;
     double m_runRepeatPause = 0;
-    bool m_runActivatedFirst = false;
-    bool m_runActivatedAll = false;
-    bool m_firstActivated = true;
-    std::atomic<int> m_activatedCount {0};
-    std::atomic<bool> m_isActivated {false};
     QList<QPointer<QWidget>> m_buttons;
-
-    std::atomic<bool> m_running {false};
-    std::atomic<bool> m_goRunning {false};
-    std::atomic<bool> m_forceStop {false};
+    quint32 m_id = 0;
+    int m_runRepeatNum = 0;
+    std::atomic<int> m_activatedCount {0};
     std::atomic<int> m_runnedActionIndex {-1};
     std::atomic<int> m_lastRunnedActionIndex {-1};
     std::atomic<int> m_finishedRuns {0};
+    bool m_linked = false;
+    bool m_runActivatedFirst = false;
+    bool m_runActivatedAll = false;
+    bool m_firstActivated = true;
+    std::atomic<bool> m_isActivated {false};
+    std::atomic<bool> m_running {false};
+    std::atomic<bool> m_goRunning {false};
+    std::atomic<bool> m_forceStop {false};
 
     // Guards the current action run and wakes pauses and idle waits when the run is stopped.
     mutable std::mutex m_runMutex;

@@ -17,6 +17,8 @@ void QVShortcutsManager::setShortcuts(const QVariantList &array)
         std::lock_guard lock(m_mutex);
         m_shortcuts.clear();
         m_index.clear();
+        m_shortcuts.reserve(array.size());
+        m_index.reserve(array.size());
     }
     QVEngineStores::forEachDictionary(array, lcQVShortcut(), "QVShortcutsManager setShortcuts", "shortcutsarray",
         [this](const QVariantMap &dictionary) { addShortcutObject(dictionary); });

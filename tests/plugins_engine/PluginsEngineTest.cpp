@@ -3,11 +3,13 @@
 #include "support/TempDir.h"
 #include <Bundle.h>
 #include <ClassRegistry.h>
+#include <PropertyList.h>
 #include <QVAction.h>
 #include <QVActionClass.h>
 #include <QVActionRunner.h>
 #include <QVHostServices.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -243,6 +245,52 @@ TEST_F(EnginePlugins, BundlesBringTheirClassesStringsImagesAndNewData)
         const QVariantMap fresh = cls->newDataForAction(c.newModel);
         EXPECT_EQ(fresh.value(QStringLiteral("actionclass")).toString(), QString::fromLatin1(c.name));
         EXPECT_EQ(fresh.value(QStringLiteral("actiondata")).toMap(), c.newData);
+    }
+}
+
+// The engine keeps a family's "actiondata" only to give it back: it must come back exactly as
+// read, whatever the values, their types and keys the family does not know.
+TEST_F(EnginePlugins, FamilyActionsGiveBackTheirParametersExactlyAsRead)
+{
+    const QVariantMap assorted {{QStringLiteral("Text"), QString::fromUtf8("ünï – code")},
+        {QStringLiteral("Empty"), QString()}, {QStringLiteral("Big"), qint64(1) << 40},
+        {QStringLiteral("Huge"), quint64(1) << 63}, {QStringLiteral("Negative"), qint64(-7)},
+        {QStringLiteral("Real"), 0.1}, {QStringLiteral("Flag"), true},
+        {QStringLiteral("Bytes"), QByteArray("\x00\xff", 2)},
+        {QStringLiteral("When"), QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC)},
+        {QStringLiteral("Nested"),
+            QVariantMap {{QStringLiteral("List"), QVariantList {1, QStringLiteral("two"), QVariantMap()}}}}};
+    const struct
+    {
+        const char *cls;
+        QVariantMap data;
+    } cases[] = {
+        {"CommandShortcut",
+            {{QStringLiteral("Action"), qint64(1)}, {QStringLiteral("Source"), QStringLiteral("true")},
+                {QStringLiteral("InTerminal"), false}}},
+        {"CommandShortcut", {}},
+        {"PauseShortcut", {{QStringLiteral("Action"), qint64(1)}, {QStringLiteral("Delay"), 1.5}}},
+        {"MessageShortcut", {{QStringLiteral("Action"), qint64(1)}, {QStringLiteral("Message1"), 12}}},
+    };
+    for (const auto &c : cases) {
+        for (const bool withAssorted : {false, true}) {
+            SCOPED_TRACE(std::string(c.cls) + (withAssorted ? " with assorted values" : ""));
+            QVariantMap data = c.data;
+            if (withAssorted)
+                data.insert(assorted);
+            const QVariantMap stored {{QStringLiteral("actionclass"), QString::fromLatin1(c.cls)},
+                {QStringLiteral("actionname"), QStringLiteral("n")}, {QStringLiteral("actionID"), qint64(1)},
+                {QStringLiteral("actiondata"), data}};
+            const auto action = QVAction::actionWithDictionaryInLauncher(stored);
+            ASSERT_TRUE(action && !action->isPlaceholder());
+            ASSERT_TRUE(action->dataValue());
+            EXPECT_EQ(qova::PropertyList::toData(*action->dataValue()).toStdString(),
+                qova::PropertyList::toData(data).toStdString());
+            QVariantMap written = action->dictValue();
+            written.remove(QStringLiteral("actionnotused"));
+            EXPECT_EQ(
+                qova::PropertyList::toData(written).toStdString(), qova::PropertyList::toData(stored).toStdString());
+        }
     }
 }
 

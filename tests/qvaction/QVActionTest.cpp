@@ -37,6 +37,11 @@ QByteArray xmlOf(const QVariant &value)
     return qova::PropertyList::toData(value);
 }
 
+std::string xmlText(const QVariant &value)
+{
+    return xmlOf(value).toStdString();
+}
+
 class Plugins : public ::testing::Test
 {
 protected:
@@ -164,6 +169,84 @@ TEST_F(Plugins, PlaceholderWritesItsParametersBackAsRead)
             written.remove(QStringLiteral("actionnotused"));
             EXPECT_EQ(xmlOf(written), xmlOf(dict));
         }
+    }
+}
+
+// The engine keeps an action's values in fields rather than in its dictionary: what it writes
+// back must still be the dictionary it read, key for key and type for type, whatever the shape.
+TEST_F(Plugins, EngineActionsGiveBackTheDictionaryTheyRead)
+{
+    const QString alpha = QStringLiteral("TestAlphaShortcut");
+    const QString vanished = QStringLiteral("VanishedShortcut");
+    const QVariantMap alphaData {{QStringLiteral("Action"), qint64(3)}, {QStringLiteral("steps"), qint64(2)},
+        {QStringLiteral("fail"), QString()}, {QStringLiteral("blob"), QByteArray("\x00\x01", 2)}};
+    const auto base = [](const QString &cls) {
+        return QVariantMap {{QStringLiteral("actionclass"), cls},
+            {QStringLiteral("actionname"), QStringLiteral("An action")}, {QStringLiteral("actionID"), qint64(42)},
+            {QStringLiteral("actioneditorrect"), QStringLiteral("{{120, 340}, {560, 420.5}}")},
+            {QStringLiteral("actionnotused"), false}};
+    };
+    const auto with = [](QVariantMap dict, const QString &key, const QVariant &value) {
+        if (value.isValid())
+            dict.insert(key, value);
+        else
+            dict.remove(key);
+        return dict;
+    };
+    const QString data = QStringLiteral("actiondata");
+    const struct
+    {
+        const char *name;
+        QVariantMap stored;
+    } cases[] = {
+        {"plug-in class", with(base(alpha), data, alphaData)},
+        {"plug-in class without parameters", base(alpha)},
+        {"placeholder, dictionary parameters", with(base(vanished), data, alphaData)},
+        {"placeholder, text parameters", with(base(vanished), data, QStringLiteral("a text"))},
+        {"placeholder, list parameters", with(base(vanished), data, QVariantList {1, QStringLiteral("two")})},
+        {"placeholder, no parameters", base(vanished)},
+        {"unknown extra keys",
+            with(with(base(alpha), data, alphaData), QStringLiteral("actioncomment"),
+                QVariantMap {{QStringLiteral("by"), QStringLiteral("a newer editor")}, {QStringLiteral("n"), 1.5}})},
+        {"values of other types",
+            QVariantMap {{QStringLiteral("actionclass"), alpha}, {QStringLiteral("actionname"), qint64(7)},
+                {QStringLiteral("actionID"), qint64(-3)},
+                {QStringLiteral("actioneditorrect"), QStringLiteral("{{1,2},{3,4}}")},
+                {QStringLiteral("actionnotused"), qint64(0)}, {data, alphaData}}},
+        {"ID of another integer type, no name, no rectangle",
+            QVariantMap {{QStringLiteral("actionclass"), alpha}, {QStringLiteral("actionID"), quint64(9)}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto action = QVAction::actionWithDictionaryInLauncher(c.stored);
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->className(), c.stored.value(QStringLiteral("actionclass")).toString());
+        // Not being edited, the placeholder's parameters are the kept dictionary (empty when
+        // "actiondata" was none); a plug-in class's are those it read.
+        QVariantMap edited = c.stored;
+        if (action->isPlaceholder())
+            edited.insert(data, c.stored.value(data).toMap());
+        EXPECT_EQ(xmlText(action->editedDictValue()), xmlText(edited));
+        QVariantMap expected = c.stored;
+        // Written back, a plug-in class's "actiondata" is what it gives; an unused action says so.
+        if (!action->isPlaceholder())
+            expected.insert(data, action->dataValue().value_or(QVariantMap()));
+        expected.insert(QStringLiteral("actionnotused"), true);
+        EXPECT_EQ(xmlText(action->dictValue()), xmlText(expected));
+        EXPECT_EQ(xmlText(action->dictValue()), xmlText(expected)) << "asked twice";
+        if (!action->isPlaceholder()) {
+            EXPECT_EQ(xmlText(action->editedDictValue()), xmlText(expected));
+        }
+
+        // Changes made in the engine are written back too.
+        User user;
+        user.use(action);
+        action->setNameValue(QStringLiteral("Renamed"));
+        action->setEditorRect(QRectF(1, 2, 3.25, 4));
+        expected.insert(QStringLiteral("actionname"), QStringLiteral("Renamed"));
+        expected.insert(QStringLiteral("actioneditorrect"), QStringLiteral("{{1, 2}, {3.25, 4}}"));
+        expected.insert(QStringLiteral("actionnotused"), false);
+        EXPECT_EQ(xmlText(action->dictValue()), xmlText(expected));
     }
 }
 

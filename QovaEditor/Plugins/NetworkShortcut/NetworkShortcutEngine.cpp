@@ -34,8 +34,8 @@ public:
     std::optional<QVariantMap> dataValue() const override
     {
         if (m_passwordMoved)
-            return NetworkShortcutData::withoutPassword(m_actionData);
-        return m_actionData;
+            return NetworkShortcutData::withoutPassword(actionData());
+        return actionData();
     }
 
     QImage imageValueWithSize(int size) const override
