@@ -37,13 +37,19 @@ public:
     // ---- Creating ----
     void newMenu() { addNewObject(QVMenu::newData()); }
     void newMenuWithActions(const QVariantList &actions) { addNewObject(QVMenu::newDataWithActionsDict(actions)); }
-    void newMenuWithShortcuts(const QVariantList &shortcuts) { addNewObject(QVMenu::newDataWithShortcutsDict(shortcuts)); }
+    void newMenuWithShortcuts(const QVariantList &shortcuts)
+    {
+        addNewObject(QVMenu::newDataWithShortcutsDict(shortcuts));
+    }
     void newMenuWithShortcuts(const QVariantList &shortcuts, const QVariantList &contexts)
     {
         addNewObject(QVMenu::newDataWithShortcutsDict(shortcuts, contexts));
     }
     void newMenuWithContexts(const QVariantList &contexts) { addNewObject(QVMenu::newDataWithContextsDict(contexts)); }
-    void newMenuWithLaunchers(const QVariantList &launchers) { addNewObject(QVMenu::newDataWithLaunchersDict(launchers)); }
+    void newMenuWithLaunchers(const QVariantList &launchers)
+    {
+        addNewObject(QVMenu::newDataWithLaunchersDict(launchers));
+    }
     void addMenus(const QVariantList &dictionaries, bool withNewID, bool isUndo)
     {
         addObjects(dictionaries, withNewID, isUndo);

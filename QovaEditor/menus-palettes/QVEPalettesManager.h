@@ -40,14 +40,26 @@ public:
 
     // ---- Creating ----
     void newPalette() { addNewObject(QVPalette::newData()); }
-    void newPaletteWithActions(const QVariantList &actions) { addNewObject(QVPalette::newDataWithActionsDict(actions)); }
-    void newPaletteWithShortcuts(const QVariantList &shortcuts) { addNewObject(QVPalette::newDataWithShortcutsDict(shortcuts)); }
+    void newPaletteWithActions(const QVariantList &actions)
+    {
+        addNewObject(QVPalette::newDataWithActionsDict(actions));
+    }
+    void newPaletteWithShortcuts(const QVariantList &shortcuts)
+    {
+        addNewObject(QVPalette::newDataWithShortcutsDict(shortcuts));
+    }
     void newPaletteWithShortcuts(const QVariantList &shortcuts, const QVariantList &contexts)
     {
         addNewObject(QVPalette::newDataWithShortcutsDict(shortcuts, contexts));
     }
-    void newPaletteWithContexts(const QVariantList &contexts) { addNewObject(QVPalette::newDataWithContextsDict(contexts)); }
-    void newPaletteWithLaunchers(const QVariantList &launchers) { addNewObject(QVPalette::newDataWithLaunchersDict(launchers)); }
+    void newPaletteWithContexts(const QVariantList &contexts)
+    {
+        addNewObject(QVPalette::newDataWithContextsDict(contexts));
+    }
+    void newPaletteWithLaunchers(const QVariantList &launchers)
+    {
+        addNewObject(QVPalette::newDataWithLaunchersDict(launchers));
+    }
     void addPalettes(const QVariantList &dictionaries, bool withNewID, bool isUndo)
     {
         addObjects(dictionaries, withNewID, isUndo);
