@@ -115,6 +115,16 @@ QVariantList listValue(const QVariant &value)
     return value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList();
 }
 
+QVariantMap withList(
+    QVariantMap data, const QString &key, const QVariantList &objects, QVariantMap (*make)(const QVariantMap &))
+{
+    QVariantList list;
+    for (const QVariant &object : objects)
+        list.append(make(mapValue(object)));
+    data.insert(key, list);
+    return data;
+}
+
 bool plistEqual(const QVariant &a, const QVariant &b)
 {
     const bool aNumber = qova::isNumberVariant(a);

@@ -25,6 +25,10 @@ bool boolValue(const QVariant &value);
 QString stringValue(const QVariant &value);
 QVariantMap mapValue(const QVariant &value);
 QVariantList listValue(const QVariant &value);
+/// The data with, under the key, the list of what make gives for each object (a reference or an
+/// item naming it; objects that are not dictionaries count as empty ones).
+QVariantMap withList(
+    QVariantMap data, const QString &key, const QVariantList &objects, QVariantMap (*make)(const QVariantMap &));
 /// An ID as stored: an unsigned 32-bit number.
 inline QVariant idVariant(quint32 id)
 {

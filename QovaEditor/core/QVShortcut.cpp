@@ -250,11 +250,7 @@ QVariantMap QVShortcut::newData()
 
 QVariantMap QVShortcut::newDataWithActionsDict(const QVariantList &actions)
 {
-    QVariantMap data = newData();
-    QVariantList references;
-    for (const QVariant &action : actions)
-        references << newActionRefDictWithActionDict(mapValue(action));
-    data.insert(kActions, references);
+    QVariantMap data = withList(newData(), kActions, actions, &newActionRefDictWithActionDict);
     if (!actions.isEmpty()) {
         const std::optional<quint32> id = idValue(mapValue(actions.first()).value(QStringLiteral("actionID")));
         if (auto action = id ? QVEActionsManager::sharedManager().actionWithID(*id) : nullptr) {
@@ -267,36 +263,18 @@ QVariantMap QVShortcut::newDataWithActionsDict(const QVariantList &actions)
 
 QVariantMap QVShortcut::newDataWithActionsDictContextsDict(const QVariantList &actions, const QVariantList &contexts)
 {
-    QVariantMap data = newData();
-    QVariantList actionRefs;
-    for (const QVariant &action : actions)
-        actionRefs << newActionRefDictWithActionDict(mapValue(action));
-    QVariantList contextRefs;
-    for (const QVariant &context : contexts)
-        contextRefs << QVContext::newContextRefDictWithContextDict(mapValue(context));
-    data.insert(kActions, actionRefs);
-    data.insert(kContexts, contextRefs);
-    return data;
+    return withList(withList(newData(), kActions, actions, &newActionRefDictWithActionDict), kContexts, contexts,
+        &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVShortcut::newDataWithContextsDict(const QVariantList &contexts)
 {
-    QVariantMap data = newData();
-    QVariantList contextRefs;
-    for (const QVariant &context : contexts)
-        contextRefs << QVContext::newContextRefDictWithContextDict(mapValue(context));
-    data.insert(kContexts, contextRefs);
-    return data;
+    return withList(newData(), kContexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVShortcut::newDataWithLaunchersDict(const QVariantList &launchers)
 {
-    QVariantMap data = newData();
-    QVariantList launcherRefs;
-    for (const QVariant &launcher : launchers)
-        launcherRefs << QVLauncher::newLauncherRefDictWithLauncherDict(mapValue(launcher));
-    data.insert(kLaunchers, launcherRefs);
-    return data;
+    return withList(newData(), kLaunchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
 }
 
 // ---- Fields ----

@@ -45,16 +45,6 @@ QVariantMap QVMPObject::itemDict(const Keys &keys, int type, const QString &key,
     return {{keys.itemType, type}, {keys.itemActive, true}, {keys.itemParams, QVariantMap {{key, value}}}};
 }
 
-QVariantMap QVMPObject::withList(
-    QVariantMap data, const QString &key, const QVariantList &objects, QVariantMap (*make)(const QVariantMap &))
-{
-    QVariantList list;
-    for (const QVariant &object : objects)
-        list.append(make(QVEValues::mapValue(object)));
-    data.insert(key, list);
-    return data;
-}
-
 int QVMPObject::itemType(const QVariant &item) const
 {
     return int(QVEValues::intValue(QVEValues::mapValue(item).value(m_keys.itemType)));

@@ -120,11 +120,6 @@ protected:
     /// for a silent deletion.
     void unlinkItemsForDeletion(bool aux);
 
-    /// The data with, under the key, the list of what make gives for each object (an item or a
-    /// reference naming it).
-    static QVariantMap withList(
-        QVariantMap data, const QString &key, const QVariantList &objects, QVariantMap (*make)(const QVariantMap &));
-
     QVariantMap m_dict;
     quint32 m_id = 0;
     QString m_name;

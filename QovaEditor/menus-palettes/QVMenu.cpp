@@ -21,7 +21,6 @@ const QString kNameInBar = QStringLiteral("menunameinbar");
 const QString kShowImage = QStringLiteral("menushowimage");
 const QString kShowCombo = QStringLiteral("menushowcombo");
 
-
 const QString kLauncherRefID = QStringLiteral("cutlauncherID");
 
 const QVMPObject::Keys kKeys {.id = QStringLiteral("menuID"),
@@ -162,7 +161,8 @@ QVariantMap QVMenu::newData()
     const quint32 id = nextMenuID();
     return {
         {kKeys.id, QVEValues::idVariant(id)},
-        {kKeys.name, QVEStrings::format(QStringLiteral("NewMenuName"), QStringLiteral("Menu %1"), {QString::number(id)})},
+        {kKeys.name,
+            QVEStrings::format(QStringLiteral("NewMenuName"), QStringLiteral("Menu %1"), {QString::number(id)})},
         {kImage, QByteArray()},
         {kInBar, s_defaultInBar},
         {kImageInBar, s_defaultImageInBar},
@@ -170,7 +170,8 @@ QVariantMap QVMenu::newData()
         {kShowImage, s_defaultShowImage},
         {kShowCombo, s_defaultShowCombo},
         {kKeys.items, QVariantList()},
-        {kKeys.contexts, QVariantList {QVContext::newContextRefDictWithContextDict(QVMPStores::universalContextDict())}},
+        {kKeys.contexts,
+            QVariantList {QVContext::newContextRefDictWithContextDict(QVMPStores::universalContextDict())}},
         {kKeys.launchers, QVariantList()},
         {kKeys.editorRect, QVEValues::rectString(QRectF())},
     };
@@ -178,28 +179,28 @@ QVariantMap QVMenu::newData()
 
 QVariantMap QVMenu::newDataWithActionsDict(const QVariantList &actions)
 {
-    return withList(newData(), kKeys.items, actions, &newItemDictWithActionDict);
+    return QVEValues::withList(newData(), kKeys.items, actions, &newItemDictWithActionDict);
 }
 
 QVariantMap QVMenu::newDataWithShortcutsDict(const QVariantList &shortcuts)
 {
-    return withList(newData(), kKeys.items, shortcuts, &newItemDictWithShortcutDict);
+    return QVEValues::withList(newData(), kKeys.items, shortcuts, &newItemDictWithShortcutDict);
 }
 
 QVariantMap QVMenu::newDataWithShortcutsDict(const QVariantList &shortcuts, const QVariantList &contexts)
 {
-    return withList(
+    return QVEValues::withList(
         newDataWithShortcutsDict(shortcuts), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVMenu::newDataWithContextsDict(const QVariantList &contexts)
 {
-    return withList(newData(), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
+    return QVEValues::withList(newData(), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVMenu::newDataWithLaunchersDict(const QVariantList &launchers)
 {
-    return withList(newData(), kKeys.launchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
+    return QVEValues::withList(newData(), kKeys.launchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
 }
 
 // ---- Fields and texts ----

@@ -23,7 +23,6 @@ const QString kItemsType = QStringLiteral("paletteitemstype");
 const QString kItemsImageSize = QStringLiteral("paletteitemsimagesize");
 const QString kItemsFontSize = QStringLiteral("paletteitemsfontsize");
 
-
 const QVMPObject::Keys kKeys {.id = QStringLiteral("paletteID"),
     .name = QStringLiteral("palettename"),
     .items = QStringLiteral("paletteitems"),
@@ -177,7 +176,8 @@ QVariantMap QVPalette::newData()
         {kItemsImageSize, s_itemsImageSize},
         {kItemsFontSize, s_itemsFontSize},
         {kKeys.items, QVariantList()},
-        {kKeys.contexts, QVariantList {QVContext::newContextRefDictWithContextDict(QVMPStores::universalContextDict())}},
+        {kKeys.contexts,
+            QVariantList {QVContext::newContextRefDictWithContextDict(QVMPStores::universalContextDict())}},
         {kKeys.launchers, QVariantList()},
         {kKeys.editorRect, QVEValues::rectString(QRectF())},
     };
@@ -185,28 +185,28 @@ QVariantMap QVPalette::newData()
 
 QVariantMap QVPalette::newDataWithShortcutsDict(const QVariantList &shortcuts)
 {
-    return withList(newData(), kKeys.items, shortcuts, &newItemDictWithShortcutDict);
+    return QVEValues::withList(newData(), kKeys.items, shortcuts, &newItemDictWithShortcutDict);
 }
 
 QVariantMap QVPalette::newDataWithActionsDict(const QVariantList &actions)
 {
-    return withList(newData(), kKeys.items, actions, &newItemDictWithActionDict);
+    return QVEValues::withList(newData(), kKeys.items, actions, &newItemDictWithActionDict);
 }
 
 QVariantMap QVPalette::newDataWithShortcutsDict(const QVariantList &shortcuts, const QVariantList &contexts)
 {
-    return withList(
+    return QVEValues::withList(
         newDataWithShortcutsDict(shortcuts), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVPalette::newDataWithContextsDict(const QVariantList &contexts)
 {
-    return withList(newData(), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
+    return QVEValues::withList(newData(), kKeys.contexts, contexts, &QVContext::newContextRefDictWithContextDict);
 }
 
 QVariantMap QVPalette::newDataWithLaunchersDict(const QVariantList &launchers)
 {
-    return withList(newData(), kKeys.launchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
+    return QVEValues::withList(newData(), kKeys.launchers, launchers, &QVLauncher::newLauncherRefDictWithLauncherDict);
 }
 
 // ---- Fields and texts ----
