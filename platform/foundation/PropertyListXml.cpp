@@ -20,6 +20,7 @@
 #include <locale.h>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qova::plistdetail {
 
@@ -252,37 +253,64 @@ public:
 
     QVariant read(QString *error)
     {
-        // A large document is read twice: first only its texts are made, one after the other,
-        // then its dictionaries and arrays around them. The texts are what the objects made
-        // from it keep; the containers go once the objects are made. Made apart, the two do not
-        // share memory pages, and the pages of the containers go back to the system as a whole
-        // instead of each staying pinned by a few texts.
-        if (m_end - m_begin >= kTwoPassSize) {
-            m_pass = Pass::Texts;
-            if (!readDocument().isValid())
-                return failed(error);
-            m_p = m_begin;
-            m_pass = Pass::Values;
+        // The document is read in two steps. Reading makes the texts and other single values
+        // one after the other, and notes the shape of the dictionaries and arrays around them;
+        // the containers are then built from that note. The texts are what the objects made
+        // from a file keep; the containers go once the objects are made. Made apart, the two
+        // do not share memory pages, and the pages of the containers go back to the system as a
+        // whole instead of each staying pinned by a few texts.
+        m_values.reserve(std::size_t(m_end - m_begin) / 48);
+        m_shape.reserve(std::size_t(m_end - m_begin) / 48);
+        if (!readDocument()) {
+            if (error)
+                *error = m_error.isEmpty() ? QStringLiteral("not a property list") : m_error;
+            return {};
         }
-        QVariant value = readDocument();
-        if (!value.isValid())
-            return failed(error);
-        return value;
+        return build();
     }
 
 private:
-#ifdef QOVA_PLIST_TWO_PASS_SIZE
-    static constexpr qsizetype kTwoPassSize = QOVA_PLIST_TWO_PASS_SIZE; // the fuzzer reads both ways
-#else
-    static constexpr qsizetype kTwoPassSize = 256 * 1024;
-#endif
-    enum class Pass { Single, Texts, Values };
-
-    QVariant failed(QString *error)
+    // The shape of what was read, in document order: a single value (the next of m_values), or
+    // a dictionary or array of `count` entries (a dictionary's entries are each a key, a single
+    // value, followed by its value).
+    struct Shape
     {
-        if (error)
-            *error = m_error.isEmpty() ? QStringLiteral("not a property list") : m_error;
+        enum Kind : quint8 { Value, Dict, Array } kind;
+        quint32 count;
+    };
+
+    QVariant build()
+    {
+        const Shape shape = m_shape[m_nextShape++];
+        switch (shape.kind) {
+        case Shape::Value:
+            return std::move(m_values[m_nextValue++]);
+        case Shape::Array: {
+            QVariantList list;
+            list.reserve(shape.count);
+            for (quint32 k = 0; k < shape.count; ++k)
+                list.append(build());
+            return QVariant(std::move(list));
+        }
+        case Shape::Dict: {
+            QVariantMap map;
+            for (quint32 k = 0; k < shape.count; ++k) {
+                ++m_nextShape;
+                const QString key = m_values[m_nextValue++].toString();
+                // Files written from our own dictionaries hold their keys in order: the hint
+                // makes each insertion constant time. A repeated key keeps its last value.
+                map.insert(map.cend(), key, build());
+            }
+            return QVariant(std::move(map));
+        }
+        }
         return {};
+    }
+
+    void addValue(QVariant value)
+    {
+        m_values.push_back(std::move(value));
+        m_shape.push_back({Shape::Value, 0});
     }
 
     struct Tag
@@ -318,10 +346,7 @@ private:
         return false;
     }
 
-    bool truncated()
-    {
-        return fail(QStringLiteral("truncated XML"));
-    }
+    bool truncated() { return fail(QStringLiteral("truncated XML")); }
 
     bool at(const char *text) const
     {
@@ -520,41 +545,25 @@ private:
         return true;
     }
 
-    QString textValue(QByteArrayView text)
-    {
-        switch (m_pass) {
-        case Pass::Texts:
-            m_textsMade.append(m_texts.text(text.constData(), text.size()));
-            return {};
-        case Pass::Values:
-            // The same document read again: its texts come in the same order.
-            if (m_nextText < m_textsMade.size())
-                return std::exchange(m_textsMade[m_nextText++], QString());
-            break;
-        case Pass::Single:
-            break;
-        }
-        return m_texts.text(text.constData(), text.size());
-    }
+    QString textValue(QByteArrayView text) { return m_texts.text(text.constData(), text.size()); }
 
-    QVariant scalar(const Tag &tag, Element kind)
+    bool scalar(const Tag &tag, Element kind)
     {
         QByteArrayView text;
         if (!tag.empty && !readText(tag.name, text))
-            return {};
-        QString problem;
-        QVariant value;
+            return false;
         // Numbers, dates and data are plain text: a reference, a comment or a CDATA section in
         // one is damage, not a way of writing it.
         if (!m_plainText && !tag.empty && kind != Element::String && kind != Element::Key && kind != Element::True
-            && kind != Element::False) {
-            fail(QStringLiteral("bad %1 (markup in its text)").arg(QString::fromUtf8(tag.name)));
-            return {};
-        }
+            && kind != Element::False)
+            return fail(QStringLiteral("bad %1 (markup in its text)").arg(QString::fromUtf8(tag.name)));
+        QString problem;
+        QVariant value;
         switch (kind) {
         case Element::String:
         case Element::Key:
-            return QVariant(textValue(text));
+            value = QVariant(textValue(text));
+            break;
         case Element::Integer:
             value = isPlainInteger(text) ? QVariant(QByteArrayView(text).toLongLong()) : integerValue(text, &problem);
             break;
@@ -570,59 +579,59 @@ private:
         case Element::True:
         case Element::False:
             // The text of a boolean, if any, means nothing.
-            return QVariant(kind == Element::True);
+            value = QVariant(kind == Element::True);
+            break;
         default:
             break;
         }
         if (!value.isValid())
-            fail(problem);
-        return value;
+            return fail(problem);
+        addValue(std::move(value));
+        return true;
     }
 
-    QVariant dictionary(const Tag &open, int depth)
+    // Notes a container whose entries follow; its count is set when it ends.
+    std::size_t openContainer(Shape::Kind kind)
     {
-        QVariantMap map;
+        m_shape.push_back({kind, 0});
+        return m_shape.size() - 1;
+    }
+
+    bool dictionary(const Tag &open, int depth)
+    {
+        const std::size_t at = openContainer(Shape::Dict);
         Tag tag;
         while (true) {
             if (!nextChild(open, tag))
-                return m_failed ? QVariant() : QVariant(map);
-            if (tag.name != "key") {
-                fail(QStringLiteral("<%1> where a dictionary key should be").arg(QString::fromUtf8(tag.name)));
-                return {};
-            }
+                return !m_failed;
+            if (tag.name != "key")
+                return fail(QStringLiteral("<%1> where a dictionary key should be").arg(QString::fromUtf8(tag.name)));
             QByteArrayView keyText;
             if (!tag.empty && !readText(tag.name, keyText))
-                return {};
-            const QString key = textValue(keyText);
+                return false;
+            QString key = textValue(keyText);
             // A key with nothing after it is left out, as it always was.
             if (!nextChild(open, tag))
-                return m_failed ? QVariant() : QVariant(map);
-            if (tag.name == "key") {
-                fail(QStringLiteral("a dictionary key without a value"));
-                return {};
-            }
-            QVariant value = readValue(tag, depth + 1);
-            if (!value.isValid())
-                return {};
-            // Files written from our own dictionaries hold their keys in order: the hint makes
-            // each insertion constant time. A repeated key keeps its last value.
-            if (m_pass != Pass::Texts)
-                map.insert(map.cend(), key, std::move(value));
+                return !m_failed;
+            if (tag.name == "key")
+                return fail(QStringLiteral("a dictionary key without a value"));
+            addValue(QVariant(std::move(key)));
+            if (!readValue(tag, depth + 1))
+                return false;
+            ++m_shape[at].count;
         }
     }
 
-    QVariant array(const Tag &open, int depth)
+    bool array(const Tag &open, int depth)
     {
-        QVariantList list;
+        const std::size_t at = openContainer(Shape::Array);
         Tag tag;
         while (true) {
             if (!nextChild(open, tag))
-                return m_failed ? QVariant() : QVariant(list);
-            QVariant value = readValue(tag, depth + 1);
-            if (!value.isValid())
-                return {};
-            if (m_pass != Pass::Texts)
-                list.append(std::move(value));
+                return !m_failed;
+            if (!readValue(tag, depth + 1))
+                return false;
+            ++m_shape[at].count;
         }
     }
 
@@ -640,16 +649,12 @@ private:
         return false;
     }
 
-    QVariant readValue(const Tag &tag, int depth)
+    bool readValue(const Tag &tag, int depth)
     {
-        if (depth > PropertyList::kMaxDepth) {
-            fail(QStringLiteral("nesting deeper than %1 levels").arg(PropertyList::kMaxDepth));
-            return {};
-        }
-        if (tag.closing) {
-            fail(QStringLiteral("</%1> where a value should be").arg(QString::fromUtf8(tag.name)));
-            return {};
-        }
+        if (depth > PropertyList::kMaxDepth)
+            return fail(QStringLiteral("nesting deeper than %1 levels").arg(PropertyList::kMaxDepth));
+        if (tag.closing)
+            return fail(QStringLiteral("</%1> where a value should be").arg(QString::fromUtf8(tag.name)));
         const Element kind = element(tag.name);
         switch (kind) {
         case Element::Dict:
@@ -657,31 +662,26 @@ private:
         case Element::Array:
             return array(tag, depth);
         case Element::Unknown:
-            fail(QStringLiteral("unknown element <%1>").arg(QString::fromUtf8(tag.name).left(40)));
-            return {};
+            return fail(QStringLiteral("unknown element <%1>").arg(QString::fromUtf8(tag.name).left(40)));
         default:
             return scalar(tag, kind);
         }
     }
 
-    QVariant readDocument()
+    bool readDocument()
     {
         if (at("\xEF\xBB\xBF"))
             m_p += 3;
         if (!skipMisc())
-            return {};
-        if (m_p >= m_end || *m_p != '<') {
-            fail(QStringLiteral("not a property list"));
-            return {};
-        }
+            return false;
+        if (m_p >= m_end || *m_p != '<')
+            return fail(QStringLiteral("not a property list"));
         Tag tag;
         if (!readTag(tag))
-            return {};
+            return false;
         if (tag.name == "plist" && !tag.closing) {
-            if (tag.empty || !nextTag(tag) || tag.closing) {
-                fail(QStringLiteral("an empty property list"));
-                return {};
-            }
+            if (tag.empty || !nextTag(tag) || tag.closing)
+                return fail(QStringLiteral("an empty property list"));
         }
         // Whatever follows the first value is not read, as it never was.
         return readValue(tag, 1);
@@ -695,9 +695,10 @@ private:
     bool m_plainText = true;
     QString m_error;
     bool m_failed = false;
-    Pass m_pass = Pass::Single;
-    QList<QString> m_textsMade;
-    qsizetype m_nextText = 0;
+    std::vector<QVariant> m_values;
+    std::vector<Shape> m_shape;
+    std::size_t m_nextValue = 0;
+    std::size_t m_nextShape = 0;
 };
 
 } // namespace

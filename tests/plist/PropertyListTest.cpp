@@ -486,8 +486,7 @@ TEST(PropertyListTest, XmlReaderAgreesWithTheLibrary)
     };
     for (const char *text : odd)
         documents.append(QByteArray(text));
-    // Large documents are read in two passes (texts first): one well past that size, with
-    // repeated and unique texts, references and every type.
+    // A large document, with repeated and unique texts, references and every type.
     QVariantList many;
     for (int k = 0; k < 4000; ++k)
         many.append(QVariantMap {{QStringLiteral("name"), QStringLiteral("Item & number %1").arg(k)},
