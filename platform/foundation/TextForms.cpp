@@ -26,12 +26,24 @@ std::vector<double> scanNumbers(const QString &text, size_t wanted)
     while (i < n && numbers.size() < wanted) {
         qsizetype start = i;
         qsizetype j = i;
+        const bool negative = text[j] == QLatin1Char('-');
         if (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+'))
             ++j;
         qsizetype digits = 0;
+        double whole = 0;
         while (j < n && isDigit(text[j])) {
+            whole = whole * 10 + (text[j].unicode() - '0');
             ++j;
             ++digits;
+        }
+        // Frames and points are nearly always whole numbers: up to 15 digits they are exact as
+        // doubles, with no need for the full conversion below.
+        const bool plainWhole = digits > 0 && digits <= 15
+            && (j >= n || (text[j] != QLatin1Char('.') && text[j] != QLatin1Char('e') && text[j] != QLatin1Char('E')));
+        if (plainWhole) {
+            numbers.push_back(negative ? -whole : whole);
+            i = j;
+            continue;
         }
         if (j < n && text[j] == QLatin1Char('.')) {
             ++j;

@@ -22,6 +22,7 @@ TEST(TextFormsTest, RectanglesAndPointsAreReadLeniently)
         {"{{1, 2}}", QRectF(1, 2, 0, 0)},
         {"x=1 y=-2 w=+3 h=4 and 5", QRectF(1, -2, 3, 4)},
         {"{{1e, 2.}, {-, 7}}", QRectF(1, 2, 7, 0)},
+        {"{{1234567890123456789, -0}, {007, 999999999999999}}", QRectF(1234567890123456789.0, 0, 7, 999999999999999.0)},
         {"garbage", QRectF()},
         {"", QRectF()},
     };
