@@ -63,23 +63,28 @@ QString QVActionRun::errorText() const
 
 void QVActionRun::stop()
 {
-    if (m_stopped.exchange(true))
+    if (m_stopped)
         return;
     {
-        // Wakes a waitForStop() of the action.
-        std::lock_guard lock(m_mutex);
-        m_changed.notify_all();
-    }
-    std::lock_guard lock(m_handlersMutex);
-    for (auto &[token, handler] : m_stopHandlers) {
-        try {
-            handler();
-        } catch (...) {
-            qCWarning(lcQVShortcut, "QVShortcut: a stop handler of the action '%s' threw; ignored",
-                qPrintable(m_action->nameValue()));
+        // The handlers run before the action is woken, and the flag is set under their lock: an
+        // action that sees the run stopped and removes its handler (its step over) waits until
+        // the handler has been called.
+        std::lock_guard lock(m_handlersMutex);
+        if (m_stopped.exchange(true))
+            return;
+        for (auto &[token, handler] : m_stopHandlers) {
+            try {
+                handler();
+            } catch (...) {
+                qCWarning(lcQVShortcut, "QVShortcut: a stop handler of the action '%s' threw; ignored",
+                    qPrintable(m_action->nameValue()));
+            }
         }
+        m_stopHandlers.clear();
     }
-    m_stopHandlers.clear();
+    // Wakes a waitForStop() of the action.
+    std::lock_guard lock(m_mutex);
+    m_changed.notify_all();
 }
 
 bool QVActionRun::isStopped() const
