@@ -36,15 +36,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-QByteArrayView trimmed(QByteArrayView text)
-{
-    while (!text.isEmpty() && isSpace(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isSpace(text.back()))
-        text.chop(1);
-    return text;
-}
-
 // Decimal or hexadecimal digits (no sign, no prefix) of a number up to `most`.
 std::optional<quint64> numberValue(QByteArrayView digits, bool hex, quint64 most)
 {
@@ -102,7 +93,7 @@ bool isPlainReal(QByteArrayView raw)
 // positive ones up to INT64_MAX are qint64; only larger positive ones are quint64.
 QVariant integerValue(QByteArrayView raw, QString *problem)
 {
-    const QByteArrayView text = trimmed(raw);
+    const QByteArrayView text = raw.trimmed();
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text.front() == '-';
     if (!text.isEmpty() && (text.front() == '+' || text.front() == '-'))
@@ -139,7 +130,7 @@ double cLocaleStrtod(const QByteArray &text)
 
 QVariant realValue(QByteArrayView raw, QString *problem)
 {
-    const QByteArrayView text = trimmed(raw);
+    const QByteArrayView text = raw.trimmed();
     if (!isPlainReal(text)) {
         static const QRegularExpression pattern(
             QStringLiteral("^[+-]?(([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?|nan|inf|infinity)$"),
@@ -160,7 +151,7 @@ int twoDigits(QByteArrayView text, qsizetype at)
 // "YYYY-MM-DDTHH:MM:SS", with an optional fraction (dropped: XML keeps whole seconds) and "Z".
 QVariant dateValue(QByteArrayView raw, QString *problem)
 {
-    const QByteArrayView text = trimmed(raw);
+    const QByteArrayView text = raw.trimmed();
     auto bad = [&](const char *what) {
         *problem = QStringLiteral("%1 \"%2\"").arg(QLatin1String(what), QString::fromUtf8(text).left(40));
         return QVariant();
