@@ -736,6 +736,8 @@ QVariantMap PropertyList::readDictionaryFile(const QString &path, bool *ok, QStr
 QByteArray PropertyList::toData(const QVariant &value, Format format, QString *error)
 {
     try {
+        if (format == Format::Xml)
+            return plistdetail::writeXml(value, error);
         PlistPtr root = toNode(value, format, 1, error);
         if (!root)
             return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the property-list readers share inside this library; not part of its interface.
+// What the property-list readers and writers share inside this library; not part of its interface.
 
 #include <QByteArray>
 #include <QHash>
@@ -41,6 +41,10 @@ private:
 /// Reads an XML property list straight into Qt values. Invalid QVariant and an error text on
 /// failure. The bytes must hold no NUL byte (the caller refuses those).
 QVariant readXml(const QByteArray &bytes, QString *error);
+
+/// Writes a value as an XML property list. Empty array and an error text for a value that has no
+/// property-list form (see PropertyList).
+QByteArray writeXml(const QVariant &value, QString *error);
 
 /// The same text read by libplist, for tests that compare the two readers: only for input that
 /// readXml() accepted, whose nesting is known to be bounded.

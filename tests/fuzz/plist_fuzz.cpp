@@ -1,6 +1,7 @@
 // Property-list reader on arbitrary bytes: never crashes, every refusal has a reason, whatever
 // it accepts can be written in both forms and read back, and XML it accepts reads to the same
-// values as libplist's reading of it, wherever libplist reads it too.
+// values as libplist's reading of it, wherever libplist reads it too. Whatever it accepts, our
+// XML writer writes so that libplist reads back the same values.
 #include "PropertyList.h"
 #include "PropertyListReading.h"
 
@@ -54,6 +55,73 @@ bool same(const QVariant &ours, const QVariant &library)
     }
 }
 
+// What the XML form keeps of a value: whole seconds of dates (rounded down), and text as UTF-8
+// holds it (a lone surrogate of a binary file's text becomes U+FFFD).
+QVariant asWrittenInXml(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        QVariantMap map;
+        const QVariantMap original = value.toMap();
+        for (auto it = original.cbegin(); it != original.cend(); ++it)
+            map.insert(QString::fromUtf8(it.key().toUtf8()), asWrittenInXml(it.value()));
+        return map;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        for (const QVariant &item : value.toList())
+            list.append(asWrittenInXml(item));
+        return list;
+    }
+    case QMetaType::QDateTime: {
+        const qint64 ms = value.toDateTime().toMSecsSinceEpoch();
+        return QDateTime::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000, Qt::UTC);
+    }
+    case QMetaType::QString:
+        return QString::fromUtf8(value.toString().toUtf8());
+    default:
+        return value;
+    }
+}
+
+// Equal in type and value all the way down, -0 apart from 0 and NaN equal to NaN.
+bool identical(const QVariant &x, const QVariant &y)
+{
+    if (x.typeId() != y.typeId())
+        return false;
+    switch (x.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap a = x.toMap();
+        const QVariantMap b = y.toMap();
+        if (a.keys() != b.keys())
+            return false;
+        for (auto it = a.cbegin(); it != a.cend(); ++it) {
+            if (!identical(it.value(), b.value(it.key())))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList a = x.toList();
+        const QVariantList b = y.toList();
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype k = 0; k < a.size(); ++k) {
+            if (!identical(a[k], b[k]))
+                return false;
+        }
+        return true;
+    }
+    case QMetaType::Double: {
+        const double a = x.toDouble();
+        const double b = y.toDouble();
+        return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
+    }
+    default:
+        return x == y;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -77,6 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (library.isValid() && !same(value, library))
             __builtin_trap(); // both read it, to different values
     }
+    // Our XML writing of it, read by libplist and by us, gives the same values.
+    const QByteArray xml = qova::PropertyList::toData(value, qova::PropertyList::Format::Xml, &error);
+    if (xml.isEmpty())
+        __builtin_trap();
+    const QVariant expected = asWrittenInXml(value);
+    if (!identical(qova::plistdetail::readXmlWithLibrary(xml, &error), expected))
+        __builtin_trap(); // libplist reads back something else
+    if (!identical(qova::PropertyList::fromData(xml, &error), expected))
+        __builtin_trap(); // we read back something else
     for (auto format : {qova::PropertyList::Format::Xml, qova::PropertyList::Format::Binary}) {
         const QByteArray written = qova::PropertyList::toData(value, format, &error);
         if (written.isEmpty())
