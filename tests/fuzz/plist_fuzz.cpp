@@ -16,8 +16,14 @@
 
 namespace {
 
-// Equal in type and value all the way down (QVariant's == converts between numeric types).
-bool same(const QVariant &ours, const QVariant &library)
+enum class Compare {
+    Read, // our reading against libplist's reading of the same text
+    Written, // exact, -0 apart from 0
+};
+
+// Equal in type and value all the way down (QVariant's == converts between numeric types), NaN
+// equal to NaN.
+bool same(const QVariant &ours, const QVariant &library, Compare how = Compare::Read)
 {
     if (ours.typeId() != library.typeId())
         return false;
@@ -28,7 +34,7 @@ bool same(const QVariant &ours, const QVariant &library)
         if (x.keys() != y.keys())
             return false;
         for (auto it = x.cbegin(); it != x.cend(); ++it) {
-            if (!same(it.value(), y.value(it.key())))
+            if (!same(it.value(), y.value(it.key()), how))
                 return false;
         }
         return true;
@@ -39,17 +45,22 @@ bool same(const QVariant &ours, const QVariant &library)
         if (x.size() != y.size())
             return false;
         for (qsizetype k = 0; k < x.size(); ++k) {
-            if (!same(x[k], y[k]))
+            if (!same(x[k], y[k], how))
                 return false;
         }
         return true;
     }
     case QMetaType::QDateTime:
         // libplist reads a date it cannot parse (one with tabs or line breaks around it, say)
-        // as 1970-01-01; ours reads the date.
-        return ours == library || library.toDateTime().toSecsSinceEpoch() == 0;
-    case QMetaType::Double:
-        return ours.toDouble() == library.toDouble() || (std::isnan(ours.toDouble()) && std::isnan(library.toDouble()));
+        // as 1970-01-01; ours reads the date. What we write, it must read.
+        return ours == library || (how == Compare::Read && library.toDateTime().toSecsSinceEpoch() == 0);
+    case QMetaType::Double: {
+        const double x = ours.toDouble();
+        const double y = library.toDouble();
+        if (std::isnan(x))
+            return std::isnan(y);
+        return x == y && (how == Compare::Read || std::signbit(x) == std::signbit(y));
+    }
     default:
         return ours == library;
     }
@@ -84,44 +95,6 @@ QVariant asWrittenInXml(const QVariant &value)
     }
 }
 
-// Equal in type and value all the way down, -0 apart from 0 and NaN equal to NaN.
-bool identical(const QVariant &x, const QVariant &y)
-{
-    if (x.typeId() != y.typeId())
-        return false;
-    switch (x.typeId()) {
-    case QMetaType::QVariantMap: {
-        const QVariantMap a = x.toMap();
-        const QVariantMap b = y.toMap();
-        if (a.keys() != b.keys())
-            return false;
-        for (auto it = a.cbegin(); it != a.cend(); ++it) {
-            if (!identical(it.value(), b.value(it.key())))
-                return false;
-        }
-        return true;
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList a = x.toList();
-        const QVariantList b = y.toList();
-        if (a.size() != b.size())
-            return false;
-        for (qsizetype k = 0; k < a.size(); ++k) {
-            if (!identical(a[k], b[k]))
-                return false;
-        }
-        return true;
-    }
-    case QMetaType::Double: {
-        const double a = x.toDouble();
-        const double b = y.toDouble();
-        return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
-    }
-    default:
-        return x == y;
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -150,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (xml.isEmpty())
         __builtin_trap();
     const QVariant expected = asWrittenInXml(value);
-    if (!identical(qova::plistdetail::readXmlWithLibrary(xml, &error), expected))
+    if (!same(qova::plistdetail::readXmlWithLibrary(xml, &error), expected, Compare::Written))
         __builtin_trap(); // libplist reads back something else
-    if (!identical(qova::PropertyList::fromData(xml, &error), expected))
+    if (!same(qova::PropertyList::fromData(xml, &error), expected, Compare::Written))
         __builtin_trap(); // we read back something else
     for (auto format : {qova::PropertyList::Format::Xml, qova::PropertyList::Format::Binary}) {
         const QByteArray written = qova::PropertyList::toData(value, format, &error);
