@@ -182,16 +182,14 @@ private:
 
     bool writeDate(const QDateTime &date, int depth)
     {
-        if (!date.isValid())
-            return fail(QStringLiteral("invalid date"));
         // Whole seconds, rounded down: a date before 2001 keeps its second rather than moving
         // to the next one.
-        const qint64 ms = date.toMSecsSinceEpoch();
-        const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-        const qint64 sincePlistEpoch = seconds - kPlistEpochOffset;
-        if (sincePlistEpoch < std::numeric_limits<qint32>::min()
-            || sincePlistEpoch > std::numeric_limits<qint32>::max())
-            return fail(QStringLiteral("date out of range: %1").arg(date.toString(Qt::ISODate)));
+        qint64 sincePlistEpoch = 0;
+        qint64 ms = 0;
+        QString problem;
+        if (!splitDate(date, &sincePlistEpoch, &ms, &problem))
+            return fail(problem);
+        const qint64 seconds = sincePlistEpoch + kPlistEpochOffset;
         const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
         const QDate day = utc.date();
         const QTime time = utc.time();
