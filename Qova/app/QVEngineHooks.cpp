@@ -75,12 +75,6 @@ QVariantList QVUSBHooks::missingDevices()
 {
     return {};
 }
-void QVUSBHooks::resetModifierState()
-{
-}
-void QVUSBHooks::restoreModifierState()
-{
-}
 
 QVKeyCueHooks::~QVKeyCueHooks() = default;
 void QVKeyCueHooks::enableKeyCueSupport()
