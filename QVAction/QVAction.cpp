@@ -722,6 +722,11 @@ double QVAction::runDelay() const
     return 0.0;
 }
 
+std::optional<QVAction::MenuItemSubmenu> QVAction::validateMenuItem()
+{
+    return std::nullopt;
+}
+
 bool QVAction::addToRecent() const
 {
     return true;

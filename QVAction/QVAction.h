@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -168,6 +169,17 @@ public:
     /// Runs the action alone on a thread of its own (menu items, palette buttons); errors are
     /// logged.
     void runObject();
+    /// What an engine menu shows in place of a plain item for this action: a submenu of choices
+    /// made anew each time that menu opens, and what choosing one does (main thread).
+    struct MenuItemSubmenu
+    {
+        QList<QVHostServices::FloatingMenuItem> items;
+        /// Called with the tag of the item chosen.
+        std::function<void(int tag)> choose;
+    };
+    /// Asked on the main thread as an engine menu holding the action opens; nullopt (the
+    /// default): the item runs the action.
+    virtual std::optional<MenuItemSubmenu> validateMenuItem();
 
     // ---- Class-wide operations ----
     static quint32 nextActionID();

@@ -182,6 +182,7 @@ void QVMenu::buildItem(const QVariantMap &item, bool showImage, bool showCombo)
             break;
         }
         built.action = m_menu->addAction(QVFloatingMenu::itemText(action->nameValue()));
+        built.target = action;
         if (showImage)
             built.action->setIcon(iconOf(action->imageValueWithSize(kItemImageSize)));
         std::weak_ptr<QVAction> weak = action;
@@ -282,6 +283,23 @@ void QVMenu::validateItems()
 {
     auto &shortcuts = QVShortcutsManager::sharedManager();
     for (const Item &item : m_items) {
+        if (item.type == ActionItem) {
+            const auto target = item.target.lock();
+            auto submenu = target ? target->validateMenuItem() : std::nullopt;
+            if (!submenu)
+                continue;
+            QMenu *built = QVFloatingMenu::buildMenu(submenu->items, m_menu.get());
+            built->setTitle(item.action->text());
+            QObject::connect(built, &QMenu::triggered, built, [choose = std::move(submenu->choose)](QAction *chosen) {
+                if (choose && !chosen->menu())
+                    choose(chosen->data().toInt());
+            });
+            QMenu *old = item.action->menu();
+            item.action->setMenu(built);
+            if (old)
+                old->deleteLater();
+            continue;
+        }
         if (item.type != ShortcutItem)
             continue;
         const QVariant id = item.action->property("qovaShortcutID");

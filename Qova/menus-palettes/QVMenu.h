@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QVAction;
 class QVLauncher;
 class QVStatusItem;
 
@@ -81,12 +82,15 @@ private:
         QAction *action = nullptr;
         quint32 submenuID = 0;
         bool hasImage = false;
+        /// Of an action item: the action, asked for a submenu as the menu opens.
+        std::weak_ptr<QVAction> target;
     };
 
     void buildItem(const QVariantMap &item, bool showImage, bool showCombo);
     /// Sets the status item up from this menu: a button for a single item, else the menu.
     void setUpStatusItem(QVStatusItem &item, bool setToolTip) const;
-    /// Shortcut items can be chosen only while their shortcut is active.
+    /// Shortcut items can be chosen only while their shortcut is active; actions that show a
+    /// submenu of choices (locations, recent documents) get it made anew.
     void validateItems();
 
     quint32 m_id = 0;

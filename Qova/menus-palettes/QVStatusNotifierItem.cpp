@@ -450,6 +450,10 @@ QVariantMap QVStatusNotifierItem::propertiesOf(QAction *action) const
     }
     properties.insert(QStringLiteral("label"), dbusLabel(action->text()));
     properties.insert(QStringLiteral("enabled"), action->isEnabled());
+    if (action->isCheckable()) {
+        properties.insert(QStringLiteral("toggle-type"), QStringLiteral("radio"));
+        properties.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
+    }
     properties.insert(QStringLiteral("visible"), action->isVisible());
     if (!action->icon().isNull()) {
         QByteArray png;

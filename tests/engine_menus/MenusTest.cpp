@@ -16,9 +16,12 @@
 #include "QVStatusItemManager.h"
 #include "support/LogCapture.h"
 
+#include <ClassRegistry.h>
 #include <KeyCode.h>
 #include <KeyText.h>
 #include <NotificationCenter.h>
+#include <QVAction.h>
+#include <QVActionClass.h>
 #include <testing/FakeHotKeyBackend.h>
 
 #include <QAction>
@@ -126,6 +129,41 @@ QVariantMap menuDict(const MenuSpec &spec)
         {"menucontexts", refs("cutcontextID", "cutcontextactive", spec.contexts)}};
 }
 
+// An action that shows a submenu of choices in engine menus, as the location and recent-document
+// actions do: the choices are read anew each time the menu opens.
+class ChoicesAction : public QVAction
+{
+public:
+    static inline QStringList s_choices;
+    static inline QStringList s_chosen;
+    std::optional<MenuItemSubmenu> validateMenuItem() override
+    {
+        MenuItemSubmenu submenu;
+        for (qsizetype i = 0; i < s_choices.size(); ++i) {
+            QVHostServices::FloatingMenuItem item;
+            item.title = s_choices.at(i);
+            item.tag = int(i);
+            item.checked = i == 0;
+            submenu.items.append(item);
+        }
+        submenu.choose = [choices = s_choices](int tag) {
+            s_chosen.append(choices.value(tag));
+        };
+        return submenu;
+    }
+};
+
+QVariantMap choicesActionDict(quint32 id)
+{
+    static const bool registered = [] {
+        ClassRegistry::shared().registerClass(std::make_shared<QVActionClassOf<ChoicesAction>>("ChoicesShortcut"));
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return {{"actionclass", "ChoicesShortcut"}, {"actionID", id}, {"actionname", "Places & more"},
+        {"actiondata", QVariantMap {{"Action", 2}}}};
+}
+
 constexpr int kCommandOptionK = KeyFlag::kCommand | KeyFlag::kOption | VirtualKey::K;
 
 class Menus : public ::testing::Test
@@ -162,11 +200,12 @@ protected:
     }
 
     // A reading of the object files as the engine makes it.
-    void read(const QList<MenuSpec> &menus, const QVariantList &contexts = {contextDict(0, 0)})
+    void read(const QList<MenuSpec> &menus, const QVariantList &contexts = {contextDict(0, 0)},
+        const QVariantList &actions = {})
     {
         QVEngineStores &stores = QVEngineStores::current();
         stores.resetAll();
-        stores.setActions({});
+        stores.setActions(actions);
         stores.setContexts(contexts);
         stores.setLaunchers(
             {hotKeyLauncher(50, kCommandOptionK), hotKeyLauncher(60, KeyFlag::kCommand | VirtualKey::M)});
@@ -352,4 +391,31 @@ TEST_F(Menus, ActiveMenusOnHotKeysAreInTheKeyboardHelpList)
             names << map.value("name").toString();
     }
     EXPECT_EQ(names, (QStringList {"Tools"})) << "an inactive menu is not listed";
+}
+
+TEST_F(Menus, ActionsWithChoicesShowThemAsASubmenuFilledWhenTheMenuOpens)
+{
+    ChoicesAction::s_choices = {"Home", "Office"};
+    ChoicesAction::s_chosen.clear();
+    read({{1, "Places", {actionItem(7), shortcutItem(1)}}}, {contextDict(0, 0)}, {choicesActionDict(7)});
+    QMenu *main = menu(1).menuValue();
+    Q_EMIT main->aboutToShow();
+    QAction *places = main->actions().value(0);
+    ASSERT_TRUE(places && places->menu());
+    EXPECT_EQ(places->text(), "Places && more") << "\"&\" is shown as written";
+    EXPECT_EQ(texts(places->menu()), (QStringList {"Home", "Office"}));
+    EXPECT_TRUE(places->menu()->actions().value(0)->isChecked());
+
+    // The list changed: the next opening shows it; choosing hands the choice to the action.
+    ChoicesAction::s_choices = {"Home", "Office", "Train"};
+    Q_EMIT main->aboutToShow();
+    ASSERT_EQ(texts(places->menu()), (QStringList {"Home", "Office", "Train"}));
+    places->menu()->actions().value(2)->trigger();
+    EXPECT_EQ(ChoicesAction::s_chosen, QStringList {"Train"});
+
+    // No choices: an empty submenu.
+    ChoicesAction::s_choices.clear();
+    Q_EMIT main->aboutToShow();
+    ASSERT_TRUE(places->menu());
+    EXPECT_TRUE(places->menu()->actions().isEmpty());
 }

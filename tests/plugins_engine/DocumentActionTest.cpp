@@ -27,15 +27,18 @@ using qova::test::ThreadedActionRun;
 
 namespace {
 
+std::shared_ptr<QVAction> documentAction(const QVariantMap &data)
+{
+    return QVAction::actionWithDictionaryInLauncher(
+        {{QStringLiteral("actionclass"), QStringLiteral("DocumentShortcut")},
+            {QStringLiteral("actionname"), QStringLiteral("document")}, {QStringLiteral("actiondata"), data}});
+}
+
 // A document action on a thread of its own, the main thread serving its menu meanwhile.
 struct DocumentRun : ThreadedActionRun
 {
     explicit DocumentRun(const QVariantMap &data)
-        : ThreadedActionRun(
-            QVAction::actionWithDictionaryInLauncher(
-                {{QStringLiteral("actionclass"), QStringLiteral("DocumentShortcut")},
-                    {QStringLiteral("actionname"), QStringLiteral("document")}, {QStringLiteral("actiondata"), data}}),
-            10000)
+        : ThreadedActionRun(documentAction(data), 10000)
     {
     }
 };
@@ -120,6 +123,13 @@ TEST_F(DocumentAction, OpensTheDocumentWithTheChosenOrDefaultApplicationWithoutA
         EXPECT_EQ(recorded(), QStringList {document});
     }
     EXPECT_FALSE(QFile::exists(s_dir->path(QStringLiteral("docs/x"))));
+
+    // Anything at the path opens, a folder too.
+    QFile::remove(recordFile());
+    const QString folder = s_dir->path(QStringLiteral("docs"));
+    DocumentRun run({{"Action", 2}, {"DocPath", folder}, {"AppName", "qova-recorder"}});
+    EXPECT_FALSE(run.result());
+    EXPECT_EQ(recorded(), QStringList {folder});
 }
 
 TEST_F(DocumentAction, FailuresSayWhatIsMissingAndOpenNothing)
@@ -135,8 +145,6 @@ TEST_F(DocumentAction, FailuresSayWhatIsMissingAndOpenNothing)
             QStringLiteral("No application named NoSuchApp")},
         {"no document", {{"Action", 2}, {"DocPath", s_dir->path(QStringLiteral("docs/none.txt"))}},
             QStringLiteral("The document %1 cannot be found").arg(s_dir->path(QStringLiteral("docs/none.txt")))},
-        {"a folder is no document", {{"Action", 2}, {"DocPath", s_dir->path(QStringLiteral("docs"))}},
-            QStringLiteral("cannot be found")},
         {"the file manager's selection", {{"Action", 5}, {"AppName", "qova-recorder"}},
             QStringLiteral("no way to read its selection")},
         {"older data's model 4", {{"Action", 4}}, QStringLiteral("no way to read its selection")},
@@ -230,6 +238,26 @@ TEST_F(DocumentAction, RecentDocumentsMenuFromTheDesktopsList)
     }
 
     {
+        SCOPED_TRACE("an engine menu shows them as the submenu of the action's item");
+        QFile::remove(recordFile());
+        const auto action = documentAction({{"Action", 3}, {"Order", 1}});
+        const auto submenu = action->validateMenuItem();
+        ASSERT_TRUE(submenu);
+        QStringList titles;
+        int wanted = -1;
+        for (const auto &item : submenu->items) {
+            titles.append(item.title);
+            if (item.title == QLatin1String("b.txt"))
+                wanted = item.tag;
+        }
+        EXPECT_EQ(titles, (QStringList {"A.txt", "b.txt", "c.txt", "Page"}));
+        ASSERT_GE(wanted, 0);
+        submenu->choose(wanted);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorded() == QStringList {b}; }, 10000));
+        EXPECT_FALSE(documentAction({{"Action", 2}, {"DocPath", b}})->validateMenuItem());
+    }
+
+    {
         SCOPED_TRACE("closing the menu opens nothing");
         QFile::remove(recordFile());
         DocumentRun run({{"Action", 3}});
@@ -245,12 +273,20 @@ TEST_F(DocumentAction, RecentDocumentsMenuFromTheDesktopsList)
         EXPECT_FALSE(recorderStarted());
     }
     {
-        SCOPED_TRACE("without a list the user is told so");
+        SCOPED_TRACE("without a list the menu is empty");
         QFile::remove(s_dir->path(QStringLiteral("data/recently-used.xbel")));
         DocumentRun run({{"Action", 3}});
-        const auto error = run.result();
-        ASSERT_TRUE(error);
-        EXPECT_TRUE(error->contains(QStringLiteral("No recently used documents"))) << qPrintable(*error);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                    EXPECT_TRUE(menu->actions().isEmpty());
+                    QTest::keyClick(menu, Qt::Key_Escape);
+                }
+                return run.runner->reported.load();
+            },
+            20000));
+        EXPECT_FALSE(run.result());
+        EXPECT_FALSE(recorderStarted());
     }
 }
 

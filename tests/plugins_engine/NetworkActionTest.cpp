@@ -278,6 +278,29 @@ TEST_F(NetworkAction, LocationsAreNetworkManagerProfilesMadeCurrentOverTheBus)
     }
 
     {
+        SCOPED_TRACE("an engine menu shows the locations as the submenu of the action's item");
+        const auto action = networkAction(QVariantMap {{"Action", 2}});
+        const auto submenu = action->validateMenuItem();
+        ASSERT_TRUE(submenu);
+        QStringList titles;
+        QStringList checked;
+        int wanted = -1;
+        for (const auto &item : submenu->items) {
+            titles.append(item.title);
+            if (item.checked)
+                checked.append(item.title);
+            if (item.title == QLatin1String("b"))
+                wanted = item.tag;
+        }
+        EXPECT_EQ(titles, (QStringList {"A", "b", "c"}));
+        EXPECT_EQ(checked.size(), 1) << qPrintable(checked.join(','));
+        ASSERT_GE(wanted, 0);
+        submenu->choose(wanted);
+        EXPECT_TRUE(nm({QStringLiteral("active")}).contains(QLatin1String("b\n")));
+        EXPECT_FALSE(networkAction(QVariantMap {{"Action", 1}, {"Config", "A"}})->validateMenuItem());
+    }
+
+    {
         SCOPED_TRACE("NetworkManager refuses");
         nm({QStringLiteral("refuse")});
         const auto refused = NetworkRun(QVariantMap {{"Action", 1}, {"Config", "b"}}).result();

@@ -64,6 +64,23 @@ public:
         return path;
     }
 
+    // An engine menu shows the recent documents as the submenu of this action's item, made anew
+    // as that menu opens; choosing there opens the document as the action's own menu does.
+    std::optional<MenuItemSubmenu> validateMenuItem() override
+    {
+        if (m_data.action != DocumentShortcutData::kModelRecent)
+            return std::nullopt;
+        QStringList paths;
+        MenuItemSubmenu submenu;
+        submenu.items = recentDocumentsMenuItems(m_data.order, &paths);
+        submenu.choose = [weak = weak_from_this(), paths](int tag) {
+            const auto self = std::static_pointer_cast<DocumentShortcut>(weak.lock());
+            if (self && tag >= 0 && tag < paths.size() && !paths.at(tag).isEmpty())
+                (void)self->openDocument(paths.at(tag), QString());
+        };
+        return submenu;
+    }
+
 protected:
     void mendData(QStringList *) override { m_reference = m_data.docFSRef; }
 
@@ -88,7 +105,7 @@ protected:
 private:
     std::optional<QString> openDocument(const QString &path, const QString &application) const
     {
-        if (path.isEmpty() || !QFileInfo(path).isFile())
+        if (path.isEmpty() || !QFileInfo::exists(path))
             return text("DocumentNonValide", "The document %1 cannot be found.").arg(path);
         QString error;
         if (application.isEmpty()) {
@@ -107,23 +124,23 @@ private:
         return text("DocumentNonOuvert", "The document %1 could not be opened: %2.").arg(path, error);
     }
 
-    // The menu of recently used documents, in the list's order or by name; the chosen one opens
-    // with its default application.
-    std::optional<QString> displayRecentDocumentsMenu(int order) const
+    // The recently used documents, in the list's order or by name, each tagged with its place in
+    // paths. No list: no items.
+    QList<QVHostServices::FloatingMenuItem> recentDocumentsMenuItems(int order, QStringList *paths) const
     {
         QString error;
         const auto recent = qova::DesktopDocuments::recentDocuments({}, &error);
+        paths->clear();
         if (!recent) {
-            qCInfo(lcDocument, "DocumentShortcut displayRecentDocumentsMenu: %s", qPrintable(error));
-            return text("PasDocumentRecent", "No recently used documents are listed.");
+            qCInfo(lcDocument, "DocumentShortcut recentDocumentsMenu: %s", qPrintable(error));
+            return {};
         }
-        if (recent->isEmpty())
-            return text("PasDocumentRecent", "No recently used documents are listed.");
         const auto services = host();
         QList<QVHostServices::FloatingMenuItem> items;
         QList<QString> sortedTitles;
         for (qsizetype i = 0; i < recent->size(); ++i) {
             const qova::DesktopDocuments::RecentDocument &document = recent->at(i);
+            paths->append(document.path);
             QVHostServices::FloatingMenuItem item;
             item.title = document.displayName;
             item.tag = int(i);
@@ -141,10 +158,18 @@ private:
                 items.insert(at, item);
             }
         }
-        const std::optional<int> chosen = services->displayFloatingMenuItems(items);
-        if (!chosen || *chosen < 0 || *chosen >= recent->size())
-            return std::nullopt;
-        return openDocument(recent->at(*chosen).path, QString());
+        return items;
+    }
+
+    // The menu of recently used documents, possibly empty; the chosen one opens with its default
+    // application, and that outcome is not reported.
+    std::optional<QString> displayRecentDocumentsMenu(int order) const
+    {
+        QStringList paths;
+        const std::optional<int> chosen = host()->displayFloatingMenuItems(recentDocumentsMenuItems(order, &paths));
+        if (chosen && *chosen >= 0 && *chosen < paths.size() && !paths.at(*chosen).isEmpty())
+            (void)openDocument(paths.at(*chosen), QString());
+        return std::nullopt;
     }
 
     mutable std::mutex m_referenceMutex;

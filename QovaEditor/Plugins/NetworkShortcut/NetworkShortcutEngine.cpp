@@ -62,6 +62,26 @@ protected:
         }
     }
 
+public:
+    // An engine menu shows the menu of locations as the submenu of this action's item, made
+    // anew as that menu opens; choosing there does what choosing in the action's own menu does.
+    std::optional<MenuItemSubmenu> validateMenuItem() override
+    {
+        if (m_data.action != NetworkShortcutData::kModelLocationMenu)
+            return std::nullopt;
+        QStringList names;
+        MenuItemSubmenu submenu;
+        submenu.items = configMenuItems(&names);
+        submenu.choose = [weak = weak_from_this(), names](int tag) {
+            const auto self = std::static_pointer_cast<NetworkShortcut>(weak.lock());
+            if (!self || tag < 0 || tag >= names.size())
+                return;
+            // A choice from the menu reports nothing, whatever the outcome.
+            (void)self->activateNetworkConfig(names.at(tag));
+        };
+        return submenu;
+    }
+
 private:
     std::optional<QString> activateNetworkConfig(const QString &name) const
     {
@@ -76,19 +96,17 @@ private:
         return text("ConfigNonValide", "The network location %1 cannot be made current.").arg(name);
     }
 
-    // The locations in a menu sorted by name, the current one checked; the one chosen is made
-    // current when the menu has closed.
-    std::optional<QString> displayConfigMenu() const
+    // The locations sorted by name, the current one checked, each tagged with its place in
+    // names (the system's order). No locations, or none readable: no items.
+    QList<QVHostServices::FloatingMenuItem> configMenuItems(QStringList *names) const
     {
         const qova::NetworkManagerLocations locations;
         QString error;
-        const std::optional<QStringList> names = locations.configNames(&error);
-        if (!names || names->isEmpty()) {
-            if (!names)
-                qCWarning(lcNetworkAction, "NetworkShortcut displayConfigMenu: %s", qPrintable(error));
-            return text("PasDeConfig", "No network locations can be read.");
-        }
-        const QString active = locations.activeConfigName();
+        const std::optional<QStringList> read = locations.configNames(&error);
+        if (!read)
+            qCWarning(lcNetworkAction, "NetworkShortcut configMenu: %s", qPrintable(error));
+        *names = read.value_or(QStringList());
+        const QString active = names->isEmpty() ? QString() : locations.activeConfigName();
         QList<QVHostServices::FloatingMenuItem> items;
         QList<QString> sorted;
         for (qsizetype i = 0; i < names->size(); ++i) {
@@ -100,10 +118,18 @@ private:
             sorted.insert(at, item.title);
             items.insert(at, item);
         }
-        const std::optional<int> chosen = host()->displayFloatingMenuItems(items);
-        if (!chosen || *chosen < 0 || *chosen >= names->size())
-            return std::nullopt;
-        return activateNetworkConfig(names->at(*chosen));
+        return items;
+    }
+
+    // The menu of locations, possibly empty; the one chosen is made current when the menu has
+    // closed, and that outcome is not reported.
+    std::optional<QString> displayConfigMenu() const
+    {
+        QStringList names;
+        const std::optional<int> chosen = host()->displayFloatingMenuItems(configMenuItems(&names));
+        if (chosen && *chosen >= 0 && *chosen < names.size())
+            (void)activateNetworkConfig(names.at(*chosen));
+        return std::nullopt;
     }
 
     std::optional<QString> mountServer()
