@@ -155,13 +155,18 @@ TEST_F(UsbEndToEnd, ButtonsWheelModifiersKeyBankAndMissingDevices)
     send(1, mouse(0b000));
     ASSERT_TRUE(waitForMarks({"press", "release", "ctrl-press", "press"})) << qPrintable(marks().join(','));
 
-    // The wheel fires every two steps up.
+    // The wheel fires every two steps up. Movement left over is forgotten after a pause, which a
+    // loaded machine can make while the first mark is written: two more steps fire again either
+    // way.
     send(1, mouse(0, 1));
     send(1, mouse(0, 1));
     send(1, mouse(0, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("wheel") == 1; }, 10000)) << qPrintable(marks().join(','));
     send(1, mouse(0, 1));
+    send(1, mouse(0, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("wheel") == 2; }, 10000)) << qPrintable(marks().join(','));
+    QTest::qWait(500);
+    EXPECT_EQ(count("wheel"), 2) << qPrintable(marks().join(','));
 
     // The key bank's bit mask: one press, then its release.
     send(2, bytes({0x10, 0, 0, 0}));
