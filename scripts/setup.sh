@@ -10,7 +10,7 @@ PACKAGES=(
   libglib2.0-dev libsecret-1-dev gvfs gvfs-backends gnome-keyring python3-dbusmock python3-pyftpdlib
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-xkb-utils x11-xserver-utils xkb-data dbus dbus-bin dbus-x11
+  xvfb xauth x11-xkb-utils x11-xserver-utils xkb-data dbus dbus-bin dbus-x11 openbox
   clang-format
   sxhkd xbindkeys
   libical-dev iproute2
