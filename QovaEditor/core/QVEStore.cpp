@@ -39,7 +39,6 @@ QVEMainObject *QVEStore::mainObjectWithID(quint32) const
     return nullptr;
 }
 
-<<<<<<< HEAD
 int QVEStore::rowOfObjectID(quint32) const
 {
     return -1;
@@ -78,7 +77,8 @@ bool QVEStoreMembership::refuseWhenRemoved(const char *className, const char *se
         return false;
     qCWarning(lcEditorStores, "%s %s: %u is no longer in its store; nothing changed", className, setter, id);
     return true;
-=======
+}
+
 int QVEStore::compareIgnoringCase(const QString &a, const QString &b)
 {
     const int order = QString::compare(a, b, Qt::CaseInsensitive);
@@ -100,7 +100,6 @@ void QVEStore::newObjectInStoreNamed(const QString &className, Source source, co
         store->newObjectWith(source, dictionaries, contexts);
     else
         qCWarning(lcEditorStores, "QVEStore: no store %s to make a new object in", qPrintable(className));
->>>>>>> main
 }
 
 void QVEStore::setReadOnly(bool readOnly, const QString &reason)

@@ -11,10 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-<<<<<<< HEAD
 #include <vector>
-=======
->>>>>>> main
 
 class QVEIDIndex;
 class QVEMainObject;
@@ -79,7 +76,6 @@ public:
     /// The shortcut, menu or palette of that ID; null for the other stores and unknown IDs.
     virtual QVEMainObject *mainObjectWithID(quint32 id) const;
 
-<<<<<<< HEAD
     // ---- Rows ----
     /// The row signals of the store (owned by the store).
     QVEStoreSignals *rowSignals() const { return m_rowSignals.get(); }
@@ -94,7 +90,7 @@ public:
     virtual const std::vector<QVEListColumn> &listColumns() const;
     /// Tells the lists that the object with that ID changed.
     void announceChange(quint32 id) const;
-=======
+
     // ---- Menus and palettes made of other objects ----
     /// What a new menu or palette is made of.
     enum class Source { Actions, Shortcuts, Contexts, Launchers };
@@ -114,7 +110,6 @@ public:
     /// file's dictionary; a missing key reads as NO, 0 or the point (0, 0)). Objects already
     /// there keep theirs.
     virtual void applyPreferences(const QVariantMap &preferences) { Q_UNUSED(preferences); }
->>>>>>> main
 
     // ---- Read-only kind ----
     bool isReadOnly() const { return m_readOnly; }

@@ -85,15 +85,12 @@ public:
     void addObjectDictionary(const QVariantMap &dictionary) override { addObject(dictionary); }
     void postReload() override { updateObjects(); }
     QVEMainObject *mainObjectWithID(quint32 id) const override;
-<<<<<<< HEAD
     int rowOfObjectID(quint32 id) const override;
     std::optional<quint32> objectIDAtRow(int row) const override;
     QVEMainObject *mainObjectAtRow(int row) const override;
     const std::vector<QVEListColumn> &listColumns() const override;
-=======
     bool newObjectWith(Source source, const QVariantList &dictionaries,
         const std::optional<QVariantList> &contexts = std::nullopt) override;
->>>>>>> main
 
 protected:
     explicit QVMPManager(const Kind &kind);
