@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-xkb-utils xkb-data dbus dbus-bin
-  clang-format
+  clang-format desktop-file-utils
   sxhkd xbindkeys
   libical-dev iproute2
   python3
