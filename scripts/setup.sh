@@ -10,9 +10,10 @@ PACKAGES=(
   libglib2.0-dev libsecret-1-dev gvfs gvfs-backends gnome-keyring python3-dbusmock python3-pyftpdlib
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-xkb-utils x11-xserver-utils xkb-data dbus dbus-bin dbus-x11
+  xvfb xauth x11-xkb-utils x11-xserver-utils xkb-data dbus dbus-bin dbus-x11 openbox
   clang-format desktop-file-utils
   sxhkd xbindkeys
+  openbox xfce4-panel libglib2.0-bin
   libical-dev iproute2
   python3
 )
