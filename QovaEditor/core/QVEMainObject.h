@@ -11,12 +11,15 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-/// One column of a list of main objects: its identifier ("name", "commands", ...) and whether the
-/// list sorts on it.
+/// One column of a list of main objects: its identifier ("name", "commands", ...), whether the
+/// list sorts on it, and whether it shows other objects.
 struct QVEListColumn
 {
     QString identifier;
     bool sortable = true;
+    /// The column shows other objects (the actions, launchers, items or users of the object), so
+    /// it changes when those do.
+    bool showsOthers = true;
 };
 
 /// What a list shows of one object in one column: the text (without the list's own spacing),

@@ -596,8 +596,8 @@ QImage QVShortcut::launchersImageValue() const
 
 const std::vector<QVEListColumn> &QVShortcut::listColumns()
 {
-    static const std::vector<QVEListColumn> columns {{QStringLiteral("name")}, {QStringLiteral("commands")},
-        {QStringLiteral("launchers")}, {QStringLiteral("links"), false}};
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false},
+        {QStringLiteral("commands")}, {QStringLiteral("launchers")}, {QStringLiteral("links"), false}};
     return columns;
 }
 

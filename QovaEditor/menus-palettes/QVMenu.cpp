@@ -221,8 +221,8 @@ QString QVMenu::linkNameValue() const
 
 const std::vector<QVEListColumn> &QVMenu::listColumns()
 {
-    static const std::vector<QVEListColumn> columns {{QStringLiteral("name")}, {QStringLiteral("items")},
-        {QStringLiteral("launchers")}, {QStringLiteral("links"), false}, {QStringLiteral("inBar"), false}};
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false}, {QStringLiteral("items")},
+        {QStringLiteral("launchers")}, {QStringLiteral("links"), false}, {QStringLiteral("inBar"), false, false}};
     return columns;
 }
 

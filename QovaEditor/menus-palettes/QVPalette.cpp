@@ -238,8 +238,9 @@ QString QVPalette::showActiveValue() const
 
 const std::vector<QVEListColumn> &QVPalette::listColumns()
 {
-    static const std::vector<QVEListColumn> columns {{QStringLiteral("name")}, {QStringLiteral("showActive")},
-        {QStringLiteral("itemsType")}, {QStringLiteral("launchers")}, {QStringLiteral("items")}};
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false},
+        {QStringLiteral("showActive"), true, false}, {QStringLiteral("itemsType"), true, false},
+        {QStringLiteral("launchers")}, {QStringLiteral("items")}};
     return columns;
 }
 
