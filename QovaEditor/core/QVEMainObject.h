@@ -65,8 +65,8 @@ public:
     /// Whether the object's own editing window is open.
     virtual bool isEditing() const = 0;
     /// The cell of the column at that position of the store's listColumns(); an empty cell for
-    /// a position outside them.
-    virtual QVEListCell listCell(int column) const = 0;
+    /// a position outside them. Without the image when withImage is false (sorting, filtering).
+    virtual QVEListCell listCell(int column, bool withImage = true) const = 0;
 };
 
 /// The list of objects that use an action, launcher, context or shortcut: plain observers in

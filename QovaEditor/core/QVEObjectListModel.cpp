@@ -93,7 +93,7 @@ QVariant QVEObjectListModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == ObjectIDRole)
         return QVariant::fromValue(object->IDValue());
-    QVEListCell cell = object->listCell(index.column());
+    QVEListCell cell = object->listCell(index.column(), role == Qt::DecorationRole);
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;

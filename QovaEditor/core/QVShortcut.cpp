@@ -601,21 +601,24 @@ const std::vector<QVEListColumn> &QVShortcut::listColumns()
     return columns;
 }
 
-QVEListCell QVShortcut::listCell(int column) const
+QVEListCell QVShortcut::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
-        return {m_name, imageValueWithSize(16), m_name};
+        return {m_name, withImage ? imageValueWithSize(16) : QImage(), m_name};
     case CommandsColumn: {
         const QString text = commandsValue();
-        return {text, commandsImageValue(), text};
+        return {text, withImage ? commandsImageValue() : QImage(), text};
     }
     case LaunchersColumn: {
         const QString text = launchersValue();
-        return {text, launchersImageValue(), text};
+        return {text, withImage ? launchersImageValue() : QImage(), text};
     }
     case LinksColumn:
-        return {{}, QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck")), {}};
+        return {{},
+            withImage ? QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))
+                      : QImage(),
+            {}};
     default:
         return {};
     }

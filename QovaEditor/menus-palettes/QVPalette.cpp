@@ -244,7 +244,7 @@ const std::vector<QVEListColumn> &QVPalette::listColumns()
     return columns;
 }
 
-QVEListCell QVPalette::listCell(int column) const
+QVEListCell QVPalette::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
@@ -254,14 +254,15 @@ QVEListCell QVPalette::listCell(int column) const
         return {text, {}, text};
     }
     case ItemsTypeColumn:
-        return {{}, QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(m_itemsType)), itemsTypeValue()};
+        return {{}, withImage ? QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(m_itemsType)) : QImage(),
+            itemsTypeValue()};
     case LaunchersColumn: {
         const QString text = launchersValue();
-        return {text, launchersImageValue(), text};
+        return {text, withImage ? launchersImageValue() : QImage(), text};
     }
     case ItemsColumn: {
         const QString text = itemsValue();
-        return {text, itemsImageValue(), text};
+        return {text, withImage ? itemsImageValue() : QImage(), text};
     }
     default:
         return {};
