@@ -27,7 +27,10 @@ run_one() {
   corpus_seed="tests/fuzz/corpus/${name%_fuzz}"
   work=$(mktemp -d)
   [ -d "$corpus_seed" ] && cp -r "$corpus_seed"/. "$work"/
-  "$FUZZ_DIR/tests/fuzz/$name" -max_total_time="$SECONDS_EACH" -print_final_stats=0 \
+  # Report descriptors run up to the kernel's 4096 bytes, after a two-byte length, and reports follow.
+  local max_len=()
+  [ "$name" = hid_fuzz ] && max_len=(-max_len=8192)
+  "$FUZZ_DIR/tests/fuzz/$name" "${max_len[@]}" -max_total_time="$SECONDS_EACH" -print_final_stats=0 \
     -artifact_prefix="$FUZZ_DIR/$name-" "$work" >"$FUZZ_DIR/$name.log" 2>&1 || status=$?
   rm -rf "$work"
   echo "$status" >"$FUZZ_DIR/$name.status"

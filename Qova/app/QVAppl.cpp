@@ -32,6 +32,8 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
@@ -118,6 +120,22 @@ bool QVAppl::canOpenDisplay(QString *why)
             ? QStringLiteral("Qova: no X display (DISPLAY is not set); Qova works in an X11 session only")
             : QStringLiteral("Qova: cannot open the X display \"%1\"; Qova works in an X11 session only")
                   .arg(QString::fromLocal8Bit(display));
+    return false;
+}
+
+bool QVAppl::settleSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    // The user's bus of a systemd session, which the library would also find.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists()) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(runtime + QStringLiteral("/bus")));
+        return true;
+    }
+    // An address of no transport: every connection fails at once instead of starting a daemon.
+    // What the engine starts sees the same, rather than starting a daemon of its own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     return false;
 }
 
@@ -236,7 +254,6 @@ bool QVAppl::finishLaunching()
     qova::NotificationCenter::defaultCenter().post(QStringLiteral("BootNotification"));
 
     readPreferences();
-    hooks.usb->resetModifierState();
 
     if (TraceAppEng())
         qCInfo(lcQVAppl, "QVAppl installBackupPlugin: no backup application to extend on this system");
@@ -272,10 +289,15 @@ bool QVAppl::takeBusName()
 {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCCritical(lcQVAppl, "QVAppl: no session bus (%s); Qova cannot make sure it runs only once and stops",
-            qPrintable(bus.lastError().message()));
-        m_launchExitCode = 1;
-        return false;
+        // Hot keys, launchers and menus work without it; the editor's commands and the other
+        // programs' notifications do not reach the engine.
+        qCWarning(lcQVAppl,
+            "QVAppl: no session bus (%s); Qova runs without it: the editor cannot reach it and a second copy is "
+            "not detected",
+            qPrintable(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") == QLatin1String("disabled:")
+                    ? QStringLiteral("DBUS_SESSION_BUS_ADDRESS is not set and there is no user bus")
+                    : bus.lastError().message()));
+        return true;
     }
     const QString name = QString::fromLatin1(QVEngineBus::kServiceName);
     m_bus = new QVEngineBus(this);

@@ -72,12 +72,6 @@ QVariantList QVUSBHooks::missingDevices()
 {
     return {};
 }
-void QVUSBHooks::resetModifierState()
-{
-}
-void QVUSBHooks::restoreModifierState()
-{
-}
 
 QVKeyCueHooks::~QVKeyCueHooks() = default;
 void QVKeyCueHooks::enableKeyCueSupport()

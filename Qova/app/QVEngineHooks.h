@@ -90,8 +90,6 @@ public:
     virtual ~QVUSBHooks();
     /// The device dictionaries of USB launchers whose device is not connected.
     virtual QVariantList missingDevices();
-    virtual void resetModifierState();
-    virtual void restoreModifierState();
 };
 
 class QVKeyCueHooks
