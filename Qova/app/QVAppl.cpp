@@ -160,6 +160,8 @@ QVAppl::~QVAppl()
     // the stores themselves outlive it.
     if (m_launched)
         QVEngineStores::current().resetAll();
+    // The tray items outlive reloads of the menus, not the engine.
+    QVEngineHooks::shared().statusItems->removeAllItems();
     QVHostServices::install(nullptr);
     delete m_newUserWindow;
     delete m_missingDevicesWindow;

@@ -44,6 +44,9 @@ QVStatusItemsHooks::~QVStatusItemsHooks() = default;
 void QVStatusItemsHooks::verifyItems()
 {
 }
+void QVStatusItemsHooks::removeAllItems()
+{
+}
 
 QVPowerHooks::~QVPowerHooks() = default;
 void QVPowerHooks::observeWorkspace()

@@ -61,6 +61,8 @@ class QVStatusItemsHooks
 public:
     virtual ~QVStatusItemsHooks();
     virtual void verifyItems();
+    /// Takes every item out of the tray (the engine quits).
+    virtual void removeAllItems();
 };
 
 class QVPowerHooks
