@@ -1,6 +1,7 @@
 #include "QVEController.h"
 
 #include "QVEAppLog.h"
+#include "QVEAuthorization.h"
 #include "QVEEditorHost.h"
 #include "QVEEngineLink.h"
 #include "QVEKeyRouter.h"
@@ -66,6 +67,8 @@ QVEController::QVEController(const QString &editorBundlePath, QObject *parent)
     , m_editorBundlePath(editorBundlePath)
     , m_host(std::make_shared<QVEEditorHost>())
     , m_shell(std::make_shared<QVEShellServices>(this))
+    , m_authorization(std::make_unique<QVEAuthorization>(
+          std::make_shared<QVEAuthorization::PolkitBackend>(QVEAuthorization::installedHelperPath())))
 {
     g_controller = this;
     static const bool tableAdded = [] {
@@ -155,6 +158,7 @@ void QVEController::finishLaunching()
         defaults.synchronize();
     }
     connectEngineLink();
+    offerAuthorizationOnce();
     if (defaults.boolForKey(QStringLiteral("debugTraceUSB")))
         qCInfo(lcEditorApp, "launcher path: %s", qPrintable(enginePath()));
     openHandedOffActions();
@@ -172,8 +176,11 @@ void QVEController::loadPlugins()
     const QString folder = QDir(m_editorBundlePath).filePath(QStringLiteral("Contents/PlugIns"));
     m_pluginRecords = QVEModelsManager::sharedManager().loadPluginsInFolder(folder);
     for (const auto &record : m_pluginRecords) {
-        if (record.ok)
+        if (record.ok) {
+            qCInfo(
+                lcEditorApp, "QVEController finishLaunching: plug-in %s accepted", qPrintable(record.principalClass));
             continue;
+        }
         // A loaded class that is no action class answers neither of the two class questions.
         if (!record.principalClass.isEmpty() && record.failure == qova::Bundle::LoadFailure::None)
             qCWarning(lcEditorApp, "QVEController %s misisng pasteboardTypes", qPrintable(record.principalClass));
@@ -230,7 +237,7 @@ void QVEController::buildMenus()
         QKeySequence(Qt::CTRL | Qt::Key_S), [this] { MIUpdateNow(); });
     file->addSeparator();
     addCommand(file, QStringLiteral("MIAuthenticate"), QStringLiteral("ActiverAut"),
-        QStringLiteral("Authorise the Engine…"), {}, nullptr);
+        QStringLiteral("Authorise the Engine…"), {}, [this] { MIAuthenticate(); });
     addCommand(file, QStringLiteral("MIPreferences"), QStringLiteral("Preferences"), QStringLiteral("Preferences…"),
         QKeySequence(Qt::CTRL | Qt::Key_Comma), nullptr);
     file->addSeparator();
@@ -367,6 +374,7 @@ void QVEController::updateMenus()
     undoItem->setText(undo ? undo->undoMenuItemTitle() : localizedText("Annuler", "Undo"));
     redoItem->setText(undo ? undo->redoMenuItemTitle() : localizedText("Retablir", "Redo"));
     action(QStringLiteral("restartLauncher"))->setEnabled(!enginePath().isEmpty());
+    updateAuthenticateItem();
 }
 
 void QVEController::connectEngineLink()
@@ -705,4 +713,105 @@ void QVEController::commitData(QSessionManager &manager)
         return;
     qCInfo(lcEditorApp, "QVEController: the session ends; the changes are saved");
     MIUpdateNow();
+}
+
+void QVEController::setAuthorization(std::unique_ptr<QVEAuthorization> authorization)
+{
+    m_authorization = std::move(authorization);
+    updateAuthenticateItem();
+}
+
+bool QVEController::authorizationUsable() const
+{
+    // Without the engine beside the editor, or without the helper installed, there is nothing to
+    // authorise.
+    return m_authorization && !enginePath().isEmpty() && m_authorization->isAvailable();
+}
+
+bool QVEController::isAuthenticated() const
+{
+    return m_authorization && m_authorization->isAuthenticated();
+}
+
+void QVEController::updateAuthenticateItem()
+{
+    QAction *item = action(QStringLiteral("MIAuthenticate"));
+    if (!item)
+        return;
+    item->setText(isAuthenticated() ? localizedText("DesactiverAut", "Withdraw the Engine's Authorisation…")
+                                    : localizedText("ActiverAut", "Authorise the Engine…"));
+    item->setProperty("accessibleName", item->text());
+    item->setEnabled(authorizationUsable());
+}
+
+void QVEController::offerAuthorizationOnce()
+{
+    auto &defaults = qova::UserDefaults::shared();
+    const auto bundle = qova::Bundle::bundleWithPath(m_editorBundlePath);
+    const QString version = bundle ? bundle->version() : QString();
+    const QVariant stored = defaults.objectForKey(QStringLiteral("GEAskAuthenticateVersion"));
+    const bool offered = stored.isValid() && stored.toString() == version;
+    if (!offered) {
+        defaults.setObject(version, QStringLiteral("GEAskAuthenticateVersion"));
+        defaults.synchronize();
+    }
+    if (!authorizationUsable())
+        return;
+    m_authorization->refresh();
+    updateAuthenticateItem();
+    if (!offered && !m_authorization->isAuthenticated())
+        MIAuthenticate();
+}
+
+void QVEController::MIAuthenticate()
+{
+    if (!authorizationUsable())
+        return;
+    if (m_authorization->isAuthenticated()) {
+        removeAdminAuthorizations();
+        return;
+    }
+    const int answer = PromptService::current()->alert(
+        localizedText("WantPrivilege", "Let Qova's engine take its privileged steps?"),
+        localizedText("InfoPrivilege",
+            "Some actions (network locations, power) need an administrator's approval. An administrator can "
+            "approve them once for your engine, so that it does not ask each time."),
+        {localizedText("Authenticate", "Authorise…"), localizedText("PlusTard", "Later")});
+    if (answer == PromptService::FirstButton)
+        setAdminAuthorizations();
+}
+
+void QVEController::setAdminAuthorizations()
+{
+    if (!authorizationUsable())
+        return;
+    if (m_authorization->grant() != QVEAuthorization::Outcome::Done) {
+        updateAuthenticateItem();
+        PromptService::current()->alert(localizedText("AuthenticateBad1", "The engine was not authorised."),
+            localizedText("AuthenticateBad2", "The administrator's approval was not given."),
+            {localizedText("OK", "OK")});
+        return;
+    }
+    updateAuthenticateItem();
+    PromptService::current()->alert(
+        localizedText("AuthenticateOK", "The engine is authorised."), QString(), {localizedText("OK", "OK")});
+    restartLauncher();
+}
+
+void QVEController::removeAdminAuthorizations()
+{
+    if (!authorizationUsable())
+        return;
+    if (m_authorization->revoke() != QVEAuthorization::Outcome::Done) {
+        updateAuthenticateItem();
+        PromptService::current()->alert(
+            localizedText("DeauthenticateBad1", "The engine's authorisation was not withdrawn."),
+            localizedText("AuthenticateBad2", "The administrator's approval was not given."),
+            {localizedText("OK", "OK")});
+        return;
+    }
+    updateAuthenticateItem();
+    PromptService::current()->alert(localizedText("DeauthenticateOK", "The engine's authorisation is withdrawn."),
+        QString(), {localizedText("OK", "OK")});
+    restartLauncher();
 }

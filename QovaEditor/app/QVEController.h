@@ -16,6 +16,7 @@
 class QAction;
 class QMenu;
 class QSessionManager;
+class QVEAuthorization;
 class QVEContextsViewer;
 class QVEEditorHost;
 class QVEMainObject;
@@ -81,6 +82,18 @@ public:
     /// Reads the object files again, dropping unsaved changes.
     bool revertToSaved();
 
+    // ---- Administrator authorisation ----
+    /// The authorisation the menu item and the start-up offer use (tests give their own).
+    void setAuthorization(std::unique_ptr<QVEAuthorization> authorization);
+    QVEAuthorization *authorization() const { return m_authorization.get(); }
+    bool isAuthenticated() const;
+    /// The menu command: withdraws when authenticated, else offers to authorise.
+    void MIAuthenticate();
+    void setAdminAuthorizations();
+    void removeAdminAuthorizations();
+    /// The start-up offer, made once per editor version ("GEAskAuthenticateVersion").
+    void offerAuthorizationOnce();
+
     // ---- Engine requests ----
     void launcherNotification(const QVariantMap &userInfo);
     void addToReport(const QString &line);
@@ -130,6 +143,8 @@ private:
     QAction *addCommand(QMenu *menu, const QString &name, const QString &key, const QString &fallback,
         const QKeySequence &shortcut, std::function<void()> perform);
     void openURL(const QString &url);
+    void updateAuthenticateItem();
+    bool authorizationUsable() const;
 
     QString m_editorBundlePath;
     std::shared_ptr<QVEEditorHost> m_host;
@@ -143,6 +158,7 @@ private:
     QStringList m_missingPlugins;
     qova::ObserverToken m_launcherToken;
     QVariantList m_savedState;
+    std::unique_ptr<QVEAuthorization> m_authorization;
     bool m_dontAnimate = false;
     bool m_quitting = false;
 };

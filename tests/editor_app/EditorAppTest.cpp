@@ -1,5 +1,6 @@
 // The editor's shell in process: the engine link's hot-key switch and restart, the host services'
 // prompts, the preferences file, the report, the users menu, key routing and the main window.
+#include "QVEAuthorization.h"
 #include "QVEChooserDialog.h"
 #include "QVEController.h"
 #include "QVEEditorHost.h"
@@ -16,14 +17,17 @@
 #include <DistributedNotificationCenter.h>
 #include <PropertyList.h>
 #include <QVEStrings.h>
+#include <UserDefaults.h>
 
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -31,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace qova::test;
@@ -463,4 +468,165 @@ TEST_F(EditorApp, ChooserShowsDescriptionsAndAnswersTheSelectedRow)
     none.table()->clearSelection();
     none.accept();
     EXPECT_FALSE(none.chosen());
+}
+
+namespace {
+
+// polkit as a test sets it: the helper's exit status and polkit's answer afterwards.
+class FakeAuthorization : public QVEAuthorization::Backend
+{
+public:
+    std::optional<bool> isAuthorized() override { return authorized; }
+    int runHelper(const QString &operation) override
+    {
+        operations << operation;
+        if (status == 0 && followsHelper)
+            authorized = operation == "grant";
+        return status;
+    }
+    bool isAvailable() override { return true; }
+
+    bool authorized = false;
+    bool followsHelper = true;
+    int status = 0;
+    QStringList operations;
+};
+
+} // namespace
+
+TEST_F(EditorApp, AuthorisationFollowsTheHelpersStatusAndPolkit)
+{
+    // An editor bundle beside an engine program.
+    const QString engine = m_temp.writeFile("bundle/Qova", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(engine, QFile::permissions(engine) | QFileDevice::ExeOwner);
+    QDir().mkpath(m_temp.path("bundle/Qova Editor.app/Contents"));
+    QVEController controller(m_temp.path("bundle/Qova Editor.app"));
+    auto backend = std::make_shared<FakeAuthorization>();
+    controller.setAuthorization(std::make_unique<QVEAuthorization>(backend));
+    QVEEngineLink::shared().setEnginePath(controller.enginePath());
+
+    struct Case
+    {
+        const char *name;
+        int status;
+        bool followsHelper;
+        const char *alert;
+        bool authenticated;
+    };
+    const Case cases[] = {
+        {"pkexec cancelled (126)", 126, true, "not authorised", false},
+        {"the helper ran but polkit still says no", 0, false, "not authorised", false},
+        {"granted", 0, true, "is authorised", true},
+    };
+    for (const Case &c : cases) {
+        backend->status = c.status;
+        backend->followsHelper = c.followsHelper;
+        m_prompts->expect("privileged steps", PromptService::FirstButton);
+        m_prompts->expect(QString::fromLatin1(c.alert), PromptService::FirstButton);
+        controller.MIAuthenticate();
+        EXPECT_EQ(controller.isAuthenticated(), c.authenticated) << c.name;
+    }
+    // Authenticated: the command withdraws without asking first.
+    m_prompts->expect("withdrawn", PromptService::FirstButton);
+    controller.MIAuthenticate();
+    EXPECT_FALSE(controller.isAuthenticated());
+    EXPECT_EQ(backend->operations, (QStringList {"grant", "grant", "grant", "revoke"}));
+
+    // The start-up offer comes once per version.
+    const auto offers = [&] {
+        return m_prompts->asked.filter("privileged steps").size();
+    };
+    const qsizetype before = offers();
+    qova::UserDefaults::shared().removeObject("GEAskAuthenticateVersion");
+    m_prompts->expect("privileged steps", PromptService::SecondButton);
+    controller.offerAuthorizationOnce();
+    controller.offerAuthorizationOnce();
+    EXPECT_EQ(offers(), before + 1);
+    QVEEngineLink::shared().setEnginePath(QString());
+}
+
+TEST(AuthorizeHelper, WritesOneRuleForTheCallingUserAndRemovesIt)
+{
+    const QString rules = QStringLiteral(QOVA_AUTHORIZE_RULES);
+    QDir(rules).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(rules));
+    const passwd *me = getpwuid(geteuid());
+    ASSERT_TRUE(me);
+    const QString rule = rules + "/60-qova-" + QString::fromLocal8Bit(me->pw_name) + ".rules";
+    auto run = [](const QStringList &arguments, bool withUid) {
+        QProcess helper;
+        QProcessEnvironment env;
+        if (withUid)
+            env.insert("PKEXEC_UID", QString::number(geteuid()));
+        helper.setProcessEnvironment(env);
+        helper.start(QStringLiteral(QOVA_AUTHORIZE_TEST), arguments);
+        helper.waitForFinished(30000);
+        return helper.exitCode();
+    };
+
+    EXPECT_EQ(run({"grant"}, true), 0);
+    QFile written(rule);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(QString("subject.user == \"%1\"").arg(me->pw_name)));
+    EXPECT_TRUE(text.contains("org.qova.engine"));
+    EXPECT_EQ(QDir(rules).entryList(QDir::Files).size(), 1);
+
+    struct Refused
+    {
+        QStringList arguments;
+        bool withUid;
+    };
+    const Refused refused[] = {{{"chown"}, true}, {{}, true}, {{"grant", "extra"}, true}, {{"grant"}, false}};
+    for (const Refused &r : refused)
+        EXPECT_EQ(run(r.arguments, r.withUid), 2) << qPrintable(r.arguments.join(' '));
+    EXPECT_EQ(QDir(rules).entryList(QDir::Files).size(), 1);
+
+    EXPECT_EQ(run({"revoke"}, true), 0);
+    EXPECT_FALSE(QFile::exists(rule));
+    EXPECT_EQ(run({"revoke"}, true), 0);
+}
+
+namespace {
+
+class TestableWindow : public QWidget, public QVETestableWindow
+{
+public:
+    void testEditedObject() override { ++tests; }
+    int tests = 0;
+};
+
+} // namespace
+
+TEST_F(EditorApp, EngineRequestsAndMissingPluginsReachTheRightPlace)
+{
+    QVEController controller {QString()};
+    controller.reportWindow()->setReportPath(m_temp.path("Report.plist"));
+    controller.launcherNotification({{"action", "report"}, {"report", "a line\n"}});
+    controller.launcherNotification({{"action", "report"}, {"report", 5}});
+    EXPECT_EQ(controller.reportWindow()->text(), "a line\n");
+
+    // "testedited" tests the front editing window's object.
+    TestableWindow window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    controller.launcherNotification({{"action", "testedited"}});
+    EXPECT_EQ(window.tests, 1);
+    // A malformed request is dropped.
+    controller.launcherNotification({{"action", "editaction"}, {"param0", "five"}});
+
+    // One alert per missing class.
+    m_prompts->expect("AlphaShortcut", PromptService::FirstButton);
+    m_prompts->expect("BetaShortcut", PromptService::FirstButton);
+    controller.addMissingPlugin("AlphaShortcut");
+    controller.addMissingPlugin("AlphaShortcut");
+    controller.addMissingPlugin("BetaShortcut");
+    EXPECT_EQ(controller.missingPlugins(), (QStringList {"AlphaShortcut", "BetaShortcut"}));
+
+    // The feedback mail's address is escaped whole.
+    const QString mail = controller.feedbackMailURL("FeedbackSubject", "FeedbackMessage");
+    EXPECT_TRUE(mail.startsWith("mailto:")) << qPrintable(mail);
+    EXPECT_FALSE(mail.mid(7).contains(' ')) << qPrintable(mail);
+    EXPECT_TRUE(mail.contains("%28Intel%2064%29")) << qPrintable(mail);
 }
