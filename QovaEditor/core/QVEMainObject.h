@@ -11,12 +11,15 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-/// One column of a list of main objects: its identifier ("name", "commands", ...) and whether the
-/// list sorts on it.
+/// One column of a list of main objects: its identifier ("name", "commands", ...), whether the
+/// list sorts on it, and whether it shows other objects.
 struct QVEListColumn
 {
     QString identifier;
     bool sortable = true;
+    /// The column shows other objects (the actions, launchers, items or users of the object), so
+    /// it changes when those do.
+    bool showsOthers = true;
 };
 
 /// What a list shows of one object in one column: the text (without the list's own spacing),
@@ -62,8 +65,8 @@ public:
     /// Whether the object's own editing window is open.
     virtual bool isEditing() const = 0;
     /// The cell of the column at that position of the store's listColumns(); an empty cell for
-    /// a position outside them.
-    virtual QVEListCell listCell(int column) const = 0;
+    /// a position outside them. Without the image when withImage is false (sorting, filtering).
+    virtual QVEListCell listCell(int column, bool withImage = true) const = 0;
 };
 
 /// The list of objects that use an action, launcher, context or shortcut: plain observers in

@@ -9,8 +9,17 @@ QVEObjectListModel::QVEObjectListModel(QVEStore *store, QObject *parent)
     , m_store(store)
     , m_columns(store ? int(store->listColumns().size()) : 0)
 {
-    if (m_store)
-        followStore();
+    if (!m_store)
+        return;
+    const auto &columns = m_store->listColumns();
+    for (int column = 0; column < m_columns; ++column) {
+        if (!columns[size_t(column)].showsOthers)
+            continue;
+        if (m_firstOthers < 0)
+            m_firstOthers = column;
+        m_lastOthers = column;
+    }
+    followStore();
 }
 
 void QVEObjectListModel::followStore()
@@ -30,6 +39,25 @@ void QVEObjectListModel::followStore()
     connect(rows, &QVEStoreSignals::aboutToBeReset, this, [this] { beginResetModel(); });
     connect(rows, &QVEStoreSignals::reset, this, [this] { endResetModel(); });
     connect(rows, &QVEStoreSignals::objectChanged, this, &QVEObjectListModel::objectChanged);
+    if (m_firstOthers < 0)
+        return;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+        QVEStore *other = QVEStore::storeForKind(kind);
+        if (!other || other == m_store)
+            continue;
+        QVEStoreSignals *otherRows = other->rowSignals();
+        connect(otherRows, &QVEStoreSignals::objectChanged, this, &QVEObjectListModel::othersChanged);
+        connect(otherRows, &QVEStoreSignals::rowsInserted, this, &QVEObjectListModel::othersChanged);
+        connect(otherRows, &QVEStoreSignals::rowsRemoved, this, &QVEObjectListModel::othersChanged);
+        connect(otherRows, &QVEStoreSignals::reset, this, &QVEObjectListModel::othersChanged);
+    }
+}
+
+void QVEObjectListModel::othersChanged()
+{
+    const int rows = rowCount();
+    if (rows > 0)
+        Q_EMIT dataChanged(index(0, m_firstOthers), index(rows - 1, m_lastOthers));
 }
 
 int QVEObjectListModel::rowOfObjectID(quint32 id) const
@@ -65,7 +93,7 @@ QVariant QVEObjectListModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == ObjectIDRole)
         return QVariant::fromValue(object->IDValue());
-    QVEListCell cell = object->listCell(index.column());
+    QVEListCell cell = object->listCell(index.column(), role == Qt::DecorationRole);
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;

@@ -11,7 +11,8 @@ class QVEStore;
 /// QVEMainObject::listCell). It follows the store's row signals, so an insertion, a removal, a
 /// move or a change of one object touches only its rows: selections and scrolling of the views
 /// above it stay; only a reset of the store resets it. Sorting and filtering belong to a proxy
-/// above it (sort keys under SortKeyRole).
+/// above it (sort keys under SortKeyRole). A change in another store (an action renamed, a menu
+/// that now uses a shortcut) refreshes the columns that show other objects, for every row.
 ///
 /// The model holds no object: it asks the store at each call, by row, so nothing it keeps can
 /// outlive what the store frees. Main thread only.
@@ -45,11 +46,15 @@ public:
 private:
     void followStore();
     void objectChanged(quint32 id);
+    void othersChanged();
     void aboutToBeReordered();
     void reordered();
 
     QVEStore *m_store = nullptr;
     int m_columns = 0;
+    // The first and last of the columns that show other objects; -1 when none.
+    int m_firstOthers = -1;
+    int m_lastOthers = -1;
     // While the store reorders: the IDs under the persistent indexes.
     QModelIndexList m_persistentBefore;
     QList<quint32> m_persistentIDs;

@@ -596,26 +596,29 @@ QImage QVShortcut::launchersImageValue() const
 
 const std::vector<QVEListColumn> &QVShortcut::listColumns()
 {
-    static const std::vector<QVEListColumn> columns {{QStringLiteral("name")}, {QStringLiteral("commands")},
-        {QStringLiteral("launchers")}, {QStringLiteral("links"), false}};
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false},
+        {QStringLiteral("commands")}, {QStringLiteral("launchers")}, {QStringLiteral("links"), false}};
     return columns;
 }
 
-QVEListCell QVShortcut::listCell(int column) const
+QVEListCell QVShortcut::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
-        return {m_name, imageValueWithSize(16), m_name};
+        return {m_name, withImage ? imageValueWithSize(16) : QImage(), m_name};
     case CommandsColumn: {
         const QString text = commandsValue();
-        return {text, commandsImageValue(), text};
+        return {text, withImage ? commandsImageValue() : QImage(), text};
     }
     case LaunchersColumn: {
         const QString text = launchersValue();
-        return {text, launchersImageValue(), text};
+        return {text, withImage ? launchersImageValue() : QImage(), text};
     }
     case LinksColumn:
-        return {{}, QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck")), {}};
+        return {{},
+            withImage ? QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))
+                      : QImage(),
+            {}};
     default:
         return {};
     }

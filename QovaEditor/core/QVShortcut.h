@@ -130,7 +130,7 @@ public:
     /// The columns of the shortcuts list, in this order.
     enum ListColumn : int { NameColumn, CommandsColumn, LaunchersColumn, LinksColumn };
     static const std::vector<QVEListColumn> &listColumns();
-    QVEListCell listCell(int column) const override;
+    QVEListCell listCell(int column, bool withImage = true) const override;
     /// The key code value of the first hot-key launcher.
     std::optional<int> keycodeNumOfLauncher() const;
 

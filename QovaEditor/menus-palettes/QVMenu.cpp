@@ -221,28 +221,31 @@ QString QVMenu::linkNameValue() const
 
 const std::vector<QVEListColumn> &QVMenu::listColumns()
 {
-    static const std::vector<QVEListColumn> columns {{QStringLiteral("name")}, {QStringLiteral("items")},
-        {QStringLiteral("launchers")}, {QStringLiteral("links"), false}, {QStringLiteral("inBar"), false}};
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false}, {QStringLiteral("items")},
+        {QStringLiteral("launchers")}, {QStringLiteral("links"), false}, {QStringLiteral("inBar"), false, false}};
     return columns;
 }
 
-QVEListCell QVMenu::listCell(int column) const
+QVEListCell QVMenu::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
-        return {m_name, imageValueWithSize(16), m_name};
+        return {m_name, withImage ? imageValueWithSize(16) : QImage(), m_name};
     case ItemsColumn: {
         const QString text = itemsValue();
-        return {text, itemsImageValue(), text};
+        return {text, withImage ? itemsImageValue() : QImage(), text};
     }
     case LaunchersColumn: {
         const QString text = launchersValue();
-        return {text, launchersImageValue(), text};
+        return {text, withImage ? launchersImageValue() : QImage(), text};
     }
     case LinksColumn:
-        return {{}, QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck")), {}};
+        return {{},
+            withImage ? QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))
+                      : QImage(),
+            {}};
     case InBarColumn:
-        return {{}, m_inBar ? QVEImages::imageWithName(QStringLiteral("menubar")) : QImage(), {}};
+        return {{}, withImage && m_inBar ? QVEImages::imageWithName(QStringLiteral("menubar")) : QImage(), {}};
     default:
         return {};
     }

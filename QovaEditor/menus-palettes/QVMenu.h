@@ -130,7 +130,7 @@ public:
     // ---- The menus list ----
     enum ListColumn : int { NameColumn, ItemsColumn, LaunchersColumn, LinksColumn, InBarColumn };
     static const std::vector<QVEListColumn> &listColumns();
-    QVEListCell listCell(int column) const override;
+    QVEListCell listCell(int column, bool withImage = true) const override;
 
 protected:
     void changed() const override;

@@ -238,12 +238,13 @@ QString QVPalette::showActiveValue() const
 
 const std::vector<QVEListColumn> &QVPalette::listColumns()
 {
-    static const std::vector<QVEListColumn> columns {{QStringLiteral("name")}, {QStringLiteral("showActive")},
-        {QStringLiteral("itemsType")}, {QStringLiteral("launchers")}, {QStringLiteral("items")}};
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false},
+        {QStringLiteral("showActive"), true, false}, {QStringLiteral("itemsType"), true, false},
+        {QStringLiteral("launchers")}, {QStringLiteral("items")}};
     return columns;
 }
 
-QVEListCell QVPalette::listCell(int column) const
+QVEListCell QVPalette::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
@@ -253,14 +254,15 @@ QVEListCell QVPalette::listCell(int column) const
         return {text, {}, text};
     }
     case ItemsTypeColumn:
-        return {{}, QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(m_itemsType)), itemsTypeValue()};
+        return {{}, withImage ? QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(m_itemsType)) : QImage(),
+            itemsTypeValue()};
     case LaunchersColumn: {
         const QString text = launchersValue();
-        return {text, launchersImageValue(), text};
+        return {text, withImage ? launchersImageValue() : QImage(), text};
     }
     case ItemsColumn: {
         const QString text = itemsValue();
-        return {text, itemsImageValue(), text};
+        return {text, withImage ? itemsImageValue() : QImage(), text};
     }
     default:
         return {};

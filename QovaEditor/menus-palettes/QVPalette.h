@@ -112,7 +112,7 @@ public:
     // ---- The palettes list ----
     enum ListColumn : int { NameColumn, ShowActiveColumn, ItemsTypeColumn, LaunchersColumn, ItemsColumn };
     static const std::vector<QVEListColumn> &listColumns();
-    QVEListCell listCell(int column) const override;
+    QVEListCell listCell(int column, bool withImage = true) const override;
 
 protected:
     void changed() const override;
