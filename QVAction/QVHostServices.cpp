@@ -28,6 +28,16 @@ void QVHostServices::install(std::shared_ptr<QVHostServices> services)
     s_installed = std::move(services);
 }
 
+void QVHostServices::deactivateKeyCombo()
+{
+    notInstalled("deactivateKeyCombo");
+}
+
+void QVHostServices::activateKeyCombo()
+{
+    notInstalled("activateKeyCombo");
+}
+
 void QVHostServices::notInstalled(const char *operation) const
 {
     qCWarning(lcQVAction, "QVHostServices %s: no host services installed", operation);

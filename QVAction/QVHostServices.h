@@ -122,6 +122,12 @@ public:
     virtual void restoreModifierState();
     virtual void resetModifierState();
 
+    // The engine's hot keys while the editor records keys (a plug-in's key field, for one): each
+    // deactivateKeyCombo() takes one hold on the editor's switch and must be matched by one
+    // activateKeyCombo(); the hot keys are off while any hold is taken. Only the editor answers.
+    virtual void deactivateKeyCombo();
+    virtual void activateKeyCombo();
+
     // The desktop as the engine's waits see it. Every answer is nullopt when the desktop cannot
     // be read (no display, the connection lost, no host installed); a wait then ends with an
     // error rather than waiting blind.

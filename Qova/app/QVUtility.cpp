@@ -162,57 +162,12 @@ bool QVUtility::isProcessLaunchedWithPathName(const QString &name)
     return qova::Processes::shared().isProcessLaunchedWithPathName(name);
 }
 
-void QVUtility::openPreferencePanel(const QString &name)
-{
-    qova::SystemServices::openPreferencePanel(name);
-}
-
 int QVUtility::runScript(const QString &source)
 {
     const int result = qova::SystemServices::runScript(source);
     if (result != 0)
         qCWarning(lcQVUtility, "AppleScript error: %d", result);
     return result;
-}
-
-QString QVUtility::stringWithPath(const QString &path)
-{
-    return qova::DocumentText::stringWithPath(path);
-}
-
-bool QVUtility::isTextFileAtPath(const QString &path)
-{
-    return qova::FileKinds::isTextFileAtPath(path);
-}
-
-int QVUtility::typeForPath(const QString &path)
-{
-    return qova::FileKinds::typeForPath(path);
-}
-
-int QVUtility::typeForTargetPath(const QString &path)
-{
-    return qova::FileKinds::typeForTargetPath(path);
-}
-
-QString QVUtility::targetPath(const QString &path)
-{
-    return qova::FileKinds::targetPath(path);
-}
-
-QString QVUtility::resolveAliasPath(const QString &path)
-{
-    return qova::FileKinds::resolveAliasPath(path);
-}
-
-QByteArray QVUtility::FSRefForPath(const QString &path)
-{
-    return qova::FileKinds::FSRefForPath(path);
-}
-
-QString QVUtility::pathForFSRef(const QByteArray &reference)
-{
-    return qova::FileKinds::pathForFSRef(reference);
 }
 
 QImage QVUtility::iconImageForPathWithSize(const QString &path, int size)
@@ -285,17 +240,6 @@ QFileDialog *QVUtility::openDocumentPanel()
     });
 }
 
-QString QVUtility::modifierStringWithKeycode(quint32 keyCode)
-{
-    return qova::KeyText::shared().modifierStringWithKeycode(int(keyCode));
-}
-
-unsigned char QVUtility::asciiForKeycode(quint32 keyCode)
-{
-    const char32_t c = qova::KeyText::shared().asciiForKeycode(int(keyCode));
-    return c < 0x100 ? static_cast<unsigned char>(c) : 0;
-}
-
 int QVUtility::runAlertPanel(const QString &title, const QString &message, const QString &button1,
     const QString &button2, const QString &button3)
 {
@@ -329,11 +273,6 @@ void QVUtility::showHelpWithSubject(const QString &subject)
 {
     qCInfo(lcQVUtility, "QVUtility showHelpWithSubject %s: the engine has no help; the editor shows it",
         qPrintable(subject));
-}
-
-bool QVUtility::debugSwitch(const QString &key)
-{
-    return qova::UserDefaults::shared().boolForKey(key);
 }
 
 namespace {
@@ -381,11 +320,6 @@ bool QVUtility::startRunAsAdmin()
 void QVUtility::stopRunAsAdmin()
 {
     adminRights().stopRunAsAdmin();
-}
-
-int QVUtility::systemVersion()
-{
-    return qova::SystemServices::systemVersion();
 }
 
 void QVUtility::displayFloatingMenu(QMenu *menu)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QVHostServices.h>
+#include <QVDesktopHostServices.h>
 
 #include <QCoreApplication>
 #include <QObject>
@@ -24,7 +24,7 @@ class QVAlertDismissal;
 /// for a worker in turn (its own waits run an event loop), so this cannot deadlock. Once the
 /// engine is quitting, a worker's request that the main thread can no longer serve is
 /// answered at once with the neutral value (AlertFirstButton for an alert).
-class QVUtility : public QObject, public QVHostServices
+class QVUtility : public QObject, public QVDesktopHostServices
 {
     Q_OBJECT
 
@@ -70,24 +70,13 @@ public:
     QStringList recentAppPathArray() override;
     QStringList launchedAppPathArray() override;
     bool isProcessLaunchedWithPathName(const QString &name) override;
-    void openPreferencePanel(const QString &name) override;
     int runScript(const QString &source) override;
-    QString stringWithPath(const QString &path) override;
-    bool isTextFileAtPath(const QString &path) override;
-    int typeForPath(const QString &path) override;
-    int typeForTargetPath(const QString &path) override;
-    QString targetPath(const QString &path) override;
-    QString resolveAliasPath(const QString &path) override;
-    QByteArray FSRefForPath(const QString &path) override;
-    QString pathForFSRef(const QByteArray &reference) override;
     QImage iconImageForPathWithSize(const QString &path, int size) override;
     QByteArray iconDataForPathWithSize(const QString &path, int size) override;
     std::optional<QString> getDocumentOfTypesFromPath(const QStringList &types, const QString &path) override;
     std::optional<QString> getFolderFromPath(const QString &path) override;
     std::optional<QString> getApplicationFromPath(const QString &path) override;
     QFileDialog *openDocumentPanel() override;
-    QString modifierStringWithKeycode(quint32 keyCode) override;
-    unsigned char asciiForKeycode(quint32 keyCode) override;
     int runAlertPanel(const QString &title, const QString &message, const QString &button1, const QString &button2 = {},
         const QString &button3 = {}) override;
     void showNoticePanel(const QString &title, const QString &message, const QString &button) override;
@@ -95,11 +84,9 @@ public:
         const QString &button1, const QString &button2 = {}, const QString &button3 = {}) override;
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;
     void showHelpWithSubject(const QString &subject) override;
-    bool debugSwitch(const QString &key) override;
     bool canRunAsAdmin() override;
     bool startRunAsAdmin() override;
     void stopRunAsAdmin() override;
-    int systemVersion() override;
     void displayFloatingMenu(QMenu *menu) override;
     std::optional<int> displayFloatingMenuItems(const QList<FloatingMenuItem> &items) override;
     void restoreModifierState() override;

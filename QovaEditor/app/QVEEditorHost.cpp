@@ -44,54 +44,9 @@ bool QVEEditorHost::isProcessLaunchedWithPathName(const QString &name)
     return qova::Processes::shared().isProcessLaunchedWithPathName(name);
 }
 
-void QVEEditorHost::openPreferencePanel(const QString &name)
-{
-    qova::SystemServices::openPreferencePanel(name);
-}
-
 int QVEEditorHost::runScript(const QString &source)
 {
     return qova::SystemServices::runScript(source);
-}
-
-QString QVEEditorHost::stringWithPath(const QString &path)
-{
-    return qova::DocumentText::stringWithPath(path);
-}
-
-bool QVEEditorHost::isTextFileAtPath(const QString &path)
-{
-    return qova::FileKinds::isTextFileAtPath(path);
-}
-
-int QVEEditorHost::typeForPath(const QString &path)
-{
-    return qova::FileKinds::typeForPath(path);
-}
-
-int QVEEditorHost::typeForTargetPath(const QString &path)
-{
-    return qova::FileKinds::typeForTargetPath(path);
-}
-
-QString QVEEditorHost::targetPath(const QString &path)
-{
-    return qova::FileKinds::targetPath(path);
-}
-
-QString QVEEditorHost::resolveAliasPath(const QString &path)
-{
-    return qova::FileKinds::resolveAliasPath(path);
-}
-
-QByteArray QVEEditorHost::FSRefForPath(const QString &path)
-{
-    return qova::FileKinds::FSRefForPath(path);
-}
-
-QString QVEEditorHost::pathForFSRef(const QByteArray &reference)
-{
-    return qova::FileKinds::pathForFSRef(reference);
 }
 
 QImage QVEEditorHost::iconImageForPathWithSize(const QString &path, int size)
@@ -161,17 +116,6 @@ QFileDialog *QVEEditorHost::openDocumentPanel()
     return panel;
 }
 
-QString QVEEditorHost::modifierStringWithKeycode(quint32 keyCode)
-{
-    return qova::KeyText::shared().modifierStringWithKeycode(int(keyCode));
-}
-
-unsigned char QVEEditorHost::asciiForKeycode(quint32 keyCode)
-{
-    const char32_t c = qova::KeyText::shared().asciiForKeycode(int(keyCode));
-    return c < 0x100 ? static_cast<unsigned char>(c) : 0;
-}
-
 int QVEEditorHost::runAlertPanel(const QString &title, const QString &message, const QString &button1,
     const QString &button2, const QString &button3)
 {
@@ -196,12 +140,12 @@ void QVEEditorHost::showHelpWithSubject(const QString &subject)
         qCInfo(lcEditorApp, "QVEController showHelpWithSubject %s: no help in this program", qPrintable(subject));
 }
 
-bool QVEEditorHost::debugSwitch(const QString &key)
+void QVEEditorHost::deactivateKeyCombo()
 {
-    return qova::UserDefaults::shared().boolForKey(key);
+    QVEEngineLink::shared().deactivateKeyCombo();
 }
 
-int QVEEditorHost::systemVersion()
+void QVEEditorHost::activateKeyCombo()
 {
-    return qova::SystemServices::systemVersion();
+    QVEEngineLink::shared().activateKeyCombo();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QVHostServices.h>
+#include <QVDesktopHostServices.h>
 
 #include <functional>
 
@@ -9,7 +9,7 @@
 /// rest from the platform layer.
 ///
 /// Main thread only: the editor runs nothing on worker threads that reaches its host.
-class QVEEditorHost : public QVHostServices
+class QVEEditorHost : public QVDesktopHostServices
 {
 public:
     void playClicSound() override;
@@ -17,17 +17,8 @@ public:
     QStringList launchedAppPathArray() override;
     /// "Qova" is the engine: running when its bus name has an owner.
     bool isProcessLaunchedWithPathName(const QString &name) override;
-    void openPreferencePanel(const QString &name) override;
     int runScript(const QString &source) override;
 
-    QString stringWithPath(const QString &path) override;
-    bool isTextFileAtPath(const QString &path) override;
-    int typeForPath(const QString &path) override;
-    int typeForTargetPath(const QString &path) override;
-    QString targetPath(const QString &path) override;
-    QString resolveAliasPath(const QString &path) override;
-    QByteArray FSRefForPath(const QString &path) override;
-    QString pathForFSRef(const QByteArray &reference) override;
     QImage iconImageForPathWithSize(const QString &path, int size) override;
     QByteArray iconDataForPathWithSize(const QString &path, int size) override;
 
@@ -36,16 +27,15 @@ public:
     std::optional<QString> getApplicationFromPath(const QString &path) override;
     QFileDialog *openDocumentPanel() override;
 
-    QString modifierStringWithKeycode(quint32 keyCode) override;
-    unsigned char asciiForKeycode(quint32 keyCode) override;
-
     int runAlertPanel(const QString &title, const QString &message, const QString &button1, const QString &button2 = {},
         const QString &button3 = {}) override;
     void showNoticePanel(const QString &title, const QString &message, const QString &button) override;
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;
     void showHelpWithSubject(const QString &subject) override;
-    bool debugSwitch(const QString &key) override;
-    int systemVersion() override;
+
+    /// Holds on the engine link's counted hot-key switch.
+    void deactivateKeyCombo() override;
+    void activateKeyCombo() override;
 
     /// What showHelpWithSubject() does (the controller's help command).
     void setHelpHandler(std::function<void(const QString &)> handler) { m_help = std::move(handler); }

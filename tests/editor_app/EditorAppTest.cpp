@@ -98,10 +98,12 @@ TEST_F(EditorApp, HotKeySwitchSendsOnlyTheFirstHoldAndTheLastRelease)
     auto &link = QVEEngineLink::shared();
     ASSERT_EQ(link.hotKeyHolds(), 0);
 
-    // Two recorders: one YES; the first release keeps the keys off; the last sends NO.
+    // Two recorders, one of them a plug-in through its host: one YES; the first release keeps
+    // the keys off; the last sends NO.
+    QVEEditorHost host;
+    host.deactivateKeyCombo();
     link.deactivateKeyCombo();
-    link.deactivateKeyCombo();
-    link.activateKeyCombo();
+    host.activateKeyCombo();
     EXPECT_EQ(link.hotKeyHolds(), 1);
     ASSERT_TRUE(recorder.waitFor(1));
     QTest::qWait(200);
