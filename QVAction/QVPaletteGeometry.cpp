@@ -105,6 +105,16 @@ QRectF contentRect(QPointF location, int origin, QSizeF screenSize, const Grid &
     return QRectF(topLeft, QSizeF(grid.columns * cell.width, grid.rows * cell.height));
 }
 
+QPoint windowTopLeft(const QRectF &content)
+{
+    return QPoint(int(content.x()), std::max(int(content.y()) - kTitleStripHeight, 0));
+}
+
+QPoint placedContentTopLeft(const QRectF &content)
+{
+    return windowTopLeft(content) + QPoint(0, kTitleStripHeight);
+}
+
 QList<QPoint> buttonPositions(int itemCount, const Grid &grid, const Cell &cell)
 {
     QList<QPoint> positions;

@@ -83,6 +83,18 @@ QVACTION_EXPORT QPointF pointOnScreenForPointOnScreen(QPointF point, int origin,
 /// the absolute point the location maps to, columns x cell width wide, rows x cell height high.
 QVACTION_EXPORT QRectF contentRect(QPointF location, int origin, QSizeF screenSize, const Grid &grid, const Cell &cell);
 
+/// Height of the title strip that a palette's window draws above its content.
+inline constexpr int kTitleStripHeight = 16;
+
+/// Where a palette's window goes for the content area content: its top-left corner (that of the
+/// title strip) at (x, max(y - kTitleStripHeight, 0)), whole points. The content's corner lies
+/// at the location's point, the strip above it; only the top edge is kept on the screen, so a
+/// point within the strip's height of the top moves the strip, and the content under it, down.
+QVACTION_EXPORT QPoint windowTopLeft(const QRectF &content);
+/// Where the content then lies: the window's corner, the strip's height lower. The editor's
+/// preview puts its content there, so it shows the buttons where the palette will.
+QVACTION_EXPORT QPoint placedContentTopLeft(const QRectF &content);
+
 /// The top-left corners of the buttons inside the content area, in item order: row by row from
 /// the top, each row from the left. Every coordinate is a whole number: each step adds the
 /// unrounded cell size and drops the fraction, so rows and columns never drift apart.

@@ -129,9 +129,7 @@ void QVPalette::build(const QList<Item> &items)
 
     m_window = std::make_unique<QVPaletteWindow>(m_name, content);
     const QRectF area = contentRect(m_location, m_origin, mainScreenSize(), grid, cell);
-    // The content's top-left corner goes to the point; the title strip lies above it, kept on
-    // the screen.
-    m_window->move(int(area.x()), std::max(int(area.y()) - QVPaletteWindow::kTitleHeight, 0));
+    m_window->move(windowTopLeft(area));
 
     const QList<QPoint> positions = buttonPositions(int(items.size()), grid, cell);
     const QSize buttonSize(int(std::ceil(cell.width)), int(std::ceil(cell.height)));

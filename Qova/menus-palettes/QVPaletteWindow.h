@@ -1,33 +1,11 @@
 #pragma once
 
+#include <QVPaletteButton.h>
 #include <QVPaletteGeometry.h>
 
-#include <QAbstractButton>
-#include <QImage>
 #include <QWidget>
 
 #include <functional>
-
-/// A button of a palette: the item's image and name drawn as the palette's style places them.
-class QVPaletteButton : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    QVPaletteButton(const QString &title, const QImage &image, QVPaletteGeometry::ImagePosition position, int imageSize,
-        int fontSize, QWidget *parent);
-
-    QVPaletteGeometry::ImagePosition imagePosition() const { return m_position; }
-    QImage image() const { return m_image; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QImage m_image;
-    QVPaletteGeometry::ImagePosition m_position;
-    int m_imageSize;
-};
 
 /// The floating window of a palette: its own title strip (name and close box) above the area of
 /// buttons. It stays above other windows, is a utility window, and never takes the focus: not
@@ -38,7 +16,7 @@ class QVPaletteWindow : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int kTitleHeight = 16;
+    static constexpr int kTitleHeight = QVPaletteGeometry::kTitleStripHeight;
 
     QVPaletteWindow(const QString &title, QSize contentSize);
 

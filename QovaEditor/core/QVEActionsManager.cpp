@@ -397,6 +397,27 @@ void QVEActionsManager::newShortcutWithActionsID(const QList<quint32> &ids)
         QVEShortcutsManager::sharedManager().newShortcutWithActions(dictionaries);
 }
 
+void QVEActionsManager::newMenuWithActionsID(const QList<quint32> &ids)
+{
+    newObjectInStoreNamed(QStringLiteral("QVEMenusManager"), Source::Actions, exportDataForActionsID(ids));
+}
+
+void QVEActionsManager::newPaletteWithActionsID(const QList<quint32> &ids)
+{
+    newObjectInStoreNamed(QStringLiteral("QVEPalettesManager"), Source::Actions, exportDataForActionsID(ids));
+}
+
+int QVEActionsManager::sortActionsNameAscending(const QVAction &a, const QVAction &b)
+{
+    return compareIgnoringCase(a.nameValue(), b.nameValue());
+}
+
+int QVEActionsManager::sortModelsTitleAscending(const QVariant &a, const QVariant &b)
+{
+    const QString key = QStringLiteral("modeltitle");
+    return compareIgnoringCase(stringValue(mapValue(a).value(key)), stringValue(mapValue(b).value(key)));
+}
+
 void QVEActionsManager::updateActions()
 {
     post(N::kUpdateActions, N::updateInfo(N::Changed));

@@ -70,6 +70,14 @@ public:
     void editActionsID(const QList<quint32> &ids);
     void runActionsID(const QList<quint32> &ids);
     void newShortcutWithActionsID(const QList<quint32> &ids);
+    /// A new menu (palette) whose items are the found actions, in the order of the IDs.
+    void newMenuWithActionsID(const QList<quint32> &ids);
+    void newPaletteWithActionsID(const QList<quint32> &ids);
+
+    /// The actions library's order: names compared ignoring case (-1, 0, 1).
+    static int sortActionsNameAscending(const QVAction &a, const QVAction &b);
+    /// The catalogue's order: "modeltitle" of two model entries compared ignoring case.
+    static int sortModelsTitleAscending(const QVariant &a, const QVariant &b);
 
     void updateActions();
     void reloadActions();

@@ -268,6 +268,21 @@ void QVEContextsManager::newShortcutWithContextsID(const QList<quint32> &ids)
         QVEShortcutsManager::sharedManager().newShortcutWithContexts(dictionaries);
 }
 
+int QVEContextsManager::sortContextsNameAscending(const QVContext &a, const QVContext &b)
+{
+    return compareIgnoringCase(a.nameValue(), b.nameValue());
+}
+
+void QVEContextsManager::newMenuWithContextsID(const QList<quint32> &ids)
+{
+    newObjectInStoreNamed(QStringLiteral("QVEMenusManager"), Source::Contexts, exportDataForContextsID(ids));
+}
+
+void QVEContextsManager::newPaletteWithContextsID(const QList<quint32> &ids)
+{
+    newObjectInStoreNamed(QStringLiteral("QVEPalettesManager"), Source::Contexts, exportDataForContextsID(ids));
+}
+
 void QVEContextsManager::updateContextsWithDictionary(const QVariantMap &userInfo)
 {
     post(N::kUpdateContexts, userInfo);

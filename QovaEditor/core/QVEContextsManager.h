@@ -42,6 +42,11 @@ public:
     QVariantList exportDataForContextsID(const QList<quint32> &ids) const;
     bool exportContextsID(const QList<quint32> &ids);
     void newShortcutWithContextsID(const QList<quint32> &ids);
+    /// A new menu (palette) active in the found contexts, in the order of the IDs.
+    /// The order within a group of the contexts lists: names compared ignoring case (-1, 0, 1).
+    static int sortContextsNameAscending(const QVContext &a, const QVContext &b);
+    void newMenuWithContextsID(const QList<quint32> &ids);
+    void newPaletteWithContextsID(const QList<quint32> &ids);
 
     void updateContextsWithDictionary(const QVariantMap &userInfo);
     void updateContexts();

@@ -326,6 +326,10 @@ void QVEFiles::applyPreferences()
     QVShortcut::setActionsRunParamsDict(mapValue(preferences.value(QStringLiteral("SCActionsRunParameters"))));
     QVShortcut::setActionsResultParamsDict(mapValue(preferences.value(QStringLiteral("SCActionsResultParameters"))));
     QVShortcut::setCopyActions(boolValue(preferences.value(QStringLiteral("CopyActions"))));
+    // Menus and palettes live in a layer above this one: their stores take their own keys.
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        if (QVEStore *store = QVEStore::storeForKind(kind))
+            store->applyPreferences(preferences);
 }
 
 QVEFiles::SaveResult QVEFiles::MIUpdateNow()

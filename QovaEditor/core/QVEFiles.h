@@ -71,7 +71,8 @@ public:
     ReadResult readPrefs();
 
     /// Applies the defaults of new shortcuts and action references from "Preferences.plist"
-    /// ("SCRunParameters", "SCActionsRunParameters", "SCActionsResultParameters", "CopyActions");
+    /// ("SCRunParameters", "SCActionsRunParameters", "SCActionsResultParameters", "CopyActions"),
+    /// and gives the file to every store for its own kind's defaults (menus, palettes);
     /// readPrefs does it.
     void applyPreferences();
 

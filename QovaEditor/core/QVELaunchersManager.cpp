@@ -263,6 +263,21 @@ void QVELaunchersManager::newShortcutWithLaunchersID(const QList<quint32> &ids)
         QVEShortcutsManager::sharedManager().newShortcutWithLaunchers(dictionaries);
 }
 
+int QVELaunchersManager::sortLaunchersNameAscending(const QVLauncher &a, const QVLauncher &b)
+{
+    return compareIgnoringCase(a.nameValue(), b.nameValue());
+}
+
+void QVELaunchersManager::newMenuWithLaunchersID(const QList<quint32> &ids)
+{
+    newObjectInStoreNamed(QStringLiteral("QVEMenusManager"), Source::Launchers, exportDataForLaunchersID(ids));
+}
+
+void QVELaunchersManager::newPaletteWithLaunchersID(const QList<quint32> &ids)
+{
+    newObjectInStoreNamed(QStringLiteral("QVEPalettesManager"), Source::Launchers, exportDataForLaunchersID(ids));
+}
+
 QVariantList QVELaunchersManager::launchersMenuEntries() const
 {
     QVariantList entries;

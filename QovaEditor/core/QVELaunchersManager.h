@@ -44,6 +44,11 @@ public:
     QVariantList exportDataForLaunchersID(const QList<quint32> &ids) const;
     bool exportLaunchersID(const QList<quint32> &ids);
     void newShortcutWithLaunchersID(const QList<quint32> &ids);
+    /// A new menu (palette) shown by the found launchers, in the order of the IDs.
+    /// The launchers library's order: names compared ignoring case (-1, 0, 1).
+    static int sortLaunchersNameAscending(const QVLauncher &a, const QVLauncher &b);
+    void newMenuWithLaunchersID(const QList<quint32> &ids);
+    void newPaletteWithLaunchersID(const QList<quint32> &ids);
 
     /// Each type with its variants, as the new-launcher menu lists them: {"title", "type",
     /// "variants": [launcher dictionaries]}; a type with one variant is picked directly.

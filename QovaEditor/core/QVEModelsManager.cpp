@@ -97,11 +97,8 @@ QVariantList QVEModelsManager::modelsMenuEntries() const
         QVariantList models = modelsWithFamilyIDArray(family);
         if (models.isEmpty())
             continue;
-        std::stable_sort(models.begin(), models.end(), [](const QVariant &a, const QVariant &b) {
-            return QString::compare(a.toMap().value(QStringLiteral("modeltitle")).toString(),
-                       b.toMap().value(QStringLiteral("modeltitle")).toString(), Qt::CaseInsensitive)
-                < 0;
-        });
+        std::stable_sort(models.begin(), models.end(),
+            [](const QVariant &a, const QVariant &b) { return QVEActionsManager::sortModelsTitleAscending(a, b) < 0; });
         const QString title = QVEStrings::localized(
             QStringLiteral("FamilyName%1").arg(family), QStringLiteral("FamilyName%1").arg(family));
         const QVariantMap item {{QStringLiteral("title"), title}, {QStringLiteral("familyID"), family},

@@ -15,6 +15,7 @@
 #include "QVLauncher.h"
 #include "QVShortcut.h"
 
+#include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "UndoManager.h"
 
@@ -49,6 +50,32 @@ QVEShortcutsManager::QVEShortcutsManager()
     : QVEStore(QVObjectFiles::Kind::Shortcuts, QStringLiteral("QVEShortcutsManager"))
 {
     registerStore(this);
+    // Actions, launchers and contexts given back (by undo, or a reload) come back without
+    // users: the shortcuts that name them take their places among those users again, as menus
+    // and palettes do.
+    const std::pair<QString, QVObjectFiles::Kind> kinds[] = {{N::kUpdateActions, QVObjectFiles::Kind::Actions},
+        {N::kUpdateLaunchers, QVObjectFiles::Kind::Launchers}, {N::kUpdateContexts, QVObjectFiles::Kind::Contexts}};
+    for (const auto &[name, kind] : kinds) {
+        qova::NotificationCenter::defaultCenter().addObserver(
+            name,
+            [this, kind = kind](const QString &, const QVariantMap &userInfo) {
+                const int what = userInfo.value(N::kUpdateActionKey).toInt();
+                if (what != N::Added && what != N::Reload)
+                    return;
+                QSet<quint32> ids;
+                if (what == N::Added) {
+                    for (const QVariant &id : listValue(userInfo.value(N::kUpdateParameterKey)))
+                        if (const auto value = idValue(id))
+                            ids.insert(*value);
+                    if (ids.isEmpty())
+                        return;
+                }
+                const auto shortcuts = m_shortcuts;
+                for (const auto &shortcut : shortcuts)
+                    shortcut->settleLinks(kind, ids);
+            },
+            this);
+    }
 }
 
 QVEShortcutsManager::~QVEShortcutsManager() = default;
@@ -369,6 +396,20 @@ void QVEShortcutsManager::runShortcutsID(const QList<quint32> &ids)
         if (const auto shortcut = objectWithID(id))
             shortcut->test();
     }
+}
+
+void QVEShortcutsManager::newMenuWithShortcutsIDContexts(
+    const QList<quint32> &ids, const std::optional<QVariantList> &contexts)
+{
+    newObjectInStoreNamed(QStringLiteral("QVEMenusManager"), Source::Shortcuts,
+        listValue(exportDataForShortcutsID(ids).value(QStringLiteral("exportedshortcuts"))), contexts);
+}
+
+void QVEShortcutsManager::newPaletteWithShortcutsIDContexts(
+    const QList<quint32> &ids, const std::optional<QVariantList> &contexts)
+{
+    newObjectInStoreNamed(QStringLiteral("QVEPalettesManager"), Source::Shortcuts,
+        listValue(exportDataForShortcutsID(ids).value(QStringLiteral("exportedshortcuts"))), contexts);
 }
 
 void QVEShortcutsManager::updateShortcuts()

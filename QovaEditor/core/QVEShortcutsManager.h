@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMimeData;
@@ -55,6 +56,10 @@ public:
 
     void editObjectsID(const QList<quint32> &ids);
     void runShortcutsID(const QList<quint32> &ids);
+    /// A new menu (palette) whose items are the found shortcuts, in the order of the IDs;
+    /// active in the given contexts instead of the universal one when contexts are given.
+    void newMenuWithShortcutsIDContexts(const QList<quint32> &ids, const std::optional<QVariantList> &contexts);
+    void newPaletteWithShortcutsIDContexts(const QList<quint32> &ids, const std::optional<QVariantList> &contexts);
     void updateShortcuts();
 
     // QVEStore

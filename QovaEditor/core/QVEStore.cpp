@@ -36,6 +36,29 @@ QVEMainObject *QVEStore::mainObjectWithID(quint32) const
     return nullptr;
 }
 
+int QVEStore::compareIgnoringCase(const QString &a, const QString &b)
+{
+    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+bool QVEStore::newObjectWith(Source, const QVariantList &, const std::optional<QVariantList> &)
+{
+    qCWarning(lcEditorStores, "%s newObjectWith: this store makes no object of other objects", qPrintable(m_className));
+    return false;
+}
+
+void QVEStore::newObjectInStoreNamed(const QString &className, Source source, const QVariantList &dictionaries,
+    const std::optional<QVariantList> &contexts)
+{
+    if (dictionaries.isEmpty())
+        return;
+    if (QVEStore *store = storeNamed(className))
+        store->newObjectWith(source, dictionaries, contexts);
+    else
+        qCWarning(lcEditorStores, "QVEStore: no store %s to make a new object in", qPrintable(className));
+}
+
 void QVEStore::setReadOnly(bool readOnly, const QString &reason)
 {
     m_readOnly = readOnly;

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class QVEMainObject;
 
@@ -70,6 +71,26 @@ public:
     /// The shortcut, menu or palette of that ID; null for the other stores and unknown IDs.
     virtual QVEMainObject *mainObjectWithID(quint32 id) const;
 
+    // ---- Menus and palettes made of other objects ----
+    /// What a new menu or palette is made of.
+    enum class Source { Actions, Shortcuts, Contexts, Launchers };
+    /// Adds one new object made of the dictionaries (its items, contexts or launchers; with
+    /// contexts, shortcut items limited to those contexts), opened in its editing window and
+    /// shown in the lists, as one undo step. False (with a log line) for the stores that make
+    /// no such object.
+    virtual bool newObjectWith(
+        Source source, const QVariantList &dictionaries, const std::optional<QVariantList> &contexts = std::nullopt);
+    /// The command of a selection: hands the dictionaries of the found objects to the store of
+    /// that class name ("QVEMenusManager", "QVEPalettesManager"). Nothing found, nothing made.
+    static void newObjectInStoreNamed(const QString &className, Source source, const QVariantList &dictionaries,
+        const std::optional<QVariantList> &contexts = std::nullopt);
+
+    // ---- Preferences ----
+    /// Takes the values that the kind's new objects get from "Preferences.plist" (the whole
+    /// file's dictionary; a missing key reads as NO, 0 or the point (0, 0)). Objects already
+    /// there keep theirs.
+    virtual void applyPreferences(const QVariantMap &preferences) { Q_UNUSED(preferences); }
+
     // ---- Read-only kind ----
     bool isReadOnly() const { return m_readOnly; }
     QString readOnlyReason() const { return m_readOnlyReason; }
@@ -82,6 +103,9 @@ public:
     static void unregisterStore(QVEStore *store);
     static QVEStore *storeNamed(const QString &className);
     static QVEStore *storeForKind(QVObjectFiles::Kind kind);
+
+    /// -1, 0 or 1 as a comes before, with or after b, ignoring case: the stores' sorts by name.
+    static int compareIgnoringCase(const QString &a, const QString &b);
 
     /// pluralKey filled with count when count > 1, else singularKey filled with name.
     static QString countedTitle(const QString &pluralKey, const QString &pluralDefault, const QString &singularKey,

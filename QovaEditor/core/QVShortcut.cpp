@@ -446,6 +446,27 @@ void QVShortcut::addAuxObjects(const QList<QVAuxObject *> &objects)
     }
 }
 
+void QVShortcut::settleLinks(QVObjectFiles::Kind kind, const QSet<quint32> &ids)
+{
+    const int refKind = kind == QVObjectFiles::Kind::Actions ? ActionRefs
+        : kind == QVObjectFiles::Kind::Launchers             ? LauncherRefs
+        : kind == QVObjectFiles::Kind::Contexts              ? ContextRefs
+                                                             : -1;
+    if (refKind < 0)
+        return;
+    const QVariantList &all = refKind == ActionRefs ? m_actions : refKind == LauncherRefs ? m_launchers : m_contexts;
+    QVariantList named;
+    for (const QVariant &reference : all) {
+        const std::optional<quint32> id = refID(reference, refKind);
+        if (id && (ids.isEmpty() || ids.contains(*id)))
+            named << reference;
+    }
+    // Unlinking then linking leaves one entry per reference, whether the object listed the
+    // shortcut already or came back without it.
+    linkReferences(named, refKind, false);
+    linkReferences(named, refKind, true);
+}
+
 // ---- Deletion ----
 
 bool QVShortcut::canDeleteWithMessage(bool ask)

@@ -2,9 +2,11 @@
 
 #include "QVEMainObject.h"
 #include "QVEObjectEditing.h"
+#include "QVObjectFiles.h"
 
 #include <QImage>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -104,6 +106,10 @@ public:
     /// Drops at most one reference per object (nothing while the editor is open).
     void removeAuxObjects(const QList<QVAuxObject *> &objects) override;
     void addAuxObjects(const QList<QVAuxObject *> &objects) override;
+    /// Makes the actions, launchers or contexts (kind) that the references name count the
+    /// shortcut among their users once per reference again: those with the given IDs, or all
+    /// when none are given. An object given back by undo or a reload comes back without users.
+    void settleLinks(QVObjectFiles::Kind kind, const QSet<quint32> &ids = {});
 
     // ---- Deletion ----
     /// Only a shortcut that no menu or palette uses; asking shows why not.

@@ -3,6 +3,7 @@
 #include "QVEMenuEditor.h"
 #include "QVENotifications.h"
 #include "QVEPasteboard.h"
+#include "QVEValues.h"
 #include "QVMPLog.h"
 #include "QVMenu.h"
 
@@ -55,6 +56,18 @@ QVEMenusManager::QVEMenusManager()
 }
 
 QVEMenusManager::~QVEMenusManager() = default;
+
+void QVEMenusManager::applyPreferences(const QVariantMap &preferences)
+{
+    const auto flag = [&](const char *key) {
+        return QVEValues::boolValue(preferences.value(QString::fromLatin1(key)));
+    };
+    QVMenu::setDefaultInBar(flag("MEMenuInBar"));
+    QVMenu::setDefaultImageInBar(flag("MEMenuImageInBar"));
+    QVMenu::setDefaultNameInBar(flag("MEMenuNameInBar"));
+    QVMenu::setDefaultShowImage(flag("MEMenuShowImage"));
+    QVMenu::setDefaultShowCombo(flag("MEMenuShowCombo"));
+}
 
 void QVEMenusManager::setObjects(const QVariantList &dictionaries)
 {

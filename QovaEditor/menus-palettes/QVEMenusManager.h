@@ -75,6 +75,10 @@ public:
     bool exportMenusID(const QList<quint32> &ids) { return exportObjectsID(ids); }
     void updateMenus() { updateObjects(); }
 
+    /// "MEMenuInBar", "MEMenuImageInBar", "MEMenuNameInBar", "MEMenuShowImage",
+    /// "MEMenuShowCombo": the flags of new menus.
+    void applyPreferences(const QVariantMap &preferences) override;
+
 protected:
     void setObjects(const QVariantList &dictionaries) override;
     void didAddObjects(const std::vector<std::shared_ptr<QVMenu>> &added) override;

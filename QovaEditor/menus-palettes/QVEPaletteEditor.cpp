@@ -2,39 +2,14 @@
 #include "QVEPaletteEditor.h"
 
 #include "QVMPLog.h"
+#include "QVPaletteButton.h"
 #include "QVPaletteGeometry.h"
 
 #include <QCursor>
 #include <QDialog>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QPixmap>
 #include <QScreen>
-#include <QToolButton>
-#include <algorithm>
 #include <cmath>
-
-namespace {
-
-Qt::ToolButtonStyle buttonStyle(QVPaletteGeometry::ImagePosition position)
-{
-    using P = QVPaletteGeometry::ImagePosition;
-    switch (position) {
-    case P::NoImage:
-        return Qt::ToolButtonTextOnly;
-    case P::ImageOnly:
-        return Qt::ToolButtonIconOnly;
-    case P::ImageLeft:
-    case P::ImageRight:
-        return Qt::ToolButtonTextBesideIcon;
-    default:
-        return Qt::ToolButtonTextUnderIcon;
-    }
-}
-
-} // namespace
 
 QSizeF QVEPaletteEditor::mainScreenSize()
 {
@@ -83,45 +58,28 @@ QDialog *QVEPaletteEditor::paletteForItemsOnScreen(const QList<Item> &items, con
         = QVPaletteGeometry::cellForItemType(itemType, float(text.width()), float(text.height()), imageSize);
     const QRectF content = QVPaletteGeometry::contentRect(location, locationOrigin, screenSize, grid, cell);
 
-    // A location off the screen (a stored one from a larger screen, a damaged file) would hide
-    // the preview: the panel is moved onto the screen, keeping its size.
-    QPointF shown = content.topLeft();
-    if (screenSize.width() > 0 && screenSize.height() > 0) {
-        shown.setX(std::max(0.0, std::min(shown.x(), screenSize.width() - content.width())));
-        shown.setY(std::max(0.0, std::min(shown.y(), screenSize.height() - content.height())));
-    }
-
+    // The content goes where the engine's palette puts it, under the place of its title strip;
+    // the window manager draws the dialog's own title bar above.
+    const QPoint placed = QVPaletteGeometry::placedContentTopLeft(content);
     auto *panel = new QDialog(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     panel->setWindowTitle(name);
-    panel->setGeometry(
-        QRect(shown.toPoint(), QSize(int(std::ceil(content.width())), int(std::ceil(content.height())))));
+    panel->setGeometry(QRect(placed, QSize(int(std::ceil(content.width())), int(std::ceil(content.height())))));
     panel->setProperty("cellSize", QSizeF(cell.width, cell.height));
     panel->setProperty("contentTopLeft", content.topLeft());
     panel->setProperty("columns", grid.columns);
     panel->setProperty("rows", grid.rows);
 
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (fontSize > 0)
-        font.setPointSizeF(fontSize);
     const QList<QPoint> positions = QVPaletteGeometry::buttonPositions(count, grid, cell);
     const QSize buttonSize(int(std::ceil(cell.width)), int(std::ceil(cell.height)));
     for (int i = 0; i < count; ++i) {
         const Item &item = items.at(i);
-        auto *button = new QToolButton(panel);
+        QImage image;
+        if (itemType != QVPaletteGeometry::TextOnly && item.image)
+            image = item.image(imageSize);
+        auto *button = new QVPaletteButton(itemType != QVPaletteGeometry::ImageOnlyType ? item.name : QString(), image,
+            cell.imagePosition, imageSize, fontSize, panel);
         button->setGeometry(QRect(positions.at(i), buttonSize));
-        button->setAutoRaise(true);
-        button->setFont(font);
-        button->setToolButtonStyle(buttonStyle(cell.imagePosition));
-        if (cell.imagePosition == QVPaletteGeometry::ImagePosition::ImageRight)
-            button->setLayoutDirection(Qt::RightToLeft);
-        button->setProperty("imagePosition", int(cell.imagePosition));
-        if (itemType != QVPaletteGeometry::TextOnly && item.image) {
-            button->setIcon(QIcon(QPixmap::fromImage(item.image(imageSize))));
-            button->setIconSize(QSize(imageSize, imageSize));
-        }
-        if (itemType != QVPaletteGeometry::ImageOnlyType)
-            button->setText(item.name);
-        QObject::connect(button, &QToolButton::clicked, button, &QVEPaletteEditor::testPalette);
+        QObject::connect(button, &QAbstractButton::clicked, button, &QVEPaletteEditor::testPalette);
     }
     return panel;
 }

@@ -30,10 +30,11 @@ public:
         std::function<QImage(int size)> image;
     };
 
-    /// A preview panel of buttons laid out with the engine's palette geometry, not yet shown
-    /// and owned by the caller: its content's top-left corner lies at the location (measured
-    /// from the origin's corner of the main screen), moved onto the screen when it would lie
-    /// off it. Its buttons do nothing. Items in width below 1 counts as 1.
+    /// A preview panel of buttons laid out with the engine's palette geometry and drawn by the
+    /// engine's palette button, not yet shown and owned by the caller: its content lies where
+    /// the engine's palette puts its own (QVPaletteGeometry::placedContentTopLeft() of the
+    /// location, measured from the origin's corner of the main screen). Its buttons do nothing.
+    /// Items in width below 1 counts as 1.
     static QDialog *paletteForItems(const QList<Item> &items, const QString &name, QPointF location, int locationOrigin,
         int itemType, int itemsInWidth, int imageSize, int fontSize);
     /// The same on a main screen of the given size.

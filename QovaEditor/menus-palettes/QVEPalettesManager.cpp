@@ -8,6 +8,8 @@
 #include "QVPalette.h"
 #include "QVShortcut.h"
 
+#include "TextForms.h"
+
 #include <QDialog>
 
 namespace {
@@ -71,6 +73,25 @@ QVEPalettesManager::QVEPalettesManager()
 }
 
 QVEPalettesManager::~QVEPalettesManager() = default;
+
+void QVEPalettesManager::applyPreferences(const QVariantMap &preferences)
+{
+    const auto value = [&](const char *key) {
+        return preferences.value(QString::fromLatin1(key));
+    };
+    const auto number = [&](const char *key) {
+        return int(QVEValues::intValue(value(key)));
+    };
+    QVPalette::setDefaultShowActive(QVEValues::boolValue(value("PAPaletteShowActive")));
+    QVPalette::setDefaultLocationOrigin(number("PAPaletteLocationOrigin"));
+    QVPalette::setDefaultLocation(qova::pointFromString(QVEValues::stringValue(value("PAPaletteLocation"))));
+    QVPalette::setDefaultTitleOutside(QVEValues::boolValue(value("PAPaletteTitleOutside")));
+    QVPalette::setDefaultOutsideTransparency(number("PAPaletteOutsideTransparency"));
+    QVPalette::setDefaultItemsInWidth(number("PAPaletteItemsInWidth"));
+    QVPalette::setDefaultItemsType(number("PAPaletteItemsType"));
+    QVPalette::setDefaultItemsImageSize(number("PAPaletteItemsImageSize"));
+    QVPalette::setDefaultItemsFontSize(number("PAPaletteItemsFontSize"));
+}
 
 void QVEPalettesManager::setPreviewRunner(PreviewRunner runner)
 {

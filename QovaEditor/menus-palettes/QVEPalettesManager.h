@@ -25,6 +25,9 @@ public:
 
     static void setPreviewRunner(PreviewRunner runner);
 
+    /// The "PAPalette…" keys: the values of new palettes ("PAPaletteLocation" as "{x, y}").
+    void applyPreferences(const QVariantMap &preferences) override;
+
     const std::vector<std::shared_ptr<QVPalette>> &allPalettesArray() const { return objects(); }
     std::vector<std::shared_ptr<QVPalette>> palettesWithContextID(quint32 contextID) const
     {

@@ -206,6 +206,30 @@ void QVMPManager<Object, Editor>::addNewObject(const QVariantMap &data)
 }
 
 template<typename Object, typename Editor>
+bool QVMPManager<Object, Editor>::newObjectWith(
+    Source source, const QVariantList &dictionaries, const std::optional<QVariantList> &contexts)
+{
+    if (refuseWhenReadOnly(m_kind.addName))
+        return false;
+    switch (source) {
+    case Source::Actions:
+        addNewObject(Object::newDataWithActionsDict(dictionaries));
+        break;
+    case Source::Shortcuts:
+        addNewObject(contexts ? Object::newDataWithShortcutsDict(dictionaries, *contexts)
+                              : Object::newDataWithShortcutsDict(dictionaries));
+        break;
+    case Source::Contexts:
+        addNewObject(Object::newDataWithContextsDict(dictionaries));
+        break;
+    case Source::Launchers:
+        addNewObject(Object::newDataWithLaunchersDict(dictionaries));
+        break;
+    }
+    return true;
+}
+
+template<typename Object, typename Editor>
 void QVMPManager<Object, Editor>::pastePasteboard(const QMimeData *pasteboard)
 {
     if (!pasteboard)

@@ -83,6 +83,8 @@ public:
     void addObjectDictionary(const QVariantMap &dictionary) override { addObject(dictionary); }
     void postReload() override { updateObjects(); }
     QVEMainObject *mainObjectWithID(quint32 id) const override;
+    bool newObjectWith(Source source, const QVariantList &dictionaries,
+        const std::optional<QVariantList> &contexts = std::nullopt) override;
 
 protected:
     explicit QVMPManager(const Kind &kind);

@@ -376,10 +376,13 @@ QVariant fromNode(plist_t node, int depth, QString *error, SharedTexts &texts)
         int32_t sec = 0;
         int32_t usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        // libplist splits the stored seconds into a truncated whole part and the fraction's
-        // magnitude, so before 2001 the fraction counts backwards. (Within the last second of
-        // 2000 the sign is lost altogether; nothing we store lies there.)
-        const qint64 fraction = qint64(usec) / 1000;
+        // libplist splits the stored seconds into a whole part truncated towards zero and the
+        // fraction's magnitude, so before 2001 the fraction counts backwards. (Within the last
+        // second of 2000 the sign is lost altogether; nothing we store lies there.) The
+        // magnitude is itself truncated to microseconds: a fraction written as .805 may come
+        // back as 804999. Rounding it to the nearest millisecond gives back what was written, so
+        // a date read and written unchanged keeps its value through any number of rewrites.
+        const qint64 fraction = (qint64(usec) + 500) / 1000;
         const qint64 ms = (kPlistEpochOffset + qint64(sec)) * 1000 + (sec < 0 ? -fraction : fraction);
         return QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
     }

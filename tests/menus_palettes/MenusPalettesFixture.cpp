@@ -114,9 +114,9 @@ void MenusPalettesTest::resetStores()
         store->undoManager()->removeAllActions();
         store->setNextObjectID(0);
     }
-    QVMenu::setDefaultInBar(false);
-    QVMenu::setDefaultShowImage(false);
-    QVMenu::setDefaultShowCombo(false);
+    // No preferences: every default of new menus and palettes reads as NO or 0.
+    QVEMenusManager::sharedManager().applyPreferences({});
+    QVEPalettesManager::sharedManager().applyPreferences({});
 }
 
 void MenusPalettesTest::loadObjects(const QString &folder)

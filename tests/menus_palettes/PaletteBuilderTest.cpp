@@ -6,13 +6,15 @@
 #include "QVEPaletteEditor.h"
 #include "QVEPalettesManager.h"
 #include "QVPalette.h"
+#include "QVPaletteButton.h"
 #include "QVPaletteGeometry.h"
 #include "TextForms.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
-#include <QToolButton>
+
+#include <functional>
 
 namespace qova::test {
 namespace {
@@ -29,9 +31,9 @@ QList<QVEPaletteEditor::Item> itemsNamed(const QStringList &names)
     return items;
 }
 
-QList<QToolButton *> buttonsOf(const QDialog &panel)
+QList<QVPaletteButton *> buttonsOf(const QDialog &panel)
 {
-    return panel.findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    return panel.findChildren<QVPaletteButton *>(Qt::FindDirectChildrenOnly);
 }
 
 TEST_F(MenusPalettesTest, PanelsFollowTheSharedGeometryTable)
@@ -71,16 +73,104 @@ TEST_F(MenusPalettesTest, PanelsFollowTheSharedGeometryTable)
             for (const QVariant &corner : c.value("positions").toList())
                 expected << pointFromString(corner.toString()).toPoint();
         }
-        const QList<QToolButton *> buttons = buttonsOf(*panel);
+        const QList<QVPaletteButton *> buttons = buttonsOf(*panel);
         ASSERT_EQ(buttons.size(), names.size());
         for (int i = 0; i < buttons.size(); ++i) {
             EXPECT_EQ(buttons[i]->geometry().topLeft(), expected.value(i)) << "button " << i;
-            EXPECT_EQ(buttons[i]->icon().isNull(), type == QVPaletteGeometry::TextOnly);
+            EXPECT_EQ(buttons[i]->image().isNull(), type == QVPaletteGeometry::TextOnly);
             EXPECT_EQ(buttons[i]->text().isEmpty(), type == QVPaletteGeometry::ImageOnlyType);
         }
         EXPECT_EQ(panel->property("contentTopLeft").toPointF(), pointFromString(c.value("contentTopLeft").toString()));
-        EXPECT_EQ(QPointF(panel->geometry().topLeft()), pointFromString(c.value("shownTopLeft").toString()));
+        // The content lies where the engine's palette puts its own.
+        EXPECT_EQ(QPointF(panel->geometry().topLeft()), pointFromString(c.value("placedContentTopLeft").toString()));
         EXPECT_EQ(panel->width(), int(std::ceil(c.value("columns").toInt() * cell.width())));
+    }
+}
+
+// Where a drawn button shows its image and its title: the bounding boxes of the image's colour
+// and of the title's dark pixels.
+struct Drawn
+{
+    QRect image;
+    QRect title;
+};
+
+Drawn drawnParts(QWidget &button, QColor imageColour)
+{
+    const QImage pixels = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    Drawn drawn;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QColor c = pixels.pixelColor(x, y);
+            if (c == imageColour)
+                drawn.image |= QRect(x, y, 1, 1);
+            else if (c.red() < 100 && c.blue() < 100 && c.green() < 100)
+                drawn.title |= QRect(x, y, 1, 1);
+        }
+    }
+    return drawn;
+}
+
+// Every style draws the image where it says, in the preview as in the engine, which draws its
+// buttons with the same class.
+TEST_F(MenusPalettesTest, EveryStylePlacesTheImageAgainstTheTitle)
+{
+    const QColor green(0, 200, 0);
+    QList<QVEPaletteEditor::Item> items {{QStringLiteral("Wide name"), [green](int size) {
+                                              QImage image(size, size, QImage::Format_ARGB32);
+                                              image.fill(green);
+                                              return image;
+                                          }}};
+    const struct
+    {
+        int type;
+        const char *name;
+        std::function<bool(const Drawn &)> holds;
+    } styles[] = {
+        {0, "text only",
+            [](const Drawn &d) {
+                return d.image.isEmpty() && !d.title.isEmpty();
+            }},
+        {1, "image only",
+            [](const Drawn &d) {
+                return !d.image.isEmpty() && d.title.isEmpty();
+            }},
+        {2, "image right",
+            [](const Drawn &d) {
+                return d.image.left() > d.title.right();
+            }},
+        {3, "image below",
+            [](const Drawn &d) {
+                return d.image.top() > d.title.bottom();
+            }},
+        {4, "image left",
+            [](const Drawn &d) {
+                return d.image.right() < d.title.left();
+            }},
+        {5, "image above",
+            [](const Drawn &d) {
+                return d.image.bottom() < d.title.top();
+            }},
+        {6, "image behind",
+            [](const Drawn &d) {
+                return d.image.contains(d.title.center());
+            }},
+    };
+    for (const auto &style : styles) {
+        SCOPED_TRACE(style.name);
+        std::unique_ptr<QDialog> panel(
+            QVEPaletteEditor::paletteForItemsOnScreen(items, "styles", {0, 0}, 0, style.type, 1, 24, 13, {1440, 900}));
+        const QList<QVPaletteButton *> buttons = buttonsOf(*panel);
+        ASSERT_EQ(buttons.size(), 1);
+        const Drawn drawn = drawnParts(*buttons.first(), green);
+        if (style.type != 0)
+            EXPECT_EQ(drawn.image.size(), QSize(24, 24));
+        if (style.type != 1 && style.type != 6)
+            EXPECT_FALSE(drawn.title.isEmpty());
+        EXPECT_TRUE(style.holds(drawn)) << "image " << drawn.image.x() << "," << drawn.image.y() << " "
+                                        << drawn.image.width() << "x" << drawn.image.height() << ", title "
+                                        << drawn.title.x() << "," << drawn.title.y() << " " << drawn.title.width()
+                                        << "x" << drawn.title.height();
     }
 }
 
@@ -107,13 +197,15 @@ TEST_F(MenusPalettesTest, PreviewOfAPaletteShowsEveryItemOnTheScreen)
     // The real modal run, closed once it shows.
     QStringList shown;
     QRect frame;
+    QPointF content;
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto *panel = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            for (const QToolButton *button : buttonsOf(*panel))
+            for (const QVPaletteButton *button : buttonsOf(*panel))
                 shown << button->text();
             frame = panel->geometry();
+            content = panel->property("contentTopLeft").toPointF();
             panel->close();
         }
     });
@@ -122,9 +214,11 @@ TEST_F(MenusPalettesTest, PreviewOfAPaletteShowsEveryItemOnTheScreen)
     closer.stop();
     // The inactive action shows too; the item of an unknown type does not.
     EXPECT_EQ(shown, (QStringList {"Backup", "Say hello", "Open terminal", "Mail"}));
-    // Measured from the bottom-right corner, and on the screen.
+    // Measured from the bottom-right corner, and shown where the engine puts the palette's
+    // content, even where that is partly off the screen.
     const QSizeF screen = QVEPaletteEditor::mainScreenSize();
-    EXPECT_TRUE(QRectF(QPointF(0, 0), screen).contains(QRectF(frame))) << frame.x() << "," << frame.y();
+    EXPECT_TRUE(QRectF(QPointF(0, 0), screen).contains(content)) << content.x() << "," << content.y();
+    EXPECT_EQ(frame.topLeft(), QVPaletteGeometry::placedContentTopLeft(QRectF(content, QSizeF())));
 
     // Items in width 0 lays the one button out in one column instead of dividing by zero.
     QVEPalettesManager::setPreviewRunner([&](QDialog *panel) {
@@ -133,7 +227,8 @@ TEST_F(MenusPalettesTest, PreviewOfAPaletteShowsEveryItemOnTheScreen)
         frame = panel->geometry();
     });
     ASSERT_TRUE(palettes.runPalettesID({1}));
-    EXPECT_EQ(frame.topLeft(), QPoint(0, 0)); // location (0, 0) from the top-left: on the screen
+    // Location (0, 0) from the top-left: the content lies under the engine palette's title strip.
+    EXPECT_EQ(frame.topLeft(), QPoint(0, QVPaletteGeometry::kTitleStripHeight));
     QVEPalettesManager::setPreviewRunner(nullptr);
 }
 

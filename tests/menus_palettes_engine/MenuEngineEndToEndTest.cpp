@@ -15,12 +15,12 @@
 #include "QVMenu.h"
 #include "QVObjectFiles.h"
 #include "QVPalette.h"
+#include "QVPaletteButton.h"
 #include "QVShortcut.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QSet>
-#include <QToolButton>
 
 #include "../engine/XTestKeyboard.h"
 
@@ -217,7 +217,7 @@ TEST_F(MenuInEngine, APaletteSavedByTheStoreLiesWhereThePreviewPutsItAndRunsItsB
     EXPECT_EQ(window->bottom(), preview->geometry().bottom());
 
     // A click on the second button runs the second shortcut.
-    const QList<QToolButton *> buttons = preview->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    const QList<QVPaletteButton *> buttons = preview->findChildren<QVPaletteButton *>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(buttons.size(), 2);
     const QPoint target = preview->geometry().topLeft() + buttons[1]->geometry().center();
     XTestFakeMotionEvent(display.get(), -1, target.x(), target.y(), CurrentTime);

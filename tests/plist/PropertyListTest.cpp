@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 using qova::PropertyList;
@@ -198,6 +199,62 @@ TEST(PropertyListTest, DatesKeepSecondsInXmlAndMillisecondsInBinary)
     const QVariant back = PropertyList::fromData(PropertyList::toData(zoned));
     EXPECT_EQ(back.toDateTime(), utc(2024, 6, 1, 10, 0, 0));
     EXPECT_EQ(back.toDateTime().timeSpec(), Qt::UTC);
+}
+
+namespace {
+
+// A binary property list whose root is the date stored as those seconds since 2001.
+QByteArray binaryDate(double seconds)
+{
+    quint64 bits;
+    std::memcpy(&bits, &seconds, 8);
+    QByteArray out("bplist00\x33");
+    for (int k = 7; k >= 0; --k)
+        out += char((bits >> (8 * k)) & 0xff);
+    out += char(8); // offset table: the one object
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = 1; // one object
+    trailer[31] = char(17); // the offset table's place
+    return out + trailer;
+}
+
+} // namespace
+
+// A date is read to the nearest millisecond, and a date read and written unchanged is written
+// back as it was read, however often: reading and writing round alike, before 2001 too.
+TEST(PropertyListTest, BinaryDatesStayPutThroughRewrites)
+{
+    const qint64 epoch2001 = 978307200000;
+    const struct
+    {
+        const char *name;
+        double seconds; // since 2001
+        qint64 msSince1970;
+    } cases[] = {
+        {"1970-01-01 15:54:37.1946", -978249922.8054, 57277195},
+        {"1970-01-01 15:54:37.195 as written", -978249922.805, 57277195},
+        {"1999-12-31 23:59:58.250", -1.75, epoch2001 - 1750},
+        {"a whole second before 2001", -101.0, epoch2001 - 101000},
+        {"just short of a whole second", -100.9999999, epoch2001 - 101000},
+        {"2001-01-01 00:00:01.805", 1.805, epoch2001 + 1805},
+        {"2031-07-14 08:30:15.999", 961057815.999, epoch2001 + 961057815999},
+        {"a millisecond", 100.001, epoch2001 + 100001},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant read = PropertyList::fromData(binaryDate(c.seconds));
+        ASSERT_EQ(read.typeId(), QMetaType::QDateTime);
+        EXPECT_EQ(read.toDateTime().toMSecsSinceEpoch(), c.msSince1970);
+        const QByteArray written = PropertyList::toData(read, PropertyList::Format::Binary);
+        QVariant again = read;
+        for (int round = 0; round < 5; ++round) {
+            again = PropertyList::fromData(PropertyList::toData(again, PropertyList::Format::Binary));
+            EXPECT_EQ(again.toDateTime().toMSecsSinceEpoch(), c.msSince1970) << "rewrite " << round + 1;
+        }
+        EXPECT_EQ(PropertyList::toData(again, PropertyList::Format::Binary), written);
+    }
 }
 
 TEST(PropertyListTest, ValuesWithoutAPropertyListFormAreRefused)

@@ -46,6 +46,10 @@ TEST(PaletteGeometryTable, EveryCaseGivesItsPanel)
             c.value("origin").toInt(), sizeFrom(c.value("screen")), grid, cell);
         EXPECT_EQ(content.topLeft(), qova::pointFromString(c.value("contentTopLeft").toString()));
         EXPECT_EQ(content.size(), QSizeF(grid.columns * cell.width, grid.rows * cell.height));
+        EXPECT_EQ(QVPaletteGeometry::windowTopLeft(content),
+            qova::pointFromString(c.value("windowTopLeft").toString()).toPoint());
+        EXPECT_EQ(QVPaletteGeometry::placedContentTopLeft(content),
+            qova::pointFromString(c.value("placedContentTopLeft").toString()).toPoint());
     }
 }
 
