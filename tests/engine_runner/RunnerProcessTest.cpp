@@ -84,6 +84,16 @@ protected:
         return *m_engine;
     }
 
+    // The report lines the engine posts on the bus, as they come.
+    static qova::ObserverToken watchReportLines(QStringList *lines)
+    {
+        return qova::DistributedNotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("QVLauncherNotification"), [lines](const QString &, const QVariantMap &info) {
+                if (info.value(QStringLiteral("action")) == QStringLiteral("report"))
+                    *lines << info.value(QStringLiteral("report")).toString();
+            });
+    }
+
     static void post(const QString &word, const QVariant &param = {})
     {
         QVariantMap info {{QStringLiteral("action"), word}};
@@ -113,11 +123,7 @@ TEST_F(RunnerProcess, TestedShortcutAndActionReportAlertAndHandOverToTheEditor)
     ChildProcess &engine = startEngine(QStringLiteral("1,-1,1"));
     QStringList busLines;
     auto &center = qova::DistributedNotificationCenter::defaultCenter();
-    auto token
-        = center.addObserver(QStringLiteral("QVLauncherNotification"), [&](const QString &, const QVariantMap &info) {
-              if (info.value(QStringLiteral("action")) == QStringLiteral("report"))
-                  busLines << info.value(QStringLiteral("report")).toString();
-          });
+    const qova::ObserverToken token = watchReportLines(&busLines);
 
     const QVariantMap payload {
         {QStringLiteral("exportedshortcuts"),
@@ -281,11 +287,7 @@ TEST_F(RunnerProcess, ServerPasswordsStayOutOfReportsAndLog)
     ChildProcess &engine = startEngine({});
     QStringList busLines;
     auto &center = qova::DistributedNotificationCenter::defaultCenter();
-    auto token
-        = center.addObserver(QStringLiteral("QVLauncherNotification"), [&](const QString &, const QVariantMap &info) {
-              if (info.value(QStringLiteral("action")) == QStringLiteral("report"))
-                  busLines << info.value(QStringLiteral("report")).toString();
-          });
+    const qova::ObserverToken token = watchReportLines(&busLines);
     QVariantList actions;
     QList<Ref> refs;
     quint32 id = 1;
