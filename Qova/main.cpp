@@ -9,6 +9,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 1;
     }
+    QVAppl::settleSessionBus();
     QVAppl app(argc, argv);
     if (!app.finishLaunching())
         return app.launchExitCode();

@@ -17,8 +17,11 @@ for src in $targets; do
   corpus_seed="tests/fuzz/corpus/${name%_fuzz}"
   work=$(mktemp -d)
   [ -d "$corpus_seed" ] && cp -r "$corpus_seed"/. "$work"/
+  # Report descriptors run up to the kernel's 4096 bytes, after a two-byte length, and reports follow.
+  max_len=()
+  [ "$name" = hid_fuzz ] && max_len=(-max_len=8192)
   echo "fuzz: $name for ${SECONDS_EACH}s"
-  if ! "$FUZZ_DIR/tests/fuzz/$name" -max_total_time="$SECONDS_EACH" -print_final_stats=0 \
+  if ! "$FUZZ_DIR/tests/fuzz/$name" "${max_len[@]}" -max_total_time="$SECONDS_EACH" -print_final_stats=0 \
         -artifact_prefix="$FUZZ_DIR/$name-" "$work" >"$FUZZ_DIR/$name.log" 2>&1; then
     tail -40 "$FUZZ_DIR/$name.log"
     echo "fuzz: $name FAILED"

@@ -6,13 +6,14 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
   libplist-dev libplist-utils
-  libx11-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxi-dev libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev libasound2-dev
+  libx11-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxi-dev libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-randr0-dev libasound2-dev
   libglib2.0-dev libsecret-1-dev gvfs gvfs-backends gnome-keyring python3-dbusmock python3-pyftpdlib
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-xkb-utils xkb-data dbus dbus-bin
+  xvfb xauth x11-xkb-utils x11-xserver-utils xkb-data dbus dbus-bin dbus-x11 openbox
   clang-format
   sxhkd xbindkeys
+  openbox xfce4-panel libglib2.0-bin
   libical-dev iproute2
   python3
 )

@@ -32,6 +32,8 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
@@ -121,6 +123,22 @@ bool QVAppl::canOpenDisplay(QString *why)
     return false;
 }
 
+bool QVAppl::settleSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    // The user's bus of a systemd session, which the library would also find.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists()) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(runtime + QStringLiteral("/bus")));
+        return true;
+    }
+    // An address of no transport: every connection fails at once instead of starting a daemon.
+    // What the engine starts sees the same, rather than starting a daemon of its own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    return false;
+}
+
 QVAppl::QVAppl(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -142,6 +160,8 @@ QVAppl::~QVAppl()
     // the stores themselves outlive it.
     if (m_launched)
         QVEngineStores::current().resetAll();
+    // The tray items outlive reloads of the menus, not the engine.
+    QVEngineHooks::shared().statusItems->removeAllItems();
     QVHostServices::install(nullptr);
     delete m_newUserWindow;
     delete m_missingDevicesWindow;
@@ -237,7 +257,6 @@ bool QVAppl::finishLaunching()
     qova::NotificationCenter::defaultCenter().post(QStringLiteral("BootNotification"));
 
     readPreferences();
-    hooks.usb->resetModifierState();
 
     if (TraceAppEng())
         qCInfo(lcQVAppl, "QVAppl installBackupPlugin: no backup application to extend on this system");
@@ -288,10 +307,15 @@ bool QVAppl::takeBusName()
 {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCCritical(lcQVAppl, "QVAppl: no session bus (%s); Qova cannot make sure it runs only once and stops",
-            qPrintable(bus.lastError().message()));
-        m_launchExitCode = 1;
-        return false;
+        // Hot keys, launchers and menus work without it; the editor's commands and the other
+        // programs' notifications do not reach the engine.
+        qCWarning(lcQVAppl,
+            "QVAppl: no session bus (%s); Qova runs without it: the editor cannot reach it and a second copy is "
+            "not detected",
+            qPrintable(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") == QLatin1String("disabled:")
+                    ? QStringLiteral("DBUS_SESSION_BUS_ADDRESS is not set and there is no user bus")
+                    : bus.lastError().message()));
+        return true;
     }
     const QString name = QString::fromLatin1(QVEngineBus::kServiceName);
     m_bus = new QVEngineBus(this);

@@ -32,6 +32,10 @@ public:
     /// Before the application object exists: false, with one line for the user in why, when
     /// Qt is to run on X11 and no X display can be opened (the engine cannot grab a key there).
     static bool canOpenDisplay(QString *why);
+    /// Before anything touches the session bus: when none is named, names the user's bus if it
+    /// has one and otherwise none at all, so that no bus daemon is started for the engine (the
+    /// D-Bus library would start one that outlives it). Answers whether a bus is named.
+    static bool settleSessionBus();
 
     QVAppl(int &argc, char **argv);
     ~QVAppl() override;

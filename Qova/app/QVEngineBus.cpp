@@ -2,14 +2,12 @@
 
 #include "QVAppl.h"
 #include "QVApplLog.h"
+#include "QVBusCaller.h"
 #include "QVEditorLink.h"
 #include "QVKeyCueLink.h"
 #include "QVLaunchersManager.h"
 
-#include <QDBusConnectionInterface>
 #include <QTimer>
-
-#include <unistd.h>
 
 QVEngineBus::QVEngineBus(QVAppl *appl)
     : QObject(appl)
@@ -19,14 +17,7 @@ QVEngineBus::QVEngineBus(QVAppl *appl)
 
 bool QVEngineBus::callerIsTrusted(const char *method)
 {
-    const QString sender = message().service();
-    const QDBusReply<uint> uid = connection().interface()->serviceUid(sender);
-    if (uid.isValid() && uid.value() == geteuid())
-        return true;
-    qCWarning(lcQVAppl, "QVEngineBus %s refused: caller %s is %s", method, qPrintable(sender),
-        uid.isValid() ? qPrintable(QStringLiteral("Unix user %1").arg(uid.value())) : "of an unknown user");
-    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Qova obeys only its own user"));
-    return false;
+    return QVBusCaller::isOwnUser(*this, qPrintable(QStringLiteral("QVEngineBus %1").arg(QLatin1String(method))));
 }
 
 void QVEngineBus::Reopen()

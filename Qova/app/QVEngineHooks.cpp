@@ -44,6 +44,9 @@ QVStatusItemsHooks::~QVStatusItemsHooks() = default;
 void QVStatusItemsHooks::verifyItems()
 {
 }
+void QVStatusItemsHooks::removeAllItems()
+{
+}
 
 QVPowerHooks::~QVPowerHooks() = default;
 void QVPowerHooks::observeWorkspace()
@@ -71,12 +74,6 @@ QVUSBHooks::~QVUSBHooks() = default;
 QVariantList QVUSBHooks::missingDevices()
 {
     return {};
-}
-void QVUSBHooks::resetModifierState()
-{
-}
-void QVUSBHooks::restoreModifierState()
-{
 }
 
 QVKeyCueHooks::~QVKeyCueHooks() = default;

@@ -61,6 +61,8 @@ class QVStatusItemsHooks
 public:
     virtual ~QVStatusItemsHooks();
     virtual void verifyItems();
+    /// Takes every item out of the tray (the engine quits).
+    virtual void removeAllItems();
 };
 
 class QVPowerHooks
@@ -90,8 +92,6 @@ public:
     virtual ~QVUSBHooks();
     /// The device dictionaries of USB launchers whose device is not connected.
     virtual QVariantList missingDevices();
-    virtual void resetModifierState();
-    virtual void restoreModifierState();
 };
 
 class QVKeyCueHooks

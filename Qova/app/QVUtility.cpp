@@ -470,13 +470,13 @@ qova::X11InputPoster &modifierKeys()
 void QVUtility::restoreModifierState()
 {
     modifierKeys().releaseModifiers();
-    QVEngineHooks::shared().usb->restoreModifierState();
 }
 
 void QVUtility::resetModifierState()
 {
+    // The USB keyboard's modifier record is not touched: it follows that keyboard's own reports,
+    // on the main thread.
     modifierKeys().restoreModifiers();
-    QVEngineHooks::shared().usb->resetModifierState();
 }
 
 std::optional<QString> QVUtility::frontApplicationName()

@@ -11,9 +11,9 @@
 
 Q_LOGGING_CATEGORY(lcQVCalendar, "qova.engine.calendar")
 
-QVCalendarEvents::QVCalendarEvents(
-    const QString &evolutionDir, const QStringList &vdirFolders, qova::NotificationCenter *center)
-    : m_watcher(std::make_unique<qova::CalendarWatcher>(evolutionDir, vdirFolders))
+QVCalendarEvents::QVCalendarEvents(const QString &evolutionDir, const QStringList &vdirFolders,
+    const QString &evolutionSources, qova::NotificationCenter *center)
+    : m_watcher(std::make_unique<qova::CalendarWatcher>(evolutionDir, vdirFolders, evolutionSources))
 {
     if (!center)
         center = &qova::NotificationCenter::defaultCenter();
@@ -59,7 +59,9 @@ void QVCalendarEvents::installInEngine()
 {
     static std::unique_ptr<QVCalendarEvents> events;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    events = std::make_unique<QVCalendarEvents>(data + QStringLiteral("/evolution"), vdirFoldersSetting());
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    events = std::make_unique<QVCalendarEvents>(
+        data + QStringLiteral("/evolution"), vdirFoldersSetting(), config + QStringLiteral("/evolution/sources"));
     // The watches end while the application still has its event loop.
     qAddPostRoutine([] { events.reset(); });
 }

@@ -13,7 +13,8 @@ class NotificationCenter;
 /// "CalCalendarsChangedExternallyNotification", "CalTasksChangedExternallyNotification" and
 /// "CalEventsChangedExternallyNotification" when they change.
 ///
-/// The calendars are Evolution's data under $XDG_DATA_HOME/evolution and the vdir folders of
+/// The calendars are Evolution's data under $XDG_DATA_HOME/evolution (their names in
+/// $XDG_CONFIG_HOME/evolution/sources) and the vdir folders of
 /// the engine's setting "calendarVdirFolders" (a list of folders, or one text of folders
 /// separated by commas).
 class QVCalendarEvents
@@ -24,8 +25,8 @@ public:
     static constexpr const char *kEventsChanged = "CalEventsChangedExternallyNotification";
     static constexpr const char *kVdirFoldersKey = "calendarVdirFolders";
 
-    QVCalendarEvents(
-        const QString &evolutionDir, const QStringList &vdirFolders, qova::NotificationCenter *center = nullptr);
+    QVCalendarEvents(const QString &evolutionDir, const QStringList &vdirFolders, const QString &evolutionSources = {},
+        qova::NotificationCenter *center = nullptr);
     ~QVCalendarEvents();
 
     /// Starts watching the user's calendars for the engine's launchers.

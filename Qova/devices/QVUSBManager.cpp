@@ -35,7 +35,6 @@ class QVUSBEngineHooks : public QVUSBHooks
 {
 public:
     QVariantList missingDevices() override { return QVUSBManager::sharedManager().QVUMissingDevices(); }
-    void resetModifierState() override { QVUSBManager::sharedManager().resetModifierState(); }
 };
 
 int highestBit(quint32 value)
@@ -58,6 +57,8 @@ struct QVUSBManager::Queued
     bool launchers = false; // its changes go to launchers
     // The key bank's last pressed virtual cookie, whose release comes as 0.
     int lastVirtualCookie = 0;
+    // The device as listed when it was queued: its elements by cookie.
+    HidDevice device;
     std::unique_ptr<HidDeviceQueue> queue;
 
     ~Queued()
@@ -152,6 +153,7 @@ QVUSBManager::Queued *QVUSBManager::queueFor(const HidDevice &device, QString *e
     queued->vendorID = device.info.vendorID;
     queued->productID = device.info.productID;
     queued->keyBank = device.isKeyBank();
+    queued->device = device;
     queued->queue = std::move(queue);
     Queued *raw = queued.get();
     QObject::connect(raw->queue.get(), &HidDeviceQueue::elementsChanged, raw->queue.get(),
@@ -160,7 +162,7 @@ QVUSBManager::Queued *QVUSBManager::queueFor(const HidDevice &device, QString *e
         [this, index](const QString &reason) { deviceGone(index, reason); });
     m_queued.insert(index, std::move(queued));
     qCInfo(lcQVDevices, "QVUSBManager: queued %s (%04x:%04x) at %s", qPrintable(device.info.productName),
-        device.info.vendorID, device.info.productID, qPrintable(device.info.node));
+        device.info.vendorID, device.info.productID, qPrintable(raw->queue->node()));
     return raw;
 }
 
@@ -237,9 +239,8 @@ void QVUSBManager::elementsChanged(Queued *queued, const QList<HidElementChange>
     const std::shared_ptr<Queued> hold = m_queued.value(queued->index);
     if (!hold)
         return;
-    const HidDescriptor &descriptor = queued->queue->descriptor();
     for (const HidElementChange &change : changes) {
-        const HidElement *element = descriptor.elementWithCookie(change.cookie);
+        const HidElement *element = queued->device.elementWithCookie(change.cookie);
         if (!element)
             continue;
         if (queued->keyboard && element->usagePage == Page::kKeyboard && element->usage >= kFirstModifierUsage

@@ -57,11 +57,10 @@ public:
     void stopWaitEventOfDevice(const QVariantMap &element);
     bool isQueued(int vendorID, int productID) const;
 
-    // Modifier keys of the first keyboard.
+    // Modifier keys of the first keyboard: set and cleared by its own reports only.
     void modifierEventUsage(int usage, int value);
     /// The held modifiers as the modifier bits of a key code value.
     int modifierState() const;
-    void resetModifierState() { m_modifierBits = 0; }
 
 private:
     struct Queued;

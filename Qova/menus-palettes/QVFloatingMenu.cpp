@@ -8,23 +8,17 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
-#include <mutex>
+#include <memory>
 
 namespace {
 
 const char kPaletteButtonProperty[] = "qovaPaletteButton";
 
-std::mutex s_locatorMutex;
-QVFloatingMenu::FocusLocator s_locator;
 QPointer<QMenu> s_openMenu;
-
-QVFloatingMenu::FocusLocator locator()
-{
-    std::lock_guard lock(s_locatorMutex);
-    return s_locator;
-}
 
 void closePrevious(QMenu *next)
 {
@@ -33,6 +27,41 @@ void closePrevious(QMenu *next)
         s_openMenu->close();
     }
     s_openMenu = next;
+}
+
+constexpr int kGrabRetryMs = 20;
+constexpr int kGrabTries = 500;
+
+// Qt takes the keyboard and the pointer for a pop-up menu as it opens it. A menu opened by a hot
+// key opens while that key is down, when the key's own passive grab is still active: the menu's
+// grab fails, and under a window manager the keys and clicks then go to the focused application
+// and the menu stays open. The menu tries again until its grab holds (the key is released) or it
+// closes.
+void takeInput(QMenu *menu)
+{
+    QWindow *window = menu->windowHandle();
+    if (!window)
+        return;
+    auto grab = [window = QPointer<QWindow>(window)] {
+        return window && window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
+    };
+    if (grab())
+        return;
+    auto *timer = new QTimer(menu);
+    timer->setInterval(kGrabRetryMs);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, menu, [menu, timer, tries, grab] {
+        if (!menu->isVisible()) {
+            timer->deleteLater();
+        } else if (grab()) {
+            timer->deleteLater();
+        } else if (++*tries >= kGrabTries) {
+            qCWarning(lcQVMenus, "QVFloatingMenu: the menu cannot take the keyboard and the pointer");
+            timer->deleteLater();
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, timer, &QObject::deleteLater);
+    timer->start();
 }
 
 void addItems(QMenu *menu, const QList<QVHostServices::FloatingMenuItem> &items)
@@ -44,11 +73,11 @@ void addItems(QMenu *menu, const QList<QVHostServices::FloatingMenuItem> &items)
         }
         QAction *action = nullptr;
         if (!item.submenu.isEmpty()) {
-            QMenu *sub = menu->addMenu(item.title);
+            QMenu *sub = menu->addMenu(QVFloatingMenu::itemText(item.title));
             addItems(sub, item.submenu);
             action = sub->menuAction();
         } else {
-            action = menu->addAction(item.title);
+            action = menu->addAction(QVFloatingMenu::itemText(item.title));
             action->setData(item.tag);
         }
         if (!item.image.isNull())
@@ -63,12 +92,6 @@ void addItems(QMenu *menu, const QList<QVHostServices::FloatingMenuItem> &items)
 
 } // namespace
 
-void QVFloatingMenu::setFocusLocator(FocusLocator locator)
-{
-    std::lock_guard lock(s_locatorMutex);
-    s_locator = std::move(locator);
-}
-
 QPoint QVFloatingMenu::menuPoint()
 {
     const QPoint pointer = QCursor::pos();
@@ -79,12 +102,6 @@ QPoint QVFloatingMenu::menuPoint()
         if (widget->isWindow())
             break;
     }
-    if (auto locate = locator()) {
-        if (const auto focused = locate(); focused && focused->isValid()) {
-            // Under the focused element, where a typed text would appear.
-            return QPoint(focused->left() + 2, focused->bottom() + 2);
-        }
-    }
     return pointer;
 }
 
@@ -94,6 +111,7 @@ void QVFloatingMenu::popUp(QMenu *menu)
         return;
     closePrevious(menu);
     menu->popup(menuPoint());
+    takeInput(menu);
 }
 
 void QVFloatingMenu::exec(QMenu *menu)
@@ -101,6 +119,11 @@ void QVFloatingMenu::exec(QMenu *menu)
     if (!menu)
         return;
     closePrevious(menu);
+    // Tries once the menu is shown, inside its own event loop.
+    QTimer::singleShot(0, menu, [menu] {
+        if (menu->isVisible())
+            takeInput(menu);
+    });
     menu->exec(menuPoint());
 }
 
@@ -109,6 +132,17 @@ QMenu *QVFloatingMenu::buildMenu(const QList<QVHostServices::FloatingMenuItem> &
     auto *menu = new QMenu(parent);
     addItems(menu, items);
     return menu;
+}
+
+QString QVFloatingMenu::itemText(const QString &name)
+{
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString QVFloatingMenu::nameOfItem(const QString &itemText)
+{
+    return itemText.section(QLatin1Char('\t'), 0, 0).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 QMenu *QVFloatingMenu::openMenu()

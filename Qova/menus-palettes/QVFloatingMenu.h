@@ -7,25 +7,18 @@
 #include <QPointer>
 #include <QRect>
 
-#include <functional>
-#include <optional>
-
 class QMenu;
 class QWidget;
 
 /// Where and how the engine pops its floating menus up (main thread only).
 ///
 /// The place is the corner of the palette button under the pointer when there is one, else the
-/// focused interface element of the user's application when the desktop's accessibility bus
-/// tells where it is, else the pointer. One floating menu is open at a time: a new one closes
+/// pointer. The menu takes the keyboard and the pointer as any pop-up menu does, also while the
+/// hot key that opened it is still held. One floating menu is open at a time: a new one closes
 /// the one still open.
 class QVFloatingMenu
 {
 public:
-    /// The screen rectangle of the focused element of the user's application, when known.
-    using FocusLocator = std::function<std::optional<QRect>()>;
-    static void setFocusLocator(FocusLocator locator);
-
     /// Where the next floating menu goes, in global screen pixels.
     static QPoint menuPoint();
 
@@ -37,6 +30,11 @@ public:
     /// A new menu (owned by the caller) built from item descriptions; each choosable item's
     /// action carries its tag as data.
     static QMenu *buildMenu(const QList<QVHostServices::FloatingMenuItem> &items, QWidget *parent = nullptr);
+
+    /// The text of a menu item that shows the name as written ("&" is no keyboard accelerator).
+    static QString itemText(const QString &name);
+    /// The name an item made with itemText() shows (without a key equivalent after a tab).
+    static QString nameOfItem(const QString &itemText);
 
     /// The menu now open, if any.
     static QMenu *openMenu();

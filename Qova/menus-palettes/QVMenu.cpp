@@ -82,7 +82,7 @@ QVMenu::QVMenu(const QVariantMap &dictionary)
         m_image = m_image.scaled(kImageSize, kImageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     m_menu = std::make_unique<QMenu>();
-    m_menu->setTitle(m_name);
+    m_menu->setTitle(QVFloatingMenu::itemText(m_name));
     QObject::connect(m_menu.get(), &QMenu::aboutToShow, m_menu.get(), [this] { validateItems(); });
     for (const QVariant &value : listValue(dictionary, "menuitems", where, log)) {
         const QVariantMap item = mapValue(value, "an item", where, log);
@@ -135,7 +135,7 @@ void QVMenu::buildItem(const QVariantMap &item, bool showImage, bool showCombo)
         if (label.isEmpty()) {
             built.action = m_menu->addSeparator();
         } else {
-            built.action = m_menu->addAction(label);
+            built.action = m_menu->addAction(QVFloatingMenu::itemText(label));
             built.action->setEnabled(false);
             if (showImage)
                 built.action->setIcon(emptyIcon());
@@ -151,7 +151,7 @@ void QVMenu::buildItem(const QVariantMap &item, bool showImage, bool showCombo)
             built.action = m_menu->addAction(QStringLiteral("bad shortcut name"));
             break;
         }
-        QString title = shortcut->nameValue();
+        QString title = QVFloatingMenu::itemText(shortcut->nameValue());
         if (showCombo) {
             if (const auto keycode = shortcut->keycodeNumOfLauncher()) {
                 const QString keys = qova::KeyText::shared().keystrokeStringWithKeycode(*keycode);
@@ -164,7 +164,9 @@ void QVMenu::buildItem(const QVariantMap &item, bool showImage, bool showCombo)
             built.action->setIcon(iconOf(shortcut->imageValueWithSize(kItemImageSize)));
         std::weak_ptr<QVShortcut> weak = shortcut;
         QObject::connect(built.action, &QAction::triggered, built.action, [weak] {
-            if (auto target = weak.lock())
+            // A tray host may choose an item it shows from an older state: only an active
+            // shortcut runs.
+            if (auto target = weak.lock(); target && target->validateMenuItem())
                 target->runObject();
         });
         built.action->setProperty("qovaShortcutID", id);
@@ -179,7 +181,7 @@ void QVMenu::buildItem(const QVariantMap &item, bool showImage, bool showCombo)
             built.action = m_menu->addAction(QStringLiteral("bad name"));
             break;
         }
-        built.action = m_menu->addAction(action->nameValue());
+        built.action = m_menu->addAction(QVFloatingMenu::itemText(action->nameValue()));
         if (showImage)
             built.action->setIcon(iconOf(action->imageValueWithSize(kItemImageSize)));
         std::weak_ptr<QVAction> weak = action;
@@ -254,7 +256,7 @@ void QVMenu::linkToItemObjects()
         QVMenu *submenu = store.menuWithID(item.submenuID);
         if (!submenu)
             continue;
-        item.action->setText(submenu->name());
+        item.action->setText(QVFloatingMenu::itemText(submenu->name()));
         if (item.hasImage)
             item.action->setIcon(iconOf(submenu->imageValueWithSize(kItemImageSize)));
         QList<quint32> cycle;
@@ -355,7 +357,7 @@ void QVMenu::setUpStatusItem(QVStatusItem &item, bool setToolTip) const
     }
     if (count == 1 && single && !single->isSeparator()) {
         item.setImage(m_imageInBar ? single->icon().pixmap(kItemImageSize).toImage() : QImage());
-        const QString title = single->text().section(QLatin1Char('\t'), 0, 0);
+        const QString title = QVFloatingMenu::nameOfItem(single->text());
         item.setTitle(m_nameInBar ? title : QString());
         if (setToolTip && !m_nameInBar)
             item.setToolTip(title);

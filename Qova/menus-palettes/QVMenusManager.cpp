@@ -7,12 +7,6 @@
 #include "QVMenusLog.h"
 #include "QVStatusItemManager.h"
 
-#include "QVFloatingMenu.h"
-#include "QVUtility.h"
-
-#include <AtSpiFocusTracker.h>
-
-#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -37,6 +31,7 @@ class StatusItemsHooks : public QVStatusItemsHooks
 {
 public:
     void verifyItems() override { QVStatusItemManager::sharedManager().verifyItems(); }
+    void removeAllItems() override { QVStatusItemManager::sharedManager().removeAllItems(); }
 };
 
 } // namespace
@@ -55,28 +50,6 @@ void QVMenusManager::installInEngine()
     installed = true;
     QVEngineStores::install(std::make_shared<MenusStores>(QVEngineStores::currentShared()));
     QVEngineHooks::shared().statusItems = std::make_shared<StatusItemsHooks>();
-
-    // Floating menus open at the focused element of the front application when the desktop's
-    // accessibility bus tells where it is.
-    static std::unique_ptr<qova::AtSpiFocusTracker> tracker;
-    tracker = std::make_unique<qova::AtSpiFocusTracker>();
-    QVFloatingMenu::setFocusLocator([]() -> std::optional<QRect> {
-        if (!tracker || !tracker->isConnected())
-            return std::nullopt;
-        const std::optional<QRect> rect = tracker->focusedElementRect();
-        if (!rect)
-            return std::nullopt;
-        // A focus last reported by an application that is no longer in front is out of date.
-        const qint64 pid = tracker->focusedElementPid();
-        const auto front = QVUtility::sharedUtility()->frontWindow();
-        if (pid > 0 && front && !front->applicationName.isEmpty()) {
-            const QString owner
-                = QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
-            if (!owner.isEmpty() && owner != front->applicationName)
-                return std::nullopt;
-        }
-        return rect;
-    });
 }
 
 void QVMenusManager::setMenus(const QVariantList &array)

@@ -1,5 +1,6 @@
 #include "QVStatusItemManager.h"
 
+#include "QVFloatingMenu.h"
 #include "QVMainThread.h"
 #include "QVMenu.h"
 #include "QVMenusLog.h"
@@ -17,7 +18,8 @@
 namespace {
 
 // Where the desktop runs no StatusNotifierWatcher: Qt's own tray icon (the older embedding
-// protocol). It shows the image only; the title goes to the tooltip.
+// protocol), which shows as soon as such a tray runs, also one that starts later. It shows the
+// image only; the title goes to the tooltip. A click runs a single item or opens the menu.
 class TrayIconBackend : public QObject
 {
 public:
@@ -29,8 +31,12 @@ public:
         connect(&item, &QVStatusItem::changed, this, &TrayIconBackend::update);
         connect(&item, &QVStatusItem::menuChanged, this, &TrayIconBackend::update);
         connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger && m_item.singleAction())
+            if (reason != QSystemTrayIcon::Trigger)
+                return;
+            if (m_item.singleAction())
                 m_item.activate();
+            else
+                QVFloatingMenu::popUp(m_item.menu());
         });
         update();
         m_icon.show();
@@ -51,15 +57,21 @@ private:
 
 QObject *defaultBackend(QVStatusItem &item)
 {
-    if (QVStatusNotifierItem::isWatcherRunning())
+    if (QVStatusNotifierItem::isWatcherRunning()) {
+        qCInfo(lcQVStatusItems, "QVStatusItemManager: the item of menu %u goes to the tray host", item.menuID());
         return new QVStatusNotifierItem(item);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        qCInfo(lcQVStatusItems, "QVStatusItemManager: no StatusNotifierWatcher on the session bus; plain tray icon");
-        return new TrayIconBackend(item);
     }
-    qCWarning(lcQVStatusItems, "QVStatusItemManager: the desktop has no tray; the item of menu %u is not shown",
-        item.menuID());
-    return nullptr;
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        qCInfo(lcQVStatusItems,
+            "QVStatusItemManager: no StatusNotifierWatcher on the session bus; the item of menu %u "
+            "is a plain tray icon",
+            item.menuID());
+    else
+        qCInfo(lcQVStatusItems,
+            "QVStatusItemManager: the desktop has no tray now; the item of menu %u shows when one "
+            "starts",
+            item.menuID());
+    return new TrayIconBackend(item);
 }
 
 } // namespace
@@ -94,7 +106,6 @@ QVStatusItem *QVStatusItemManager::statusItemForID(quint32 menuID)
     auto *item = new QVStatusItem(menuID);
     QObject *backend = m_factory ? m_factory(*item) : defaultBackend(*item);
     m_items.append({menuID, item, backend});
-    qCInfo(lcQVStatusItems, "QVStatusItemManager: item for menu %u in the tray", menuID);
     return item;
 }
 
@@ -124,6 +135,14 @@ void QVStatusItemManager::verifyItems()
     }
 }
 
+void QVStatusItemManager::removeAllItems()
+{
+    if (!ensureMainThread(lcQVStatusItems(), "QVStatusItemManager removeAllItems", [this] { removeAllItems(); }))
+        return;
+    while (!m_items.isEmpty())
+        removeStatusItemForID(m_items.constLast().id);
+}
+
 QList<quint32> QVStatusItemManager::itemIDs() const
 {
     QList<quint32> ids;
@@ -137,8 +156,10 @@ void QVStatusItemManager::watchForTrayHost()
     if (m_hostWatcher || !QDBusConnection::sessionBus().isConnected())
         return;
     auto *watcher = new QDBusServiceWatcher(QString::fromLatin1(QVStatusNotifierItem::kWatcherService),
-        QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+        QDBusConnection::sessionBus(),
+        QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration);
     QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, watcher, [this] { watcherStarted(); });
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceUnregistered, watcher, [this] { watcherGone(); });
     m_hostWatcher = watcher;
 }
 
@@ -153,6 +174,20 @@ void QVStatusItemManager::watcherStarted()
         }
         delete entry.backend;
         entry.backend = new QVStatusNotifierItem(*entry.item);
+    }
+}
+
+void QVStatusItemManager::watcherGone()
+{
+    if (m_items.isEmpty())
+        return;
+    qCInfo(lcQVStatusItems, "QVStatusItemManager: the tray host quit; %d item(s) move to a plain tray",
+        int(m_items.size()));
+    for (Entry &entry : m_items) {
+        if (!qobject_cast<QVStatusNotifierItem *>(entry.backend))
+            continue;
+        delete entry.backend;
+        entry.backend = new TrayIconBackend(*entry.item);
     }
 }
 

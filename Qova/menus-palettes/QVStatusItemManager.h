@@ -24,6 +24,8 @@ public:
     void removeStatusItemForID(quint32 menuID);
     /// Drops the items of menus that are gone, not in the bar or not active.
     void verifyItems();
+    /// Takes every item out of the tray.
+    void removeAllItems();
     QList<quint32> itemIDs() const;
 
     /// Makes the object that shows an item; the default picks the tray standard of the desktop.
@@ -35,6 +37,8 @@ private:
     /// A tray host started (or restarted): every item registers with it, items shown as plain
     /// tray icons move to it.
     void watcherStarted();
+    /// The tray host went: the items move to a plain tray, shown when one runs or starts.
+    void watcherGone();
     void watchForTrayHost();
 
     struct Entry

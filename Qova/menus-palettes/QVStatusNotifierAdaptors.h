@@ -3,10 +3,22 @@
 #include "QVStatusNotifierItem.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QStringList>
 
-/// The org.kde.StatusNotifierItem interface of one status item.
+/// The object that carries the adaptors of one exported path: Qt's bus layer hands the context
+/// of a call made through an adaptor to the adaptor's parent.
+class QVBusCallHolder : public QObject, public QDBusContext
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+};
+
+/// The org.kde.StatusNotifierItem interface of one status item. Its methods obey only the
+/// engine's own Unix user (QVBusCaller).
 class QVSniAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -28,9 +40,10 @@ class QVSniAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(QString XAyatanaLabel READ label)
     Q_PROPERTY(QString XAyatanaLabelGuide READ label)
+    Q_PROPERTY(QString IconThemePath READ emptyName)
 
 public:
-    QVSniAdaptor(QObject *holder, QVStatusNotifierItem &owner);
+    QVSniAdaptor(QVBusCallHolder *holder, QVStatusNotifierItem &owner);
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const;
@@ -47,10 +60,10 @@ public:
     QString label() const { return m_owner.label(); }
 
 public Q_SLOTS:
-    void Activate(int x, int y) { m_owner.activate(x, y); }
-    void SecondaryActivate(int, int) { }
-    void ContextMenu(int x, int y) { m_owner.contextMenu(x, y); }
-    void Scroll(int, const QString &) { }
+    void Activate(int x, int y);
+    void SecondaryActivate(int x, int y);
+    void ContextMenu(int x, int y);
+    void Scroll(int delta, const QString &orientation);
 
 Q_SIGNALS:
     void NewTitle();
@@ -60,10 +73,14 @@ Q_SIGNALS:
     void XAyatanaNewLabel(const QString &label, const QString &guide);
 
 private:
+    const QDBusContext &call() const { return *m_holder; }
+
+    QVBusCallHolder *m_holder;
     QVStatusNotifierItem &m_owner;
 };
 
-/// The com.canonical.dbusmenu interface of one status item's menu.
+/// The com.canonical.dbusmenu interface of one status item's menu, every method that tray hosts
+/// call. Its methods obey only the engine's own Unix user (QVBusCaller).
 class QVDBusMenuAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -74,7 +91,7 @@ class QVDBusMenuAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
-    QVDBusMenuAdaptor(QObject *holder, QVStatusNotifierItem &owner);
+    QVDBusMenuAdaptor(QVBusCallHolder *holder, QVStatusNotifierItem &owner);
 
     uint version() const { return 3; }
     QString textDirection() const { return QStringLiteral("ltr"); }
@@ -83,10 +100,10 @@ public:
 
 public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames, QVDBusMenuLayoutItem &layout);
-    QVDBusMenuItemPropertiesList GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames);
+    QList<QVDBusMenuItemProperties> GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames);
     QDBusVariant GetProperty(int id, const QString &name);
     void Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp);
-    QList<int> EventGroup(const QVDBusMenuEventList &events);
+    QList<int> EventGroup(const QList<QVDBusMenuEvent> &events);
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors);
 
@@ -95,5 +112,8 @@ Q_SIGNALS:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
+    const QDBusContext &call() const { return *m_holder; }
+
+    QVBusCallHolder *m_holder;
     QVStatusNotifierItem &m_owner;
 };

@@ -1,5 +1,6 @@
 #include "QVStatusNotifierItem.h"
 
+#include "QVBusCaller.h"
 #include "QVMenusLog.h"
 #include "QVStatusItem.h"
 #include "QVStatusNotifierAdaptors.h"
@@ -136,8 +137,9 @@ void qvRegisterStatusNotifierTypes()
 
 // ---- Adaptors ----
 
-QVSniAdaptor::QVSniAdaptor(QObject *holder, QVStatusNotifierItem &owner)
+QVSniAdaptor::QVSniAdaptor(QVBusCallHolder *holder, QVStatusNotifierItem &owner)
     : QDBusAbstractAdaptor(holder)
+    , m_holder(holder)
     , m_owner(owner)
 {
 }
@@ -147,8 +149,31 @@ QString QVSniAdaptor::id() const
     return QStringLiteral("qova-menu-%1").arg(m_owner.item().menuID());
 }
 
-QVDBusMenuAdaptor::QVDBusMenuAdaptor(QObject *holder, QVStatusNotifierItem &owner)
+void QVSniAdaptor::Activate(int x, int y)
+{
+    if (QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem Activate"))
+        m_owner.activate(x, y);
+}
+
+void QVSniAdaptor::SecondaryActivate(int, int)
+{
+    (void)QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem SecondaryActivate");
+}
+
+void QVSniAdaptor::ContextMenu(int x, int y)
+{
+    if (QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem ContextMenu"))
+        m_owner.contextMenu(x, y);
+}
+
+void QVSniAdaptor::Scroll(int, const QString &)
+{
+    (void)QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem Scroll");
+}
+
+QVDBusMenuAdaptor::QVDBusMenuAdaptor(QVBusCallHolder *holder, QVStatusNotifierItem &owner)
     : QDBusAbstractAdaptor(holder)
+    , m_holder(holder)
     , m_owner(owner)
 {
 }
@@ -156,14 +181,18 @@ QVDBusMenuAdaptor::QVDBusMenuAdaptor(QObject *holder, QVStatusNotifierItem &owne
 uint QVDBusMenuAdaptor::GetLayout(
     int parentId, int recursionDepth, const QStringList &propertyNames, QVDBusMenuLayoutItem &layout)
 {
+    if (!QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem GetLayout"))
+        return 0;
     layout = m_owner.layout(parentId, recursionDepth, propertyNames);
     return m_owner.revision();
 }
 
-QVDBusMenuItemPropertiesList QVDBusMenuAdaptor::GetGroupProperties(
+QList<QVDBusMenuItemProperties> QVDBusMenuAdaptor::GetGroupProperties(
     const QList<int> &ids, const QStringList &propertyNames)
 {
     QVDBusMenuItemPropertiesList list;
+    if (!QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem GetGroupProperties"))
+        return list;
     for (int id : ids)
         list.append({id, m_owner.properties(id, propertyNames)});
     return list;
@@ -171,34 +200,48 @@ QVDBusMenuItemPropertiesList QVDBusMenuAdaptor::GetGroupProperties(
 
 QDBusVariant QVDBusMenuAdaptor::GetProperty(int id, const QString &name)
 {
-    return QDBusVariant(m_owner.properties(id, {name}).value(name));
+    if (!QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem GetProperty"))
+        return QDBusVariant(QString());
+    return QDBusVariant(m_owner.properties(id, {name}).value(name, QString()));
 }
 
 void QVDBusMenuAdaptor::Event(int id, const QString &eventId, const QDBusVariant &, uint)
 {
-    m_owner.event(id, eventId);
+    if (QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem Event"))
+        m_owner.event(id, eventId);
 }
 
-QList<int> QVDBusMenuAdaptor::EventGroup(const QVDBusMenuEventList &events)
+QList<int> QVDBusMenuAdaptor::EventGroup(const QList<QVDBusMenuEvent> &events)
 {
-    for (const QVDBusMenuEvent &event : events)
-        m_owner.event(event.id, event.eventId);
-    return {};
+    QList<int> unknown;
+    if (!QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem EventGroup"))
+        return unknown;
+    for (const QVDBusMenuEvent &event : events) {
+        if (!m_owner.event(event.id, event.eventId))
+            unknown.append(event.id);
+    }
+    return unknown;
 }
 
 bool QVDBusMenuAdaptor::AboutToShow(int id)
 {
+    if (!QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem AboutToShow"))
+        return false;
     return m_owner.aboutToShow(id);
 }
 
 QList<int> QVDBusMenuAdaptor::AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
 {
     QList<int> updates;
+    idErrors.clear();
+    if (!QVBusCaller::isOwnUser(call(), "QVStatusNotifierItem AboutToShowGroup"))
+        return updates;
     for (int id : ids) {
-        if (m_owner.aboutToShow(id))
+        if (!m_owner.hasEntry(id))
+            idErrors.append(id);
+        else if (m_owner.aboutToShow(id))
             updates.append(id);
     }
-    idErrors.clear();
     return updates;
 }
 
@@ -252,9 +295,9 @@ QVStatusNotifierItem::QVStatusNotifierItem(QVStatusItem &item)
         qCWarning(lcQVStatusItems, "QVStatusNotifierItem: no session bus: %s", qPrintable(m_bus.lastError().message()));
         return;
     }
-    auto *itemObject = new QObject(this);
+    auto *itemObject = new QVBusCallHolder(this);
     auto *sni = new QVSniAdaptor(itemObject, *this);
-    auto *menuObject = new QObject(this);
+    auto *menuObject = new QVBusCallHolder(this);
     auto *menu = new QVDBusMenuAdaptor(menuObject, *this);
     connect(this, &QVStatusNotifierItem::NewTitle, sni, &QVSniAdaptor::NewTitle);
     connect(this, &QVStatusNotifierItem::NewIcon, sni, &QVSniAdaptor::NewIcon);
@@ -387,8 +430,10 @@ QMenu *QVStatusNotifierItem::menuForID(int id) const
 
 int QVStatusNotifierItem::idFor(QAction *action)
 {
+    // An entry keeps its ID while it lives; a new action at the address of a deleted one (a
+    // submenu filled again as it opens) is a new entry.
     auto found = m_ids.constFind(action);
-    if (found != m_ids.constEnd())
+    if (found != m_ids.constEnd() && m_actions.value(*found) == action)
         return *found;
     const int id = m_nextID++;
     m_ids.insert(action, id);
@@ -430,6 +475,8 @@ QVDBusMenuLayoutItem QVStatusNotifierItem::layout(int parentId, int depth, const
         node.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     }
     if (menu && depth != 0) {
+        // What the menu shows as it opens: items of inactive shortcuts disabled, submenus filled.
+        Q_EMIT menu->aboutToShow();
         for (QAction *action : menu->actions()) {
             if (!action->isVisible())
                 continue;
@@ -464,13 +511,13 @@ QVariantMap QVStatusNotifierItem::properties(int id, const QStringList &names)
     return chosen;
 }
 
-void QVStatusNotifierItem::event(int id, const QString &eventId)
+bool QVStatusNotifierItem::event(int id, const QString &eventId)
 {
-    if (eventId != QLatin1String("clicked"))
-        return;
     QPointer<QAction> action = m_actions.value(id);
     if (!action)
-        return;
+        return hasEntry(id);
+    if (eventId != QLatin1String("clicked"))
+        return true;
     // After the bus call is answered, on the main thread, as a click in the menu would.
     QMetaObject::invokeMethod(
         this,
@@ -479,6 +526,7 @@ void QVStatusNotifierItem::event(int id, const QString &eventId)
                 action->trigger();
         },
         Qt::QueuedConnection);
+    return true;
 }
 
 bool QVStatusNotifierItem::aboutToShow(int id)

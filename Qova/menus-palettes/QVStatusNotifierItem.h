@@ -109,8 +109,11 @@ public:
     uint revision() const { return m_revision; }
     QVDBusMenuLayoutItem layout(int parentId, int depth, const QStringList &names);
     QVariantMap properties(int id, const QStringList &names);
-    void event(int id, const QString &eventId);
+    /// Handles an event of the entry; false when no entry has the ID.
+    bool event(int id, const QString &eventId);
     bool aboutToShow(int id);
+    /// Whether the ID names the root or an entry handed out in a layout.
+    bool hasEntry(int id) const { return id == 0 || m_actions.contains(id); }
 
     /// Registers with the watcher (again, when a new watcher starts).
     void registerWithWatcher();

@@ -6,12 +6,56 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace qova {
 
 namespace {
 
 // One calendar file is read whole; anything larger is not a calendar of a person.
 constexpr qint64 kMaxCalendarBytes = 64 * 1024 * 1024;
+
+constexpr qint64 kMaxNameFileBytes = 64 * 1024;
+
+// The nearest folder at or above path that exists, to see path appear; empty when none does.
+QString nearestExistingFolder(const QString &path)
+{
+    QString folder = QDir::cleanPath(path);
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return {};
+        folder = parent;
+    }
+    return folder;
+}
+
+QByteArray readSmall(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(kMaxNameFileBytes);
+}
+
+// An Evolution source's display name when the source is a calendar or a task list, else nothing.
+std::optional<QString> evolutionCalendarName(const QByteArray &source)
+{
+    QString section, name;
+    bool calendar = false;
+    for (const QByteArray &rawLine : source.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2);
+            calendar |= section == QLatin1String("Calendar") || section == QLatin1String("Task List");
+        } else if (section == QLatin1String("Data Source") && line.startsWith(QLatin1String("DisplayName="))) {
+            name = line.mid(12);
+        }
+    }
+    if (!calendar)
+        return std::nullopt;
+    return name;
+}
 
 bool isItemFile(const QFileInfo &info)
 {
@@ -21,11 +65,17 @@ bool isItemFile(const QFileInfo &info)
 
 } // namespace
 
-CalendarWatcher::CalendarWatcher(QString evolutionDir, QStringList vdirRoots, QObject *parent)
+CalendarWatcher::CalendarWatcher(QString evolutionDir, QStringList vdirRoots, QString evolutionSources, QObject *parent)
     : QObject(parent)
     , m_evolutionDir(std::move(evolutionDir))
     , m_vdirRoots(std::move(vdirRoots))
+    , m_evolutionSources(std::move(evolutionSources))
 {
+    for (const QString &root : std::as_const(m_vdirRoots)) {
+        if (!root.isEmpty() && !QFileInfo(root).isDir())
+            qCWarning(lcCalendar, "CalendarWatcher: the vdir folder %s does not exist; it is picked up once it does",
+                qPrintable(root));
+    }
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMsec);
     connect(&m_settle, &QTimer::timeout, this, &CalendarWatcher::rescan);
@@ -90,16 +140,26 @@ CalendarWatcher::Snapshot CalendarWatcher::scan(
             snapshot.files.insert(path, state);
         }
     };
+    // Watches the nearest folder that exists, to see folder appear; whether folder exists.
+    auto watchFolder = [&](const QString &folder) {
+        const QString nearest = nearestExistingFolder(folder);
+        if (!nearest.isEmpty())
+            watchDirs->append(nearest);
+        return nearest == QDir::cleanPath(folder);
+    };
+    if (!m_evolutionSources.isEmpty() && watchFolder(m_evolutionSources)) {
+        const QFileInfoList sources = QDir(m_evolutionSources).entryInfoList({QStringLiteral("*.source")}, QDir::Files);
+        for (const QFileInfo &source : sources) {
+            if (const auto name = evolutionCalendarName(readSmall(source.absoluteFilePath()))) {
+                snapshot.names.insert(source.absoluteFilePath(), *name);
+                watchFiles->append(source.absoluteFilePath());
+            }
+        }
+    }
     for (const QString &root : roots()) {
         QFileInfo rootInfo(root);
-        if (!rootInfo.isDir()) {
-            // Watch the nearest folder that exists, to see the root appear.
-            QDir up(root);
-            while (!up.exists() && up.cdUp()) { }
-            if (up.exists())
-                watchDirs->append(up.absolutePath());
+        if (!watchFolder(root))
             continue;
-        }
         watchDirs->append(rootInfo.absoluteFilePath());
         readItems(rootInfo.absoluteFilePath());
         const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -108,6 +168,11 @@ CalendarWatcher::Snapshot CalendarWatcher::scan(
                 continue;
             snapshot.calendars.insert(folder.absoluteFilePath());
             watchDirs->append(folder.absoluteFilePath());
+            const QString nameFile = folder.absoluteFilePath() + QStringLiteral("/displayname");
+            if (QFileInfo(nameFile).isFile()) {
+                snapshot.names.insert(folder.absoluteFilePath(), QString::fromUtf8(readSmall(nameFile)).trimmed());
+                watchFiles->append(nameFile);
+            }
             readItems(folder.absoluteFilePath());
         }
     }
@@ -143,7 +208,7 @@ void CalendarWatcher::rescan()
     QStringList dirs, files;
     const Snapshot now = scan(m_snapshot, &dirs, &files);
     watch(dirs, files);
-    const bool calendars = now.calendars != m_snapshot.calendars;
+    const bool calendars = now.calendars != m_snapshot.calendars || now.names != m_snapshot.names;
     bool events = false, tasks = false;
     for (auto it = now.files.cbegin(); it != now.files.cend(); ++it) {
         const CalendarItemDigest old = m_snapshot.files.value(it.key()).digest;

@@ -16,8 +16,12 @@ namespace qova {
 /// calendars. Calendars are the folders of Evolution's data ("<data>/evolution/calendar/<id>"
 /// and ".../tasks/<id>", each with its .ics file) and the collections of vdir roots (each
 /// subfolder holding one .ics file per item, as CalDAV sync tools keep them; items right in
-/// the root count too). Changes are found with inotify (through Qt's file watcher) and settled
-/// for a moment before they are compared, so a file written in several steps is one change.
+/// the root count too). A calendar's name is part of the set of calendars: Evolution keeps it in
+/// its sources folder ("<config>/evolution/sources/<id>.source", DisplayName), a vdir
+/// collection in its "displayname" file. Folders that do not exist yet are watched through the
+/// nearest folder above them that does, and picked up when they appear. Changes are found with
+/// inotify (through Qt's file watcher) and settled for a moment before they are compared, so a
+/// file written in several steps is one change.
 class CalendarWatcher : public QObject
 {
     Q_OBJECT
@@ -26,8 +30,11 @@ public:
     static constexpr int kSettleMsec = 150;
 
     /// evolutionDir: the Evolution data folder (normally $XDG_DATA_HOME/evolution); vdirRoots:
-    /// folders whose subfolders are calendars. Folders that do not exist yet are watched for.
-    CalendarWatcher(QString evolutionDir, QStringList vdirRoots, QObject *parent = nullptr);
+    /// folders whose subfolders are calendars; evolutionSources: Evolution's sources folder
+    /// (normally $XDG_CONFIG_HOME/evolution/sources), none when empty. Folders that do not exist
+    /// yet are watched for; a vdir root that does not exist is logged.
+    CalendarWatcher(
+        QString evolutionDir, QStringList vdirRoots, QString evolutionSources = {}, QObject *parent = nullptr);
 
     /// The calendar folders now.
     QStringList calendars() const;
@@ -47,6 +54,8 @@ private:
     struct Snapshot
     {
         QSet<QString> calendars;
+        // The calendars' names by their folder or Evolution source.
+        QHash<QString, QString> names;
         QHash<QString, FileState> files;
     };
     QStringList roots() const;
@@ -56,6 +65,7 @@ private:
 
     QString m_evolutionDir;
     QStringList m_vdirRoots;
+    QString m_evolutionSources;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
     Snapshot m_snapshot;

@@ -447,7 +447,8 @@ plist_t newUnsignedNode(quint64 v)
     return node;
 }
 
-PlistPtr toNode(const QVariant &value, PropertyList::Format format, int depth, QString *error)
+// The binary form; XML is written by our own writer.
+PlistPtr toNode(const QVariant &value, int depth, QString *error)
 {
     if (depth > PropertyList::kMaxDepth) {
         setError(error, QStringLiteral("nesting deeper than %1 levels").arg(PropertyList::kMaxDepth));
@@ -491,20 +492,14 @@ PlistPtr toNode(const QVariant &value, PropertyList::Format format, int depth, Q
         return PlistPtr(plist_new_data(bytes.constData(), uint64_t(bytes.size())));
     }
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (!dt.isValid()) {
-            setError(error, QStringLiteral("invalid date"));
+        qint64 sec = 0;
+        qint64 ms = 0;
+        QString problem;
+        if (!plistdetail::splitDate(value.toDateTime(), &sec, &ms, &problem)) {
+            setError(error, problem);
             return {};
         }
-        const qint64 ms = dt.toMSecsSinceEpoch() - kPlistEpochOffset * 1000;
-        const qint64 sec = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); // floor
-        // The XML writer truncates seconds + fraction towards zero, which before 2001 would
-        // round up to the next second; XML keeps whole seconds anyway, so it gets the floor.
-        const qint64 usec = format == PropertyList::Format::Xml ? 0 : (ms - sec * 1000) * 1000;
-        if (sec < std::numeric_limits<qint32>::min() || sec > std::numeric_limits<qint32>::max()) {
-            setError(error, QStringLiteral("date out of range: %1").arg(dt.toString(Qt::ISODate)));
-            return {};
-        }
+        const qint64 usec = ms * 1000;
         return PlistPtr(plist_new_date(int32_t(sec), int32_t(usec)));
     }
     case QMetaType::QStringList:
@@ -512,7 +507,7 @@ PlistPtr toNode(const QVariant &value, PropertyList::Format format, int depth, Q
         PlistPtr array(plist_new_array());
         const QVariantList list = value.toList();
         for (const QVariant &item : list) {
-            PlistPtr child = toNode(item, format, depth + 1, error);
+            PlistPtr child = toNode(item, depth + 1, error);
             if (!child)
                 return {};
             plist_array_append_item(array.get(), child.release());
@@ -529,7 +524,7 @@ PlistPtr toNode(const QVariant &value, PropertyList::Format format, int depth, Q
                 setError(error, QStringLiteral("a dictionary key holds a NUL character"));
                 return {};
             }
-            PlistPtr child = toNode(it.value(), format, depth + 1, error);
+            PlistPtr child = toNode(it.value(), depth + 1, error);
             if (!child)
                 return {};
             plist_dict_set_item(dict.get(), key.constData(), child.release());
@@ -777,24 +772,20 @@ QVariantMap PropertyList::readDictionaryFile(const QString &path, bool *ok, QStr
 QByteArray PropertyList::toData(const QVariant &value, Format format, QString *error)
 {
     try {
-        PlistPtr root = toNode(value, format, 1, error);
+        if (format == Format::Xml)
+            return plistdetail::writeXml(value, error);
+        PlistPtr root = toNode(value, 1, error);
         if (!root)
             return {};
         char *raw = nullptr;
         uint32_t length = 0;
-        if (format == Format::Binary)
-            plist_to_bin(root.get(), &raw, &length);
-        else
-            plist_to_xml(root.get(), &raw, &length);
+        plist_to_bin(root.get(), &raw, &length);
         if (!raw) {
             setError(error, QStringLiteral("cannot serialise the value"));
             return {};
         }
         QByteArray bytes(raw, qsizetype(length));
-        if (format == Format::Binary)
-            plist_to_bin_free(raw);
-        else
-            plist_to_xml_free(raw);
+        plist_to_bin_free(raw);
         return bytes;
     } catch (const std::exception &e) {
         setError(error, QStringLiteral("cannot serialise: %1").arg(QString::fromLocal8Bit(e.what())));

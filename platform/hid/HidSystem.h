@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace qova::hid {
 
@@ -19,6 +20,11 @@ struct HidDeviceInfo
     QByteArray reportDescriptor;
     /// What openReports() opens (the device node), for log lines.
     QString node;
+    /// Where the physical device sits (its bus path and serial number): the nodes of one device's
+    /// interfaces share it. Empty when the system does not say.
+    QString location;
+    /// The node's interface of the physical device, -1 when not known.
+    int interfaceNumber = -1;
 };
 
 /// The input reports of one opened device, delivered on the thread that opened it.
@@ -45,6 +51,9 @@ public:
     virtual ~HidSystem();
     /// The devices connected now, in a stable order.
     virtual QList<HidDeviceInfo> devices() = 0;
+    /// The device that holds node now, read again from the system (nothing when the node is gone).
+    /// A node number is handed to the next device plugged in once its device went away.
+    virtual std::optional<HidDeviceInfo> deviceAtNode(const QString &node);
     /// Opens the device's reports; null (error says why) when it cannot be opened, for
     /// instance for lack of permission on the device node.
     virtual std::unique_ptr<HidReportStream> openReports(const HidDeviceInfo &device, QString *error) = 0;

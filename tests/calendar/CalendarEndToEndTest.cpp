@@ -64,4 +64,24 @@ TEST_F(CalendarEndToEnd, EventsTasksAndCalendarsRunTheFirstMatchingLauncher)
     EXPECT_EQ(m_engine->exitCode(), 0);
 }
 
+TEST_F(CalendarEndToEnd, EvolutionMadeAfterStartFiresItsLaunchers)
+{
+    EngineObjects objects;
+    const QList<std::tuple<quint32, int, QString>> triggers = {{1, 2, "events"}, {2, 0, "calendars"}};
+    for (const auto &[id, event, mark] : triggers) {
+        objects.launcher(6, {{"launchercalendartype", event}}, id);
+        objects.shortcut(mark, {command(mark)}, {{id, true}}, {0}, id, 10.0);
+    }
+    writeObjects(objects);
+    // No data folder at all yet.
+    const QString data = m_temp.path("later/data");
+    startEngine({{"XDG_DATA_HOME", data}});
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_TRUE(QDir().mkpath(data + "/evolution/calendar/personal"));
+    ASSERT_TRUE(waitForMarks({"calendars"})) << qPrintable(marks().join(','));
+    ASSERT_TRUE(writeItem(data + "/evolution/calendar/personal/calendar.ics", vcalendar(vevent("e1", "Dentist"))));
+    ASSERT_TRUE(waitForMarks({"calendars", "events"})) << qPrintable(marks().join(','));
+}
+
 } // namespace

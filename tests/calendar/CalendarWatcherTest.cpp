@@ -1,5 +1,6 @@
 // The calendar watcher on temporary folders: which changes are events, tasks or calendars.
 #include "CalendarFixtures.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <CalendarItems.h>
@@ -78,6 +79,57 @@ TEST_F(CalendarChanges, DamagedItemIsLoggedAndChangesNothing)
     // And the watcher still works.
     ASSERT_TRUE(writeItem(m_temp.path("vdir/work/ok.ics"), vcalendar(vevent("e3", "Lunch"))));
     expectOnly(*m_events, 1);
+}
+
+// A user who opens the calendar for the first time after logging in: nothing of Evolution's
+// folders exists at start (not even their parents), nor the vdir folder set up for a sync tool.
+TEST(CalendarLater, FoldersMadeAfterStartAndRenamedCalendarsAreFollowed)
+{
+    TempDir temp;
+    const QString evolution = temp.path("late/data/evolution");
+    const QString sources = temp.path("late/config/evolution/sources");
+    const QString vdir = temp.path("late/vdir");
+    LogCapture log;
+    CalendarWatcher watcher(evolution, {vdir}, sources);
+    EXPECT_TRUE(log.contains("vdir folder " + vdir + " does not exist")) << qPrintable(log.lines().join('\n'));
+    EXPECT_TRUE(watcher.calendars().isEmpty());
+    QSignalSpy calendars(&watcher, &CalendarWatcher::calendarsChanged);
+    QSignalSpy events(&watcher, &CalendarWatcher::eventsChanged);
+    const auto waitFor = [](QSignalSpy &spy, int count) {
+        return QTest::qWaitFor([&] { return spy.size() >= count; }, 10000);
+    };
+    const auto writeSource = [&](const QString &name) {
+        return writeItem(sources + "/personal.source",
+            QStringLiteral("[Data Source]\nDisplayName=%1\nEnabled=true\n\n[Calendar]\nBackendName=local\n")
+                .arg(name)
+                .toUtf8());
+    };
+
+    ASSERT_TRUE(writeItem(evolution + "/calendar/personal/calendar.ics", vcalendar(vevent("e1", "Dentist"))));
+    ASSERT_TRUE(writeSource("Personal"));
+    ASSERT_TRUE(waitFor(calendars, 1));
+    ASSERT_TRUE(waitFor(events, 1));
+    EXPECT_EQ(watcher.calendars(), QStringList {evolution + "/calendar/personal"});
+    // A new event in the calendar made after start.
+    ASSERT_TRUE(writeItem(
+        evolution + "/calendar/personal/calendar.ics", vcalendar(vevent("e1", "Dentist") + vevent("e2", "Lunch"))));
+    ASSERT_TRUE(waitFor(events, 2));
+
+    // Renamed in Evolution: its source's display name changes.
+    const int before = int(calendars.size());
+    ASSERT_TRUE(writeSource("Private"));
+    ASSERT_TRUE(waitFor(calendars, before + 1));
+
+    // The vdir folder appears with a collection; the collection is renamed.
+    ASSERT_TRUE(writeItem(vdir + "/work/displayname", "Work"));
+    ASSERT_TRUE(writeItem(vdir + "/work/meeting.ics", vcalendar(vevent("e3", "Meeting"))));
+    ASSERT_TRUE(waitFor(events, 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.calendars().size() == 2; }, 10000));
+    const int beforeRename = int(calendars.size());
+    ASSERT_TRUE(writeItem(vdir + "/work/displayname", "Office"));
+    ASSERT_TRUE(waitFor(calendars, beforeRename + 1));
+    QTest::qWait(CalendarWatcher::kSettleMsec * 3);
+    EXPECT_EQ(events.size(), 3) << "a name is not an event";
 }
 
 TEST(CalendarItems, DigestsByKind)

@@ -4,9 +4,11 @@
 #include "QVAction.h"
 #include "QVEActionsManager.h"
 #include "QVEFiles.h"
+#include "QVEHooks.h"
 #include "QVELaunchersManager.h"
 #include "QVEShortcutsManager.h"
 #include "QVEStrings.h"
+#include "QVHostServices.h"
 #include "QVLauncher.h"
 #include "QVShortcut.h"
 #include "support/TempDir.h"
@@ -24,6 +26,32 @@ using namespace qova;
 using namespace qova::test;
 
 namespace {
+
+// The engine this test started is the one the editor finds running.
+class EngineRunningHost : public QVHostServices
+{
+public:
+    bool isProcessLaunchedWithPathName(const QString &name) override { return name == QLatin1String("Qova"); }
+    int runAlertPanel(
+        const QString &title, const QString &message, const QString &, const QString &, const QString &) override
+    {
+        alerts << title + " | " + message;
+        return AlertFirstButton;
+    }
+    QStringList alerts;
+};
+
+// An open shortcut window holding other action references than the stored shortcut.
+class OpenShortcutWindow : public QVEShortcutEditor
+{
+public:
+    void displayWithShortcut(const std::shared_ptr<QVShortcut> &) override { }
+    void abortEditing() override { }
+    void makeFront() override { }
+    QVariantMap editedRunParametersDict() const override { return {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}}; }
+    QVariantList editedActionsDictArray() const override { return references; }
+    QVariantList references;
+};
 
 class EditorFilesInEngine : public EngineEndToEnd
 {
@@ -78,4 +106,39 @@ TEST_F(EditorFilesInEngine, HotKeyMadeInTheEditorFiresInTheEngine)
     keyboard.settleFirstKey();
     keyboard.combo(XK_j);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().contains("editor"); }, 10000)) << qPrintable(m_engine->output());
+}
+
+// The Test button of an open shortcut window: the engine runs what the window holds now, not
+// the stored shortcut, with the actions the window names.
+TEST_F(EditorFilesInEngine, ShortcutTestedFromItsWindowRunsTheWindowsActions)
+{
+    ASSERT_TRUE(QVEFiles::shared().readPrefs().unreadable.isEmpty());
+    auto &actions = QVEActionsManager::sharedManager();
+    QVariantList marking;
+    for (const char *mark : {"stored", "edited"})
+        marking << QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", mark},
+            {"actiondata", EngineObjects::command(EngineObjects::markCommand(mark, m_marks)).value("actiondata")}};
+    actions.addActions(marking, true, true);
+    const quint32 stored = QVAction::currentActionID() - 2;
+    const quint32 edited = QVAction::currentActionID() - 1;
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    shortcuts.addShortcuts(
+        {QVShortcut::newDataWithActionsDict({actions.actionWithID(stored)->dictValue()})}, false, true);
+    const auto shortcut = shortcuts.objectWithID(QVShortcut::currentShortcutID() - 1);
+    ASSERT_TRUE(shortcut);
+    ASSERT_TRUE(QVEFiles::shared().writePrefs().ok());
+    startEngine();
+
+    const auto host = std::make_shared<EngineRunningHost>();
+    QVHostServices::install(host);
+    auto window = std::make_shared<OpenShortcutWindow>();
+    window->references = {QVShortcut::newActionRefDictWithActionDict(actions.actionWithID(edited)->dictValue())};
+    shortcut->editInEditor(window);
+    shortcuts.runShortcutsID({shortcut->IDValue()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().contains("edited"); }, 20000)) << qPrintable(m_engine->output());
+    QTest::qWait(300);
+    EXPECT_EQ(marks(), QStringList {"edited"});
+    EXPECT_TRUE(host->alerts.isEmpty()) << qPrintable(host->alerts.join('\n'));
+    shortcut->releaseEditor();
+    QVHostServices::install(nullptr);
 }

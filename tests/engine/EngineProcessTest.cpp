@@ -168,6 +168,29 @@ TEST_F(EngineProcess, FirstRunThenASecondCopyLeavesTheFirstUntouched)
     EXPECT_EQ(snapshotFiles(config()), before);
 }
 
+// Started where no session bus is named: one line says so, the engine runs on, and the D-Bus
+// library does not start a bus daemon for it (its autolaunch leaves the address under $HOME).
+TEST_F(EngineProcess, WithoutASessionBusItSaysSoOnceAndRunsWithoutStartingOne)
+{
+    QProcessEnvironment env = environment(QStringLiteral("0"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(QDir().mkpath(m_temp.path(QStringLiteral("runtime"))));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_temp.path(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("HOME"), m_temp.path(QStringLiteral("home")));
+    ChildProcess engine(m_bundle + QStringLiteral("/Contents/MacOS/Qova"), QStringList(), env);
+    ASSERT_TRUE(engine.waitForOutput(QStringLiteral("QVAppl finishLaunching done"))) << qPrintable(engine.output());
+    QTest::qWait(500);
+    EXPECT_TRUE(engine.isRunning()) << qPrintable(engine.output());
+    const QStringList lines = engine.output().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.filter(QStringLiteral("no session bus")).size(), 1) << qPrintable(engine.output());
+    EXPECT_TRUE(
+        QDir(m_temp.path(QStringLiteral("home/.dbus/session-bus"))).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << "a session bus was started for the engine";
+    engine.process().terminate();
+    ASSERT_TRUE(engine.waitForExit());
+    EXPECT_EQ(engine.exitCode(), 0);
+}
+
 TEST_F(EngineProcess, ObeysEditorCommandsOfItsOwnUserOnly)
 {
     // A report from an earlier run, so that cleaning it shows in the file.

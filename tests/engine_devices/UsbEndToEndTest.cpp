@@ -4,6 +4,8 @@
 #include "../engine/EngineEndToEnd.h"
 #include "../hid/HidFixtures.h"
 
+#include <DistributedNotificationCenter.h>
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,22 +42,26 @@ protected:
         }
     }
 
-    void addDevice(int n, int vendor, int product, const QString &name, const char *fixture)
+    void addDevice(
+        int n, int vendor, int product, const QString &name, const char *fixture, const QString &physical = {})
     {
-        const QString dir = QStringLiteral("sys/class/hidraw/hidraw%1/device").arg(n);
-        m_temp.writeFile(dir + "/uevent",
-            QStringLiteral("HID_ID=0003:%1:%2\nHID_NAME=%3\n")
-                .arg(vendor, 8, 16, QLatin1Char('0'))
-                .arg(product, 8, 16, QLatin1Char('0'))
-                .arg(name)
-                .toUtf8());
-        m_temp.writeFile(dir + "/report_descriptor", descriptorFixture(QLatin1String(fixture)));
+        ASSERT_TRUE(writeFakeHidNode(
+            m_temp.path("sys"), n, vendor, product, name, descriptorFixture(QLatin1String(fixture)), physical));
         QDir().mkpath(m_temp.path("dev"));
         const QByteArray node = QFile::encodeName(m_temp.path(QStringLiteral("dev/hidraw%1").arg(n)));
         ASSERT_EQ(::mkfifo(node.constData(), 0600), 0);
         // Held open for writing all along: the device is there until the test unplugs it.
-        m_writers.append(::open(node.constData(), O_RDWR | O_CLOEXEC));
-        ASSERT_GE(m_writers.last(), 0);
+        while (m_writers.size() <= n)
+            m_writers.append(-1);
+        m_writers[n] = ::open(node.constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(m_writers[n], 0);
+    }
+    // The device leaves: its node closes and goes from the tree, as the kernel does.
+    void removeDevice(int n)
+    {
+        unplug(n);
+        ASSERT_TRUE(removeFakeHidNode(m_temp.path("sys"), n));
+        ASSERT_EQ(::unlink(QFile::encodeName(m_temp.path(QStringLiteral("dev/hidraw%1").arg(n))).constData()), 0);
     }
     void send(int n, const QByteArray &report)
     {
@@ -63,7 +69,8 @@ protected:
     }
     void unplug(int n)
     {
-        ::close(m_writers.at(n));
+        if (m_writers.at(n) >= 0)
+            ::close(m_writers.at(n));
         m_writers[n] = -1;
     }
 
@@ -188,6 +195,99 @@ TEST_F(UsbEndToEnd, ButtonsWheelModifiersKeyBankAndMissingDevices)
     m_engine->process().terminate();
     ASSERT_TRUE(m_engine->waitForExit(15000));
     EXPECT_EQ(m_engine->exitCode(), 0);
+}
+
+// A device that went away is not reopened through the node the next device was given, and a
+// device with several nodes fires the launchers of every node's buttons.
+TEST_F(UsbEndToEnd, UnpluggedDeviceStaysMissingAndEveryNodeOfADeviceFires)
+{
+    // The three interfaces of one device: a mouse, a keyboard, a mouse, their nodes out of
+    // interface order. The device's cookies: 1-6 the first mouse, 7-115 the keyboard (its A key
+    // 18), 116-121 the second mouse (its middle button 117).
+    constexpr int kComboVendor = 0x1b1c, kComboProduct = 0x1b2e;
+    const QString port = QStringLiteral("usb-0000:00:14.0-3/input%1");
+    addDevice(5, kComboVendor, kComboProduct, "Test Combo", "wheel-mouse", port.arg(2));
+    addDevice(3, kComboVendor, kComboProduct, "Test Combo", "wheel-mouse", port.arg(0));
+    addDevice(4, kComboVendor, kComboProduct, "Test Combo", "boot-keyboard", port.arg(1));
+    ASSERT_FALSE(HasFatalFailure());
+
+    EngineObjects objects;
+    const QVariantMap onPress {{"launcherusbbuttonrelease", false}, {"launcherusbbuttonrepeat", false}};
+    trigger(objects, 1, "mouse", kMouseVendor, kMouseProduct, 1, 0, onPress, 0, "Test Wheel Mouse");
+    trigger(objects, 2, "node0", kComboVendor, kComboProduct, 1, 0, onPress, 0, "Test Combo");
+    trigger(objects, 3, "node1", kComboVendor, kComboProduct, 18, 0, onPress, 0, "Test Combo");
+    trigger(objects, 4, "node2", kComboVendor, kComboProduct, 117, 0, onPress, 0, "Test Combo");
+    writeObjects(objects);
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+
+    send(3, mouse(0b001));
+    ASSERT_TRUE(waitForMarks({"node0"})) << qPrintable(marks().join(','));
+    send(4, bytes({0, 0, 0x04, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(waitForMarks({"node0", "node1"})) << qPrintable(marks().join(','));
+    send(5, mouse(0b010));
+    ASSERT_TRUE(waitForMarks({"node0", "node1", "node2"})) << qPrintable(marks().join(','));
+    send(1, mouse(0b001));
+    ASSERT_TRUE(waitForMarks({"node0", "node1", "node2", "mouse"})) << qPrintable(marks().join(','));
+
+    // The mouse is unplugged and a keyboard is given its node; the objects are read again.
+    removeDevice(1);
+    ASSERT_TRUE(m_engine->waitForOutput("is gone", 10000));
+    addDevice(1, 0x04d9, 0x1604, "Another Keyboard", "boot-keyboard");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(DistributedNotificationCenter::defaultCenter().post(
+        "QVEditorNotification", QVariantMap {{"action", "updateobjects"}}));
+    ASSERT_TRUE(m_engine->waitForOutput("updateobjects: objects reloaded"));
+    EXPECT_TRUE(m_engine->waitForOutput("missing USB device Test Wheel Mouse", 10000))
+        << qPrintable(m_engine->output());
+
+    // Left Control and A on that keyboard: read as the old mouse's report, its first button.
+    send(1, bytes({0x01, 0, 0x04, 0, 0, 0, 0, 0}));
+    send(1, bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+    // The combo device, queued again, still fires from every node.
+    send(4, bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+    send(4, bytes({0, 0, 0x04, 0, 0, 0, 0, 0}));
+    send(5, mouse(0));
+    send(5, mouse(0b010));
+    ASSERT_TRUE(waitForMarks({"node0", "node1", "node2", "mouse", "node1", "node2"})) << qPrintable(marks().join(','));
+    QTest::qWait(1000);
+    EXPECT_EQ(count("mouse"), 1) << "another device's reports fired the old device's launcher";
+}
+
+// The USB keyboard's modifiers follow its own reports only: a mouse action, which lets the X
+// modifiers go for its steps and gives them back after, leaves them as the keyboard holds them.
+TEST_F(UsbEndToEnd, AMouseActionLeavesTheUsbKeyboardsModifiersAlone)
+{
+    EngineObjects objects;
+    const QVariantMap onPress {{"launcherusbbuttonrelease", false}, {"launcherusbbuttonrepeat", false}};
+    trigger(objects, 1, "press", kMouseVendor, kMouseProduct, 1, 0, onPress);
+    trigger(objects, 2, "ctrl-press", kMouseVendor, kMouseProduct, 1, 0, onPress, kControl);
+    objects.launcher(5,
+        {{"launcherusbvendorid", kMouseVendor}, {"launcherusbproductid", kMouseProduct},
+            {"launcherusbproductname", "Test Wheel Mouse"}, {"launcherusbtype", 0}, {"launcherusbcookie", 3},
+            {"launcherusbmodifiers", kControl}, {"launcherusbparamsdict", onPress}},
+        3);
+    const QVariantList steps {QVariantMap {{"Type", 3}, {"XValue", 5}, {"YValue", 5}, {"Origin", 0}}};
+    objects.shortcut("mouse",
+        {QVariantMap {
+             {"actionclass", "MouseShortcut"}, {"actiondata", QVariantMap {{"Action", 1}, {"Movements", steps}}}},
+            command("mouse")},
+        {{3, true}}, {0}, 3, 10.0);
+    writeObjects(objects);
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+
+    send(0, keyboard(0x01)); // left Control held on the USB keyboard
+    send(1, mouse(0b100));
+    send(1, mouse(0b000));
+    ASSERT_TRUE(waitForMarks({"mouse"})) << qPrintable(marks().join(',')) << qPrintable(m_engine->output());
+    send(1, mouse(0b001));
+    send(1, mouse(0b000));
+    ASSERT_TRUE(waitForMarks({"mouse", "ctrl-press"})) << qPrintable(marks().join(','));
+    send(0, keyboard(0x00));
+    send(1, mouse(0b001));
+    send(1, mouse(0b000));
+    ASSERT_TRUE(waitForMarks({"mouse", "ctrl-press", "press"})) << qPrintable(marks().join(','));
 }
 
 } // namespace

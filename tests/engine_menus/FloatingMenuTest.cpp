@@ -144,13 +144,9 @@ TEST_F(FloatingMenu, OverAPaletteButtonTheMenuOpensAtItsCorner)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::widgetAt(QCursor::pos()) == button; }, 5000));
     EXPECT_EQ(QVFloatingMenu::menuPoint(), buttonCorner + QPoint(2, 32));
 
-    // Elsewhere the focused element wins over the pointer when the desktop can say where it is.
+    // Elsewhere, whatever has the focus, the menu opens at the pointer.
     movePointer(50, 50);
-    QVFloatingMenu::setFocusLocator([] { return std::optional<QRect>(QRect(500, 500, 80, 20)); });
-    EXPECT_EQ(QVFloatingMenu::menuPoint(), QPoint(502, 521));
-    QVFloatingMenu::setFocusLocator([] { return std::optional<QRect>(); });
     EXPECT_EQ(QVFloatingMenu::menuPoint(), QPoint(50, 50));
-    QVFloatingMenu::setFocusLocator({});
 }
 
 TEST_F(FloatingMenu, ANewMenuClosesTheOneStillOpen)

@@ -9,15 +9,14 @@
 #include <DistributedNotificationCenter.h>
 #include <KeyCode.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDBusArgument>
-#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
+#include "MenuObjects.h"
 
 using namespace qova;
 using namespace qova::test;
@@ -26,77 +25,6 @@ namespace {
 
 constexpr int kCtrlAlt = KeyFlag::kControl | KeyFlag::kOption;
 constexpr int kRunning = 3;
-
-QVariantList refs(const char *idKey, const char *activeKey, const QList<quint32> &ids)
-{
-    QVariantList list;
-    for (quint32 id : ids)
-        list.append(QVariantMap {{idKey, id}, {activeKey, true}});
-    return list;
-}
-
-QVariantMap item(int type, const char *key, const QVariant &value, bool active = true)
-{
-    return {{"menuitemtype", type}, {"menuitemactive", active}, {"menuitemparams", QVariantMap {{key, value}}}};
-}
-
-QByteArray tiffOf(int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "TIFF");
-    return data;
-}
-
-QVariantMap menu(quint32 id, const QString &name, const QVariantList &items, bool inBar, const QList<quint32> &contexts,
-    const QList<quint32> &launchers = {})
-{
-    return {{"menuID", id}, {"menuname", name}, {"menuimage", tiffOf(48)}, {"menuinbar", inBar},
-        {"menuimageinbar", true}, {"menunameinbar", true}, {"menushowimage", true}, {"menushowcombo", false},
-        {"menuitems", items}, {"menulaunchers", refs("cutlauncherID", "cutlauncheractive", launchers)},
-        {"menucontexts", refs("cutcontextID", "cutcontextactive", contexts)}};
-}
-
-// The test's own view of the X server.
-class Screen
-{
-public:
-    Screen()
-        : m_display(XOpenDisplay(nullptr))
-    {
-    }
-    ~Screen() { XCloseDisplay(m_display); }
-    void movePointer(int x, int y)
-    {
-        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
-        XSync(m_display, False);
-    }
-    // Mapped override-redirect windows (pop-up menus) with their frames.
-    QList<QRect> popups()
-    {
-        QList<QRect> found;
-        Window root = 0, parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return found;
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable
-                && attributes.override_redirect && attributes.width > 10 && attributes.height > 10)
-                found.append(QRect(attributes.x, attributes.y, attributes.width, attributes.height));
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-private:
-    Display *m_display;
-};
 
 class MenusEndToEnd : public EngineEndToEnd
 {
@@ -177,7 +105,7 @@ protected:
 
     XTestKeyboard m_keyboard;
     WindowManagerDouble m_wm;
-    Screen m_screen;
+    DisplayView m_screen;
     EngineObjects m_objects;
     QString m_mailApp;
     quint32 m_mailContext = 0, m_menuKey = 0, m_alpha = 0, m_beta = 0, m_gamma = 0, m_single = 0;

@@ -96,6 +96,63 @@ TEST(DescriptorRefused, DamagedDescriptorsGiveAReason)
     }
 }
 
+// Descriptors that test the parser's limits: each "past" row is well formed apart from the one
+// limit, so taking the limit out makes the parser accept it and the row fail.
+QByteArray nestedCollections(int depth)
+{
+    QByteArray d = bytes({0x05, 0x01, 0x09, 0x02});
+    for (int i = 0; i < depth; ++i)
+        d += bytes({0xA1, 0x00});
+    return d + QByteArray(depth, char(0xC0));
+}
+
+// items input items of reportCount one-bit variable fields each: one element per field.
+QByteArray variableFields(int items, int reportCount)
+{
+    QByteArray d = bytes(
+        {0x05, 0x09, 0x09, 0x01, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x96, reportCount & 0xFF, reportCount >> 8});
+    for (int i = 0; i < items; ++i)
+        d += bytes({0x09, 0x01, 0x81, 0x02});
+    return d;
+}
+
+// A feature item (it makes no elements) whose usage range spans count usages of page 1.
+QByteArray usageRange(quint32 count)
+{
+    const quint32 last = 0x10000 + count - 1;
+    return bytes({0x05, 0x01, 0x19, 0x00, 0x2B, int(last & 0xFF), int((last >> 8) & 0xFF), int((last >> 16) & 0xFF),
+        int(last >> 24), 0x75, 0x08, 0x95, 0x01, 0xB1, 0x00});
+}
+
+TEST(DescriptorLimits, AcceptedAtTheLimitRefusedPastIt)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray descriptor;
+        const char *refusal; // null: accepted
+    };
+    const std::vector<Case> cases = {
+        {"64 nested collections", nestedCollections(64), nullptr},
+        {"65 nested collections", nestedCollections(65), "nest too deep"},
+        {"8192 elements", variableFields(2, 4096), nullptr},
+        {"8193 elements", variableFields(2, 4096) + bytes({0x95, 0x01, 0x09, 0x01, 0x81, 0x02}), "more than 8192"},
+        {"a range of 65536 usages", usageRange(0x10000), nullptr},
+        {"a range of 65537 usages", usageRange(0x10001), "is too large"},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const auto parsed = HidDescriptor::parse(c.descriptor, &error);
+        if (!c.refusal) {
+            EXPECT_TRUE(parsed) << c.name << ": " << qPrintable(error);
+            continue;
+        }
+        EXPECT_FALSE(parsed) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << c.name << ": " << qPrintable(error);
+    }
+    EXPECT_EQ(HidDescriptor::parse(variableFields(2, 4096))->elements().size(), 8192);
+}
+
 std::vector<HidElementChange> decoded(HidReportDecoder &decoder, const QByteArray &report)
 {
     const QList<HidElementChange> changes = decoder.decode(report);
@@ -159,14 +216,14 @@ TEST(ElementKinds, ButtonsWheelsAndVendorElements)
         HidDevice d;
         d.info.vendorID = vendor;
         d.info.productID = product;
-        d.descriptor = HidDescriptor::parse(descriptorFixture(QLatin1String(fixture)));
+        d.elements = HidDescriptor::parse(descriptorFixture(QLatin1String(fixture)))->elements();
         return d;
     };
     const HidDevice mouse = device("wheel-mouse", 0x46d, 0xc077);
     EXPECT_EQ(mouse.buttonCount(), 3);
     EXPECT_EQ(mouse.wheelCount(), 1);
     auto kind = [](const HidDevice &d, quint32 cookie) {
-        return HidDeviceList::typeOfElementForDevice(*d.descriptor->elementWithCookie(cookie), d);
+        return HidDeviceList::typeOfElementForDevice(*d.elementWithCookie(cookie), d);
     };
     EXPECT_EQ(kind(mouse, 1), ElementKind::Button);
     EXPECT_EQ(kind(mouse, 6), ElementKind::Wheel);

@@ -20,9 +20,14 @@
 
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QSet>
 
-#include "../engine/XTestKeyboard.h"
+#include "../engine/XTestKeyboard.h" // last: Xlib's macros
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 namespace qova::test {
 namespace {
@@ -72,6 +77,98 @@ std::optional<QRect> namedWindow(Display *display, const QString &title)
         XFree(children);
     return found;
 }
+
+// The windows the window manager manages whose name is the title (_NET_CLIENT_LIST).
+QList<Window> managedWindows(Display *display, const QString &title)
+{
+    QList<Window> found;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", False), 0,
+            4096, False, XA_WINDOW, &type, &format, &count, &after, &data)
+            != Success
+        || !data)
+        return found;
+    const auto *windows = reinterpret_cast<const Window *>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        char *name = nullptr;
+        if (XFetchName(display, windows[i], &name) && name) {
+            if (QString::fromUtf8(name) == title)
+                found << windows[i];
+            XFree(name);
+        }
+    }
+    XFree(data);
+    return found;
+}
+
+// Where the window's own area (without a frame the window manager adds) lies on the screen.
+QPoint screenOrigin(Display *display, Window window)
+{
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+// The whole screen as the X server shows it, saved into the test's output folder.
+void saveScreenshot(Display *display, const QString &name)
+{
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage *image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return;
+    QImage shot(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            shot.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xFF000000u);
+    XDestroyImage(image);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    shot.save(QStringLiteral("screenshots/%1.png").arg(name));
+}
+
+// Openbox on the test's X server, until the test ends.
+class WindowManager
+{
+public:
+    explicit WindowManager(Display *display)
+    {
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        for (QDeadlineTimer ready(20000); !ready.hasExpired() && !m_ready; QTest::qWait(50)) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                    &count, &after, &data)
+                    == Success
+                && data) {
+                m_ready = count == 1;
+                XFree(data);
+            }
+        }
+    }
+    ~WindowManager()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool isReady() const { return m_ready; }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
 
 class MenuInEngine : public EngineEndToEnd
 {
@@ -230,6 +327,72 @@ TEST_F(MenuInEngine, APaletteSavedByTheStoreLiesWhereThePreviewPutsItAndRunsItsB
     while (!ran.hasExpired() && marks().isEmpty())
         QTest::qWait(50);
     EXPECT_EQ(marks(), QStringList {"second"}) << qPrintable(m_engine->output());
+}
+
+} // namespace
+} // namespace qova::test
+
+namespace qova::test {
+namespace {
+
+// Under a real window manager, the preview dialog shows its buttons exactly where the engine's
+// palette has them: near the top of the screen the engine keeps its own title strip on the
+// screen and the content under it, and the preview's content goes to the same place, its
+// window manager's title bar above.
+TEST_F(MenuInEngine, ThePreviewShowsItsContentWhereTheEnginesPaletteHasIt)
+{
+    std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    WindowManager manager(display.get());
+    ASSERT_TRUE(manager.isReady()) << "openbox did not start";
+
+    EngineObjects objects;
+    const quint32 first
+        = objects.shortcut("One", {EngineObjects::command(EngineObjects::markCommand("one", m_marks))}, {});
+    const quint32 second
+        = objects.shortcut("Two", {EngineObjects::command(EngineObjects::markCommand("two", m_marks))}, {});
+    writeObjects(objects);
+    EditorStores editor(this);
+    auto &palettes = QVEPalettesManager::sharedManager();
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    palettes.newPaletteWithShortcuts(
+        {shortcuts.objectWithID(first)->dictValue(), shortcuts.objectWithID(second)->dictValue()});
+    ASSERT_EQ(palettes.allPalettesArray().size(), 1u);
+    const auto palette = palettes.allPalettesArray().front();
+    palette->setNameValue(QStringLiteral("Placed palette"));
+    palette->setShowActive(true);
+    palette->setLocationOrigin(0);
+    palette->setLocation({300, 10}); // within the title strip's height of the top
+    palette->setItemsType(3);
+    palette->setItemsInWidth(2);
+    palette->setItemsImageSize(32);
+    palette->setItemsFontSize(12);
+    QString error;
+    ASSERT_TRUE(QVEFiles::shared().writeKind(QVObjectFiles::Kind::Palettes, &error)) << qPrintable(error);
+
+    startEngine();
+    ASSERT_TRUE(m_engine->waitForOutput("QVPalette showPalette", 20000)) << qPrintable(m_engine->output());
+    QList<Window> engineWindows;
+    for (QDeadlineTimer shown(20000); engineWindows.isEmpty() && !shown.hasExpired(); QTest::qWait(50))
+        engineWindows = managedWindows(display.get(), palette->nameValue());
+    ASSERT_EQ(engineWindows.size(), 1) << "the engine's palette is not managed";
+    const QPoint engineWindow = screenOrigin(display.get(), engineWindows.first());
+    EXPECT_EQ(engineWindow, QPoint(300, 0));
+
+    std::unique_ptr<QDialog> preview(QVEPalettesManager::previewPanelForPalette(*palette));
+    preview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get(), 20000));
+    QPoint previewContent;
+    // The window manager reparents and places the dialog; wait until it stands still.
+    for (QDeadlineTimer placed(10000); !placed.hasExpired(); QTest::qWait(100)) {
+        const QPoint now = screenOrigin(display.get(), Window(preview->winId()));
+        if (now == previewContent)
+            break;
+        previewContent = now;
+    }
+    saveScreenshot(display.get(), QStringLiteral("preview-and-palette"));
+    EXPECT_EQ(previewContent, engineWindow + QPoint(0, QVPaletteGeometry::kTitleStripHeight));
+    preview->close();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qova::test {
 
 // Equal in value and in type, all the way down. QVariant's own == converts between numeric
@@ -47,11 +49,15 @@ inline ::testing::AssertionResult sameValue(
                 << qPrintable(at) << ": " << qPrintable(actual.toDateTime().toString(Qt::ISODateWithMs))
                 << ", expected " << qPrintable(expected.toDateTime().toString(Qt::ISODateWithMs));
         return ::testing::AssertionSuccess();
-    case QMetaType::Double:
-        if (actual.toDouble() != expected.toDouble())
-            return ::testing::AssertionFailure()
-                << qPrintable(at) << ": " << actual.toDouble() << ", expected " << expected.toDouble();
+    case QMetaType::Double: {
+        // NaN equals NaN here, and -0 differs from 0.
+        const double a = actual.toDouble();
+        const double e = expected.toDouble();
+        const bool same = std::isnan(a) ? std::isnan(e) : a == e && std::signbit(a) == std::signbit(e);
+        if (!same)
+            return ::testing::AssertionFailure() << qPrintable(at) << ": " << a << ", expected " << e;
         return ::testing::AssertionSuccess();
+    }
     default:
         if (actual != expected)
             return ::testing::AssertionFailure() << qPrintable(at) << ": " << qPrintable(actual.toString())

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QTimeZone>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -174,6 +175,106 @@ TEST(PropertyListTest, XmlWriterKeepsTypesInTheText)
         QString error;
         const QByteArray xml = PropertyList::toData(QVariantList {c.value}, PropertyList::Format::Xml, &error);
         EXPECT_TRUE(xml.contains(c.xml)) << xml.constData();
+    }
+}
+
+// The XML writer against libplist: what it writes, libplist and our reader both read back to the
+// same values of the same types.
+TEST(PropertyListTest, XmlWriterAgreesWithTheLibrary)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    QString controls;
+    for (char16_t c = 1; c < 0x20; ++c)
+        controls.append(QChar(c));
+    controls.append(QChar(0x7F));
+    controls.append(QChar(0xFFFE)); // no character of XML either, but every property-list reader takes it
+    QByteArray allBytes;
+    for (int b = 0; b < 256; ++b)
+        allBytes.append(char(b));
+    QVariant deepest = QStringLiteral("bottom");
+    for (int k = 1; k < PropertyList::kMaxDepth; ++k)
+        deepest = QVariantList {deepest};
+    const QDateTime zoned(QDate(2024, 6, 1), QTime(12, 0, 0, 999), QTimeZone(2 * 3600));
+
+    const struct
+    {
+        const char *name;
+        QVariant written;
+        QVariant expected; // when it differs from what was written
+    } cases[] = {
+        {"signed integers",
+            QVariantList {qint64(0), qint64(-1), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                int(-5), short(-32768), qint8(-128), QVariant::fromValue(long(-7))},
+            QVariantList {qint64(0), qint64(-1), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                qint64(-5), qint64(-32768), qint64(-128), qint64(-7)}},
+        {"unsigned integers",
+            QVariantList {uint(4294967295u), ushort(65535), uchar(255), quint64(9223372036854775807ull),
+                quint64(9223372036854775808ull), std::numeric_limits<quint64>::max()},
+            QVariantList {qint64(4294967295), qint64(65535), qint64(255), qint64(9223372036854775807),
+                quint64(9223372036854775808ull), std::numeric_limits<quint64>::max()}},
+        {"reals",
+            QVariantList {0.1, -0.0, 0.0, 3.0, -2.5, 1e-300, 5e-324, 1e300, std::numeric_limits<double>::max(),
+                -std::numeric_limits<double>::max(), 1.0 / 3, 123456789012345678.0}},
+        {"reals that are not numbers", QVariantList {inf, -inf, std::numeric_limits<double>::quiet_NaN()}},
+        {"single-precision real", QVariant(0.1f), QVariant(double(0.1f))},
+        {"booleans", QVariantList {true, false}},
+        {"dates",
+            QVariantList {utc(2024, 2, 29, 23, 59, 58), utc(2001, 1, 1, 0, 0, 0), utc(1970, 1, 1, 0, 0, 0),
+                utc(1932, 12, 13, 20, 45, 52), utc(2069, 1, 19, 3, 14, 7)}},
+        {"dates with fractions of a second keep the second they lie in",
+            QVariantList {utc(2031, 7, 14, 8, 30, 15, 250), utc(1999, 12, 31, 23, 59, 58, 999),
+                utc(1970, 1, 1, 15, 54, 37, 194), utc(2000, 12, 31, 23, 59, 59, 500), zoned},
+            QVariantList {utc(2031, 7, 14, 8, 30, 15), utc(1999, 12, 31, 23, 59, 58), utc(1970, 1, 1, 15, 54, 37),
+                utc(2000, 12, 31, 23, 59, 59), utc(2024, 6, 1, 10, 0, 0)}},
+        {"data", QVariantList {QByteArray(""), allBytes, QByteArray(5000, '\xA5'), QByteArray("a")}},
+        {"strings",
+            QVariantList {QStringLiteral(""), QStringLiteral("plain"),
+                QStringLiteral("<tag attr=\"v\"> & 'x' ]]> &amp; &#65;"), QStringLiteral("  spaces\taround\n  "),
+                QStringLiteral("a\r\nb\rc")}},
+        {"control characters", controls},
+        {"non-ASCII text",
+            QVariantList {QStringLiteral("clé Ausführen ⌘⇧ 日本語 עברית"), QStringLiteral("😀 𝄞 \U0010FFFF"),
+                QString(QChar(0xFFFD))}},
+        {"a lone surrogate becomes the replacement character", QString(QChar(0xD800)) + QStringLiteral("x"),
+            QString(QChar(0xFFFD)) + QStringLiteral("x")},
+        {"keys",
+            QVariantMap {
+                {QString(), 1}, {QStringLiteral("<&>"), 2}, {QStringLiteral("clé 😀"), 3}, {QStringLiteral("\x01 "), 4}},
+            QVariantMap {{QString(), qint64(1)}, {QStringLiteral("<&>"), qint64(2)},
+                {QStringLiteral("clé 😀"), qint64(3)}, {QStringLiteral("\x01 "), qint64(4)}}},
+        {"empty containers",
+            QVariantList {QVariantList(), QVariantMap(), QVariantMap {{"a", QVariantList {QVariantList()}}}}},
+        {"lists of strings and hashes", QVariantList {QStringList {"a", "b"}, QVariantHash {{"z", true}, {"a", false}}},
+            QVariantList {
+                QVariantList {QStringLiteral("a"), QStringLiteral("b")}, QVariantMap {{"a", false}, {"z", true}}}},
+        {"a single value at the top", QStringLiteral("just text")},
+        {"nesting to the limit", deepest},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant expected = c.expected.isValid() ? c.expected : c.written;
+        QString error;
+        const QByteArray xml = PropertyList::toData(c.written, PropertyList::Format::Xml, &error);
+        ASSERT_FALSE(xml.isEmpty()) << qPrintable(error);
+        EXPECT_TRUE(
+            xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+                           "\"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                           "<plist version=\"1.0\">\n"));
+        EXPECT_TRUE(xml.endsWith("</plist>\n"));
+        EXPECT_TRUE(sameValue(qova::plistdetail::readXmlWithLibrary(xml, &error), expected)) << qPrintable(error);
+        EXPECT_TRUE(sameValue(PropertyList::fromData(xml, &error), expected)) << qPrintable(error);
+        // Well-formed XML for any XML parser, except for references to control characters (which
+        // no form of XML 1.0 allows: every property-list reader takes them).
+        if (!xml.contains("&#x")) {
+            QXmlStreamReader reader(xml);
+            while (!reader.atEnd())
+                reader.readNext();
+            EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+        }
+        // Raw control characters have no place in XML text, and no other XML parser would read a
+        // carriage return back as one.
+        for (const char c : xml)
+            EXPECT_TRUE(uchar(c) >= 0x20 || c == '\n' || c == '\t') << "character " << int(c);
     }
 }
 

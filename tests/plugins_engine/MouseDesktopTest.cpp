@@ -16,12 +16,14 @@
 
 #include <QElapsedTimer>
 #include <QPointF>
+#include <QProcess>
 #include <QRectF>
 #include <QTest>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -166,6 +168,41 @@ TEST_F(MouseDesktop, StepsOnTheScreenPlayTheirMotionsAndButtons)
     const QList<Event> pressed = PointerRecorder::buttons(events);
     for (qsizetype i = 0; i < pressed.size(); ++i)
         EXPECT_EQ(QPoint(pressed.at(i).x, pressed.at(i).y), i < 8 ? QPoint(1270, 1014) : QPoint(1275, 1010)) << i;
+}
+
+// Two monitors side by side on the private X server: screen points are measured from the
+// corners of the primary one.
+TEST_F(MouseDesktop, ScreenPointsAreMeasuredOnThePrimaryMonitor)
+{
+    const auto xrandr = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xrandr"), arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    };
+    struct Monitors
+    {
+        std::function<bool(const QStringList &)> xrandr;
+        ~Monitors()
+        {
+            xrandr({"--delmonitor", "left"});
+            xrandr({"--delmonitor", "right"});
+        }
+    } monitors {xrandr};
+    ASSERT_TRUE(xrandr({"--setmonitor", "left", "640/170x1024/270+0+0", "none"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "*right", "640/170x1024/270+640+0", "none"}));
+
+    run(1, {step(3, 300, 200)});
+    recorder.take();
+    EXPECT_FALSE(run(1, {step(3, 10, 20, 0), step(3, 10, 20, 2)}));
+    EXPECT_EQ(PointerRecorder::motions(recorder.take()), (QList<QPoint> {{650, 20}, {1270, 1004}}));
+
+    // The left one made primary: the same steps land there.
+    ASSERT_TRUE(xrandr({"--delmonitor", "right"}) && xrandr({"--delmonitor", "left"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "right", "640/170x1024/270+640+0", "none"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "*left", "640/170x1024/270+0+0", "none"}));
+    EXPECT_FALSE(run(1, {step(3, 10, 20, 0), step(3, 10, 20, 2)}));
+    EXPECT_EQ(PointerRecorder::motions(recorder.take()), (QList<QPoint> {{10, 20}, {630, 1004}}));
 }
 
 TEST_F(MouseDesktop, WindowStepsAreMeasuredFromTheActiveWindowsFrame)

@@ -226,14 +226,17 @@ private:
         return *location;
     }
 
+    // Points on the screen are measured from a corner of the main screen, the monitor palettes
+    // show on, not of the root window that spans every monitor.
     static QPoint fromScreenCorner(const QPoint &point, int origin)
     {
         QString error;
-        const std::optional<QSize> screen = poster().screenSize(&error);
+        const std::optional<QRect> screen = poster().mainScreen(&error);
         if (!screen)
-            qCWarning(lcMouse, "MouseShortcut: the screen's size: %s", qPrintable(error));
-        return rounded(
-            MouseShortcutData::pointOnScreenForPointOnScreen(QPointF(point), origin, QSizeF(screen.value_or(QSize()))));
+            qCWarning(lcMouse, "MouseShortcut: the main screen: %s", qPrintable(error));
+        const QRect main = screen.value_or(QRect());
+        return main.topLeft()
+            + rounded(MouseShortcutData::pointOnScreenForPointOnScreen(QPointF(point), origin, QSizeF(main.size())));
     }
 
     // ---- Moves and drags ----

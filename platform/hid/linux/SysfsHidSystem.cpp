@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -44,33 +45,65 @@ QList<HidDeviceInfo> SysfsHidSystem::devices()
     std::sort(names.begin(), names.end(),
         [](const QString &a, const QString &b) { return a.mid(6).toInt() < b.mid(6).toInt(); });
     for (const QString &name : names) {
-        const QString deviceDir = classDir.filePath(name) + QStringLiteral("/device");
-        const QByteArray uevent = readSmallFile(deviceDir + QStringLiteral("/uevent"), 16384);
-        HidDeviceInfo info;
-        bool haveId = false;
-        for (const QByteArray &line : uevent.split('\n')) {
-            if (line.startsWith("HID_ID=")) {
-                // bus:vendor:product in hexadecimal, 0003:0000046D:0000C52B
-                const QList<QByteArray> parts = line.mid(7).split(':');
-                bool okVendor = false, okProduct = false;
-                if (parts.size() == 3) {
-                    info.vendorID = int(parts.at(1).toUInt(&okVendor, 16) & 0xFFFF);
-                    info.productID = int(parts.at(2).toUInt(&okProduct, 16) & 0xFFFF);
-                }
-                haveId = okVendor && okProduct;
-            } else if (line.startsWith("HID_NAME=")) {
-                info.productName = QString::fromUtf8(line.mid(9)).trimmed();
-            }
-        }
-        if (!haveId) {
-            qCWarning(lcHid, "SysfsHidSystem: %s has no readable HID_ID; skipped", qPrintable(deviceDir));
-            continue;
-        }
-        info.reportDescriptor = readSmallFile(deviceDir + QStringLiteral("/report_descriptor"), kMaxDescriptorBytes);
-        info.node = m_devRoot + QLatin1Char('/') + name;
-        found.append(info);
+        if (auto info = readNode(name))
+            found.append(*info);
     }
     return found;
+}
+
+std::optional<HidDeviceInfo> SysfsHidSystem::deviceAtNode(const QString &node)
+{
+    const QFileInfo file(node);
+    if (file.path() != m_devRoot || !file.fileName().startsWith(QLatin1String("hidraw")))
+        return std::nullopt;
+    return readNode(file.fileName(), false);
+}
+
+std::optional<HidDeviceInfo> SysfsHidSystem::readNode(const QString &name, bool logSkipped) const
+{
+    const QString deviceDir = m_sysfsRoot + QStringLiteral("/class/hidraw/") + name + QStringLiteral("/device");
+    const QByteArray uevent = readSmallFile(deviceDir + QStringLiteral("/uevent"), 16384);
+    HidDeviceInfo info;
+    bool haveId = false;
+    QString physical, unique;
+    for (const QByteArray &line : uevent.split('\n')) {
+        if (line.startsWith("HID_ID=")) {
+            // bus:vendor:product in hexadecimal, 0003:0000046D:0000C52B
+            const QList<QByteArray> parts = line.mid(7).split(':');
+            bool okVendor = false, okProduct = false;
+            if (parts.size() == 3) {
+                info.vendorID = int(parts.at(1).toUInt(&okVendor, 16) & 0xFFFF);
+                info.productID = int(parts.at(2).toUInt(&okProduct, 16) & 0xFFFF);
+            }
+            haveId = okVendor && okProduct;
+        } else if (line.startsWith("HID_NAME=")) {
+            info.productName = QString::fromUtf8(line.mid(9)).trimmed();
+        } else if (line.startsWith("HID_PHYS=")) {
+            physical = QString::fromUtf8(line.mid(9)).trimmed();
+        } else if (line.startsWith("HID_UNIQ=")) {
+            unique = QString::fromUtf8(line.mid(9)).trimmed();
+        }
+    }
+    if (!haveId) {
+        if (logSkipped)
+            qCWarning(lcHid, "SysfsHidSystem: %s has no readable HID_ID; skipped", qPrintable(deviceDir));
+        return std::nullopt;
+    }
+    // A USB device's interfaces are "usb-0000:00:14.0-1/input0", "usb-0000:00:14.0-1/input1"...
+    const qsizetype input = physical.lastIndexOf(QLatin1String("/input"));
+    if (input >= 0) {
+        bool ok = false;
+        const int number = physical.mid(input + 6).toInt(&ok);
+        if (ok && number >= 0) {
+            info.interfaceNumber = number;
+            physical.truncate(input);
+        }
+    }
+    if (!physical.isEmpty() || !unique.isEmpty())
+        info.location = physical + QLatin1Char('|') + unique;
+    info.reportDescriptor = readSmallFile(deviceDir + QStringLiteral("/report_descriptor"), kMaxDescriptorBytes);
+    info.node = m_devRoot + QLatin1Char('/') + name;
+    return info;
 }
 
 std::unique_ptr<HidReportStream> SysfsHidSystem::openReports(const HidDeviceInfo &device, QString *error)

@@ -7,15 +7,19 @@
 namespace qova::hid {
 
 /// The kernel's hidraw devices: <sysfs>/class/hidraw/hidrawN/device holds the device's
-/// "uevent" (HID_ID, HID_NAME) and its "report_descriptor"; the node is <dev>/hidrawN.
+/// "uevent" (HID_ID, HID_NAME, HID_PHYS, HID_UNIQ) and its "report_descriptor"; the node is
+/// <dev>/hidrawN.
 class SysfsHidSystem : public HidSystem
 {
 public:
     SysfsHidSystem(QString sysfsRoot, QString devRoot);
     QList<HidDeviceInfo> devices() override;
+    std::optional<HidDeviceInfo> deviceAtNode(const QString &node) override;
     std::unique_ptr<HidReportStream> openReports(const HidDeviceInfo &device, QString *error) override;
 
 private:
+    std::optional<HidDeviceInfo> readNode(const QString &name, bool logSkipped = true) const;
+
     QString m_sysfsRoot;
     QString m_devRoot;
 };

@@ -14,6 +14,11 @@ std::unique_ptr<HidReportStream> FakeHidSystem::openReports(const HidDeviceInfo 
     return stream;
 }
 
+void FakeHidSystem::removeDevice(const QString &node)
+{
+    m_devices.removeIf([&](const HidDeviceInfo &device) { return device.node == node; });
+}
+
 bool FakeHidSystem::sendReport(const QString &node, const QByteArray &report)
 {
     HidReportStream *stream = m_open.value(node);

@@ -14,6 +14,8 @@ public:
     class Stream;
 
     void addDevice(const HidDeviceInfo &device) { m_devices.append(device); }
+    /// The device at node leaves the list (its node, when open, stays open until unplug()).
+    void removeDevice(const QString &node);
     /// Opening the device with this node fails with this reason (empty: it opens).
     void refuseOpen(const QString &node, const QString &reason) { m_refused.insert(node, reason); }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <utility>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
@@ -227,12 +228,36 @@ std::optional<QPoint> X11InputPoster::pointerLocation(QString *error)
     return QPoint(reply->root_x, reply->root_y);
 }
 
-std::optional<QSize> X11InputPoster::screenSize(QString *error)
+std::optional<QRect> X11InputPoster::mainScreen(QString *error)
 {
     std::lock_guard lock(m_mutex);
     if (!ensureConnected(error))
         return std::nullopt;
-    return m_c->screen;
+    const QRect root(QPoint(0, 0), m_c->screen);
+    // Monitors came with RandR 1.5; the monitors the user defined (xrandr --setmonitor) are among
+    // them.
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(m_c->xcb, &xcb_randr_id);
+    if (!randr || !randr->present)
+        return root;
+    Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(m_c->xcb, xcb_randr_query_version(m_c->xcb, 1, 5), nullptr));
+    if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 5))
+        return root;
+    Reply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(m_c->xcb, xcb_randr_get_monitors(m_c->xcb, m_c->root, 1), nullptr));
+    if (!monitors)
+        return root;
+    std::optional<QRect> first;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        const QRect rect(it.data->x, it.data->y, it.data->width, it.data->height);
+        if (rect.isEmpty())
+            continue;
+        if (it.data->primary)
+            return rect;
+        if (!first)
+            first = rect;
+    }
+    return first.value_or(root);
 }
 
 bool X11InputPoster::movePointer(const QPoint &point, QString *error)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -32,8 +33,9 @@ public:
 
     // The pointer's position in root coordinates.
     std::optional<QPoint> pointerLocation(QString *error = nullptr);
-    // The size of the main screen (the root window of the default screen).
-    std::optional<QSize> screenSize(QString *error = nullptr);
+    // The main screen in root coordinates: RandR's primary monitor, else its first monitor, else
+    // (no RandR) the whole root window.
+    std::optional<QRect> mainScreen(QString *error = nullptr);
 
     // Moves the pointer to a point in root coordinates.
     bool movePointer(const QPoint &point, QString *error = nullptr);

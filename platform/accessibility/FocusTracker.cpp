@@ -1,9 +1,0 @@
-#include "FocusTracker.h"
-
-Q_LOGGING_CATEGORY(lcQovaAccessibility, "qova.accessibility")
-
-namespace qova {
-
-FocusTracker::~FocusTracker() = default;
-
-} // namespace qova

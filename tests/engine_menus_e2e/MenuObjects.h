@@ -1,0 +1,121 @@
+#pragma once
+
+// Menu dictionaries as the editor writes them, and the test's own view of the X server's
+// pop-up menus, shared by the menu tests that run the real engine. Include last: Xlib's macros.
+#include <QBuffer>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QVariantMap>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace qova::test {
+
+inline QVariantList refs(const char *idKey, const char *activeKey, const QList<quint32> &ids)
+{
+    QVariantList list;
+    for (quint32 id : ids)
+        list.append(QVariantMap {{idKey, id}, {activeKey, true}});
+    return list;
+}
+
+inline QVariantMap item(int type, const char *key, const QVariant &value, bool active = true)
+{
+    return {{"menuitemtype", type}, {"menuitemactive", active}, {"menuitemparams", QVariantMap {{key, value}}}};
+}
+
+inline QByteArray tiffOf(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "TIFF");
+    return data;
+}
+
+inline QVariantMap menu(quint32 id, const QString &name, const QVariantList &items, bool inBar,
+    const QList<quint32> &contexts, const QList<quint32> &launchers = {})
+{
+    return {{"menuID", id}, {"menuname", name}, {"menuimage", tiffOf(48)}, {"menuinbar", inBar},
+        {"menuimageinbar", true}, {"menunameinbar", true}, {"menushowimage", true}, {"menushowcombo", false},
+        {"menuitems", items}, {"menulaunchers", refs("cutlauncherID", "cutlauncheractive", launchers)},
+        {"menucontexts", refs("cutcontextID", "cutcontextactive", contexts)}};
+}
+
+// The test's own view of the X server.
+class DisplayView
+{
+public:
+    DisplayView()
+        : m_display(XOpenDisplay(nullptr))
+    {
+    }
+    ~DisplayView() { XCloseDisplay(m_display); }
+    void movePointer(int x, int y)
+    {
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XSync(m_display, False);
+    }
+    void click(unsigned int button)
+    {
+        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+        XSync(m_display, False);
+    }
+    // Whether another client holds the keyboard: a grab of the test's own fails.
+    bool keyboardTaken()
+    {
+        const int status
+            = XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (status == GrabSuccess)
+            XUngrabKeyboard(m_display, CurrentTime);
+        XSync(m_display, False);
+        return status == AlreadyGrabbed;
+    }
+    unsigned int keycodeOf(KeySym sym) const { return XKeysymToKeycode(m_display, sym); }
+    // A window manager that follows the desktop conventions announces itself on the root window.
+    bool windowManagerRuns()
+    {
+        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool found = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW,
+                               &type, &format, &count, &after, &data)
+                == Success
+            && count == 1;
+        if (data)
+            XFree(data);
+        return found;
+    }
+    // Mapped override-redirect windows (pop-up menus) with their frames.
+    QList<QRect> popups()
+    {
+        QList<QRect> found;
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return found;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable
+                && attributes.override_redirect && attributes.width > 10 && attributes.height > 10)
+                found.append(QRect(attributes.x, attributes.y, attributes.width, attributes.height));
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+private:
+    Display *m_display;
+};
+
+} // namespace qova::test
