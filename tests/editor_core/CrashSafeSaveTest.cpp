@@ -40,11 +40,12 @@ TEST(CrashSafeSave, KilledSavesLeaveEveryFileWhole)
     int killedAfterASave = 0;
     int rounds = 0;
     auto *random = QRandomGenerator::global();
+    // What each file holds before a run: what the previous run left.
+    std::map<QVObjectFiles::Kind, QVariantList> before;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        before[kind] = QVObjectFiles::readObjectFile(folder, kind).array;
     for (int i = 0; i < 200; ++i) {
         SCOPED_TRACE(i);
-        std::map<QVObjectFiles::Kind, QVariantList> before;
-        for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
-            before[kind] = QVObjectFiles::readObjectFile(folder, kind).array;
         QProcess loop;
         loop.setProcessEnvironment(env);
         loop.setProcessChannelMode(QProcess::SeparateChannels);
@@ -75,12 +76,13 @@ TEST(CrashSafeSave, KilledSavesLeaveEveryFileWhole)
         for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
             const QVObjectFiles::ReadResult read = QVObjectFiles::readObjectFile(folder, kind);
             ASSERT_TRUE(read.ok()) << qPrintable(read.path) << ": " << qPrintable(read.error);
-            const QVariantList &old = before[kind];
+            const QVariantList old = before[kind];
             const qsizetype added = read.array.size() - old.size();
             EXPECT_TRUE(added == saves || added == saves + 1)
                 << qPrintable(read.path) << ": " << added << " objects added by " << saves << " saves";
             ASSERT_GE(added, 0) << qPrintable(read.path);
             EXPECT_TRUE(read.array.mid(0, old.size()) == old) << qPrintable(read.path) << ": objects before changed";
+            before[kind] = read.array;
         }
         // At most the temporary file of the save this kill cut short.
         const QStringList temporary = QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
