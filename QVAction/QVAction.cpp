@@ -391,6 +391,27 @@ QString QVAction::nameValue() const
     return m_name;
 }
 
+namespace {
+
+QVAction::ChangeHandler &changeHandler()
+{
+    static QVAction::ChangeHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void QVAction::setChangeHandler(ChangeHandler handler)
+{
+    changeHandler() = std::move(handler);
+}
+
+void QVAction::changed() const
+{
+    if (const auto &handler = changeHandler())
+        handler(*this);
+}
+
 void QVAction::setNameValue(const QString &name)
 {
     m_name = name;
@@ -400,6 +421,7 @@ void QVAction::setNameValue(const QString &name)
     } else {
         m_dict.insert(kActionName, name);
     }
+    changed();
 }
 
 void QVAction::setEditorRect(const QRectF &rect)
@@ -411,6 +433,7 @@ void QVAction::setEditorRect(const QRectF &rect)
     } else {
         m_dict.insert(kActionEditorRect, qova::stringFromRect(rect));
     }
+    changed();
 }
 
 int QVAction::modelID() const
@@ -494,7 +517,9 @@ void QVAction::removeAllLinkedObject()
 
 void QVAction::willDelete()
 {
-    if (const auto controller = editor(); controller && !m_isNew)
+    // The window ends with the action, new or not: its OK would write into an action that is
+    // gone. The editor's store takes the action out first, so a new one's Cancel deletes nothing.
+    if (const auto controller = editor())
         controller->abortEditing();
     removeAllLinkedObject();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,6 +85,10 @@ public:
     bool IDIsEqual(quint32 id) const { return m_id == id; }
     QString nameValue() const override;
     void setNameValue(const QString &name);
+    /// Called after each setter of any action (the editor's actions store tells its lists);
+    /// none by default. Main thread only.
+    using ChangeHandler = std::function<void(const QVAction &)>;
+    static void setChangeHandler(ChangeHandler handler);
     bool isNew() const { return m_isNew; }
     void setIsNew(bool isNew) { m_isNew = isNew; }
     QRectF editorRect() const { return m_editorRect; }
@@ -215,6 +220,7 @@ protected:
     void setDataValueIsActionDataAsRead() { m_dataAsRead = true; }
 
 private:
+    void changed() const;
     void initCommon(const QVariantMap &dictionary);
     /// Engine side, once the family has read the dictionary: keeps in m_dict only what no field
     /// gives back exactly (see storedDictionary()).

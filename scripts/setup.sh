@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-xkb-utils x11-xserver-utils xkb-data dbus dbus-bin dbus-x11 openbox
-  clang-format
+  clang-format desktop-file-utils pkexec
   sxhkd xbindkeys
   openbox xfce4-panel libglib2.0-bin
   libical-dev iproute2

@@ -84,6 +84,18 @@ void QVEditorLink::start()
     m_token = center.addObserver(
         QString::fromLatin1(kEditorNotification),
         [this](const QString &, const QVariantMap &userInfo) { editorNotification(userInfo); }, this);
+    // An editor that ends while it records keys (a crash, a kill) never sends NO: its bus name
+    // going away turns the hot keys back on.
+    if (!m_editorWatcher) {
+        m_editorWatcher = new QDBusServiceWatcher(QString::fromLatin1(kEditorServiceName),
+            QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(m_editorWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+            if (m_listening && m_deactivateKeyCombo) {
+                qCInfo(lcQVEditorLink, "QVAppl deactivatekeycombo: the editor has gone; hot keys on again");
+                setDeactivateKeyCombo(false);
+            }
+        });
+    }
     m_listening = true;
 }
 

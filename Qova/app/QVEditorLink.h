@@ -78,6 +78,7 @@ private:
     void setDeactivateKeyCombo(bool value);
 
     qova::ObserverToken m_token;
+    class QDBusServiceWatcher *m_editorWatcher = nullptr;
     bool m_listening = false;
     std::atomic<bool> m_deactivateKeyCombo {false};
 };

@@ -17,9 +17,10 @@ class NotificationCenter;
 /// wheels of queued devices into "USBEventNotification" {"DeviceEvent": {"usbelementvendorid",
 /// "usbelementproductid", "usbelementcookie", "usbmodifiers"}, "EventValue"} on the main thread,
 /// one notification per change, in the order the device reported them. Devices that launchers
-/// name but that are not connected (or cannot be opened) are the missing devices.
+/// name but that are not connected (or cannot be opened, or whose node now holds another
+/// device) are the missing devices.
 ///
-/// When a queued device goes away, its node is closed and "USBDeviceGoneNotification"
+/// When a queued device goes away, its nodes are closed and "USBDeviceGoneNotification"
 /// {"usbelementvendorid", "usbelementproductid"} tells the launchers to stop repeating.
 ///
 /// Main thread only.

@@ -1,5 +1,7 @@
 #include "QVContext.h"
 
+#include "QVEContextsManager.h"
+
 #include "QVEHooks.h"
 #include "QVEIDs.h"
 #include "QVEImages.h"
@@ -125,32 +127,47 @@ QImage QVContext::imageValueWithSize(int size) const
 
 void QVContext::setNameValue(const QString &name)
 {
+    if (refuseWhenRemoved("QVContext", "setNameValue", m_id))
+        return;
     m_dict.insert(kName, name);
     m_name = name;
+    changed();
 }
 
 void QVContext::setParamsDict(const QVariantMap &params)
 {
+    if (refuseWhenRemoved("QVContext", "setParamsDict", m_id))
+        return;
     m_dict.insert(kParams, params);
     m_params = params;
+    changed();
 }
 
 void QVContext::setRulesDictArray(const QVariantList &rules)
 {
+    if (refuseWhenRemoved("QVContext", "setRulesDictArray", m_id))
+        return;
     m_dict.insert(kRules, rules);
     m_rules = rules;
+    changed();
 }
 
 void QVContext::setImageValue(const QImage &image)
 {
+    if (refuseWhenRemoved("QVContext", "setImageValue", m_id))
+        return;
     m_dict.insert(kIcon, QVEImages::tiffData(image));
     m_image = QVEImages::shownIcon(image);
+    changed();
 }
 
 void QVContext::setEditorRect(const QRectF &rect)
 {
+    if (refuseWhenRemoved("QVContext", "setEditorRect", m_id))
+        return;
     m_editorRect = rect;
     m_dict.insert(kRect, rectString(rect));
+    changed();
 }
 
 bool QVContext::isEqualContextType(int type, const QVariantMap &params) const
@@ -205,9 +222,18 @@ bool QVContext::canDelete()
 
 void QVContext::willDelete()
 {
-    if (m_editor && !m_isNew)
-        m_editor->abortEditing();
+    // The window ends with the context, new or not; the store has taken it out already, so a new
+    // one's Cancel deletes nothing.
+    if (const auto editor = m_editor) {
+        editor->abortEditing();
+        m_editor.reset();
+    }
     removeAllLinkedObject();
+}
+
+void QVContext::changed() const
+{
+    announceChangeIn(QVEContextsManager::sharedManager(), m_id);
 }
 
 qova::UndoManager *QVContext::undoManager()

@@ -2,6 +2,7 @@
 
 #include "QVAuxObject.h"
 #include "QVEMainObject.h"
+#include "QVEStore.h"
 
 #include <QImage>
 #include <QRectF>
@@ -27,7 +28,7 @@ class UndoManager;
 /// "contexticon" (TIFF data). Keys the editor does not know are kept as read.
 ///
 /// Main thread only.
-class QVContext : public QVAuxObject, public std::enable_shared_from_this<QVContext>
+class QVContext : public QVAuxObject, public QVEStoreMembership, public std::enable_shared_from_this<QVContext>
 {
 public:
     enum Type : int { Universal = 0, AppFrontmost = 1, AppNotFrontmost = 2, AppRunning = 3, AppNotRunning = 4 };
@@ -105,6 +106,8 @@ public:
     void editorKeyEvent(QKeyEvent *event);
 
 private:
+    /// Tells the lists, when the context is in its store.
+    void changed() const;
     QVContext() = default;
     void read(const QVariantMap &dictionary);
 

@@ -39,6 +39,11 @@ QVEActionsManager::QVEActionsManager()
     : QVEStore(QVObjectFiles::Kind::Actions, QStringLiteral("QVEActionsManager"))
 {
     registerStore(this);
+    // Only an action of this store tells the lists; one deleted, or made apart, changes alone.
+    QVAction::setChangeHandler([this](const QVAction &action) {
+        if (actionWithID(action.IDValue()).get() == &action)
+            announceChange(action.IDValue());
+    });
 }
 
 QVEActionsManager::~QVEActionsManager() = default;
@@ -47,6 +52,21 @@ std::shared_ptr<QVAction> QVEActionsManager::actionWithID(quint32 id) const
 {
     const qsizetype at = m_index.find(id, m_actions);
     return at < 0 ? nullptr : m_actions[size_t(at)];
+}
+
+int QVEActionsManager::rowOfObjectID(quint32 id) const
+{
+    return int(m_index.find(id, m_actions));
+}
+
+std::optional<quint32> QVEActionsManager::objectIDAtRow(int row) const
+{
+    return idAtRow(m_actions, row);
+}
+
+std::shared_ptr<QVAction> QVEActionsManager::objectAtRow(int row) const
+{
+    return objectIDAtRow(row) ? m_actions[size_t(row)] : nullptr;
 }
 
 std::vector<std::shared_ptr<QVAction>> QVEActionsManager::actionsOfClassWithModelID(
@@ -129,12 +149,7 @@ void QVEActionsManager::insertActionObject(const QVariantMap &dictionary, int in
             int(m_actions.size()));
         return;
     }
-    const bool atEnd = size_t(index) == m_actions.size();
-    m_actions.insert(m_actions.begin() + index, action);
-    if (atEnd)
-        m_index.appended(m_actions.back()->IDValue(), m_actions.size() - 1);
-    else
-        m_index.invalidate();
+    insertRow(m_actions, m_index, size_t(index), action);
 }
 
 void QVEActionsManager::addActionsPboardTypes(const QStringList &types)
@@ -188,11 +203,11 @@ void QVEActionsManager::delActionsID(const QList<quint32> &ids, bool withMessage
         const auto action = actionWithID(id);
         if (!action || !action->canDeleteWithMessage(withMessage))
             continue;
-        action->willDelete();
         deleted << action->dictValue();
         lastName = action->nameValue();
-        m_actions.erase(std::find(m_actions.begin(), m_actions.end(), action));
-        m_index.invalidate();
+        // Out of the store first: its window, ended by willDelete, finds nothing left to delete.
+        eraseRow(m_actions, m_index, action);
+        action->willDelete();
         post(N::kSubstituteAction, {{N::kWhatKey, idVariant(id)}});
     }
     if (deleted.isEmpty())
@@ -450,8 +465,7 @@ quint32 QVEActionsManager::nextObjectID()
 
 void QVEActionsManager::removeAllObjects()
 {
-    m_actions.clear();
-    m_index.invalidate();
+    resetRows(m_actions, m_index);
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

@@ -29,6 +29,8 @@ public:
 
     const std::vector<std::shared_ptr<QVAction>> &allActionsArray() const { return m_actions; }
     std::shared_ptr<QVAction> actionWithID(quint32 id) const;
+    /// The action at a row of the store; null (and a log line) outside.
+    std::shared_ptr<QVAction> objectAtRow(int row) const;
     std::vector<std::shared_ptr<QVAction>> actionsOfClassWithModelID(const QString &className, int model) const;
     std::shared_ptr<QVAction> actionOfClassWithParams(const QString &className, const QVariantMap &params) const;
     std::vector<std::shared_ptr<QVAction>> unusedActions() const;
@@ -93,6 +95,8 @@ public:
     void removeAllObjects() override;
     void addObjectDictionary(const QVariantMap &dictionary) override { addActionObject(dictionary); }
     void postReload() override { reloadActions(); }
+    int rowOfObjectID(quint32 id) const override;
+    std::optional<quint32> objectIDAtRow(int row) const override;
 
 private:
     QVEActionsManager();

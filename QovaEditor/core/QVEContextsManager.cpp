@@ -45,6 +45,21 @@ std::shared_ptr<QVContext> QVEContextsManager::contextWithID(quint32 id) const
     return at < 0 ? nullptr : m_contexts[size_t(at)];
 }
 
+int QVEContextsManager::rowOfObjectID(quint32 id) const
+{
+    return int(m_index.find(id, m_contexts));
+}
+
+std::optional<quint32> QVEContextsManager::objectIDAtRow(int row) const
+{
+    return idAtRow(m_contexts, row);
+}
+
+std::shared_ptr<QVContext> QVEContextsManager::objectAtRow(int row) const
+{
+    return objectIDAtRow(row) ? m_contexts[size_t(row)] : nullptr;
+}
+
 std::shared_ptr<QVContext> QVEContextsManager::contextWithTypeWithParams(int type, const QVariantMap &params) const
 {
     for (const auto &context : m_contexts) {
@@ -105,12 +120,7 @@ void QVEContextsManager::insertContextObject(const QVariantMap &dictionary, int 
             int(m_contexts.size()));
         return;
     }
-    const bool atEnd = size_t(index) == m_contexts.size();
-    m_contexts.insert(m_contexts.begin() + index, QVContext::contextWithDictionaryInEditor(dictionary));
-    if (atEnd)
-        m_index.appended(m_contexts.back()->IDValue(), m_contexts.size() - 1);
-    else
-        m_index.invalidate();
+    insertRow(m_contexts, m_index, size_t(index), QVContext::contextWithDictionaryInEditor(dictionary));
 }
 
 void QVEContextsManager::newContextForType(int type)
@@ -170,11 +180,11 @@ void QVEContextsManager::delContextsID(const QList<quint32> &ids, bool isUndo)
         const auto context = contextWithID(id);
         if (!context || !context->canDelete())
             continue;
-        context->willDelete();
         deleted << context->dictValue();
         lastName = context->nameValue();
-        m_contexts.erase(std::find(m_contexts.begin(), m_contexts.end(), context));
-        m_index.invalidate();
+        // Out of the store first: its window, ended by willDelete, finds nothing left to delete.
+        eraseRow(m_contexts, m_index, context);
+        context->willDelete();
         post(N::kSubstituteContext, {{N::kWhatKey, idVariant(id)}});
     }
     if (deleted.isEmpty())
@@ -315,8 +325,7 @@ quint32 QVEContextsManager::nextObjectID()
 
 void QVEContextsManager::removeAllObjects()
 {
-    m_contexts.clear();
-    m_index.invalidate();
+    resetRows(m_contexts, m_index);
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

@@ -22,6 +22,8 @@ public:
 
     const std::vector<std::shared_ptr<QVContext>> &allContextsArray() const { return m_contexts; }
     std::shared_ptr<QVContext> contextWithID(quint32 id) const;
+    /// The context at a row of the store; null (and a log line) outside.
+    std::shared_ptr<QVContext> objectAtRow(int row) const;
     std::shared_ptr<QVContext> contextWithTypeWithParams(int type, const QVariantMap &params) const;
     std::vector<std::shared_ptr<QVContext>> contextsOfType(int type) const;
     std::vector<std::shared_ptr<QVContext>> contextsWithRuleType(int ruleType) const;
@@ -62,6 +64,8 @@ public:
     void removeAllObjects() override;
     void addObjectDictionary(const QVariantMap &dictionary) override { addContextObject(dictionary); }
     void postReload() override { reloadContexts(); }
+    int rowOfObjectID(quint32 id) const override;
+    std::optional<quint32> objectIDAtRow(int row) const override;
 
 private:
     QVEContextsManager();

@@ -44,6 +44,21 @@ std::shared_ptr<QVLauncher> QVELaunchersManager::launcherWithID(quint32 id) cons
     return at < 0 ? nullptr : m_launchers[size_t(at)];
 }
 
+int QVELaunchersManager::rowOfObjectID(quint32 id) const
+{
+    return int(m_index.find(id, m_launchers));
+}
+
+std::optional<quint32> QVELaunchersManager::objectIDAtRow(int row) const
+{
+    return idAtRow(m_launchers, row);
+}
+
+std::shared_ptr<QVLauncher> QVELaunchersManager::objectAtRow(int row) const
+{
+    return objectIDAtRow(row) ? m_launchers[size_t(row)] : nullptr;
+}
+
 std::shared_ptr<QVLauncher> QVELaunchersManager::launcherWithTypeWithParams(int type, const QVariantMap &params) const
 {
     for (const auto &launcher : m_launchers) {
@@ -111,12 +126,7 @@ void QVELaunchersManager::insertLauncherObject(const QVariantMap &dictionary, in
             int(m_launchers.size()));
         return;
     }
-    const bool atEnd = size_t(index) == m_launchers.size();
-    m_launchers.insert(m_launchers.begin() + index, QVLauncher::launcherWithDictionaryInEditor(dictionary));
-    if (atEnd)
-        m_index.appended(m_launchers.back()->IDValue(), m_launchers.size() - 1);
-    else
-        m_index.invalidate();
+    insertRow(m_launchers, m_index, size_t(index), QVLauncher::launcherWithDictionaryInEditor(dictionary));
 }
 
 std::shared_ptr<QVLauncher> QVELaunchersManager::newLauncherWithDict(const QVariantMap &dictionary)
@@ -166,10 +176,10 @@ void QVELaunchersManager::delLaunchersID(const QList<quint32> &ids, bool withMes
         const auto launcher = launcherWithID(id);
         if (!launcher || !launcher->canDeleteWithMessage(withMessage))
             continue;
-        launcher->willDelete();
         deleted << launcher->dictValue();
-        m_launchers.erase(std::find(m_launchers.begin(), m_launchers.end(), launcher));
-        m_index.invalidate();
+        // Out of the store first: its window, ended by willDelete, finds nothing left to delete.
+        eraseRow(m_launchers, m_index, launcher);
+        launcher->willDelete();
         post(N::kSubstituteLauncher, {{N::kWhatKey, idVariant(id)}});
     }
     if (deleted.isEmpty())
@@ -342,8 +352,7 @@ quint32 QVELaunchersManager::nextObjectID()
 
 void QVELaunchersManager::removeAllObjects()
 {
-    m_launchers.clear();
-    m_index.invalidate();
+    resetRows(m_launchers, m_index);
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

@@ -23,6 +23,8 @@ public:
 
     const std::vector<std::shared_ptr<QVLauncher>> &allLaunchersArray() const { return m_launchers; }
     std::shared_ptr<QVLauncher> launcherWithID(quint32 id) const;
+    /// The launcher at a row of the store; null (and a log line) outside.
+    std::shared_ptr<QVLauncher> objectAtRow(int row) const;
     std::shared_ptr<QVLauncher> launcherWithTypeWithParams(int type, const QVariantMap &params) const;
     std::vector<std::shared_ptr<QVLauncher>> launchersOfType(int type) const;
     std::vector<std::shared_ptr<QVLauncher>> unusedLaunchers() const;
@@ -70,6 +72,8 @@ public:
     void removeAllObjects() override;
     void addObjectDictionary(const QVariantMap &dictionary) override { addLauncherObject(dictionary); }
     void postReload() override { reloadLaunchers(); }
+    int rowOfObjectID(quint32 id) const override;
+    std::optional<quint32> objectIDAtRow(int row) const override;
 
 private:
     QVELaunchersManager();

@@ -1,11 +1,35 @@
 #pragma once
 
 #include "QVAuxObject.h"
+#include "QVEStore.h"
+
+#include <QImage>
+#include <QVariant>
 
 #include <QList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+
+/// One column of a list of main objects: its identifier ("name", "commands", ...), whether the
+/// list sorts on it, and whether it shows other objects.
+struct QVEListColumn
+{
+    QString identifier;
+    bool sortable = true;
+    /// The column shows other objects (the actions, launchers, items or users of the object), so
+    /// it changes when those do.
+    bool showsOthers = true;
+};
+
+/// What a list shows of one object in one column: the text (without the list's own spacing),
+/// the image (null for none) and the key the list sorts on (null when the column does not sort).
+struct QVEListCell
+{
+    QString text;
+    QImage image;
+    QVariant sortKey;
+};
 
 /// A main object of the editor: a shortcut, a menu or a palette. It uses actions, launchers and
 /// contexts (it is in their linked-object lists, once per reference) and the stores ask it to
@@ -15,7 +39,10 @@
 /// {"cutcontextID", "cutcontextactive"} for launchers and contexts, the object's own form for
 /// actions. While the object's own editing window is open it leaves its references alone: the
 /// window settles them when the Substitute… notification arrives.
-class QVEMainObject : public QVLinkingObject
+///
+/// Every kind answers its list's columns (its store's listColumns(), by position) through
+/// listCell(), so that one list model serves every kind.
+class QVEMainObject : public QVLinkingObject, public QVEStoreMembership
 {
 public:
     ~QVEMainObject() override;
@@ -37,6 +64,9 @@ public:
     virtual void linkToItemObjects() { }
     /// Whether the object's own editing window is open.
     virtual bool isEditing() const = 0;
+    /// The cell of the column at that position of the store's listColumns(); an empty cell for
+    /// a position outside them. Without the image when withImage is false (sorting, filtering).
+    virtual QVEListCell listCell(int column, bool withImage = true) const = 0;
 };
 
 /// The list of objects that use an action, launcher, context or shortcut: plain observers in

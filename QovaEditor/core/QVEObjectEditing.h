@@ -20,11 +20,14 @@ public:
         m_editor->makeFront();
         return true;
     }
-    /// Cancel of the open window, if any.
+    /// Cancel of the open window, if any; the object lets go of the window even when the
+    /// window did not release itself.
     void closeEditor()
     {
-        if (m_editor)
-            m_editor->abortEditing();
+        if (const auto editor = m_editor) {
+            editor->abortEditing();
+            m_editor.reset();
+        }
     }
     qova::UndoManager *undoManager()
     {

@@ -91,6 +91,31 @@ QVEMainObject *QVEShortcutsManager::mainObjectWithID(quint32 id) const
     return objectWithID(id).get();
 }
 
+int QVEShortcutsManager::rowOfObjectID(quint32 id) const
+{
+    return int(m_index.find(id, m_shortcuts));
+}
+
+std::optional<quint32> QVEShortcutsManager::objectIDAtRow(int row) const
+{
+    return idAtRow(m_shortcuts, row);
+}
+
+std::shared_ptr<QVShortcut> QVEShortcutsManager::objectAtRow(int row) const
+{
+    return objectIDAtRow(row) ? m_shortcuts[size_t(row)] : nullptr;
+}
+
+QVEMainObject *QVEShortcutsManager::mainObjectAtRow(int row) const
+{
+    return objectAtRow(row).get();
+}
+
+const std::vector<QVEListColumn> &QVEShortcutsManager::listColumns() const
+{
+    return QVShortcut::listColumns();
+}
+
 std::vector<std::shared_ptr<QVShortcut>> QVEShortcutsManager::shortcutsWithContextID(quint32 contextID) const
 {
     std::vector<std::shared_ptr<QVShortcut>> found;
@@ -140,12 +165,7 @@ void QVEShortcutsManager::insertShortcutObject(const QVariantMap &dictionary, in
             int(m_shortcuts.size()), index, qPrintable(idText(dictionary.value(kCutID))));
         return;
     }
-    const bool atEnd = size_t(index) == m_shortcuts.size();
-    m_shortcuts.insert(m_shortcuts.begin() + index, QVShortcut::shortcutWithDictionaryInEditor(dictionary));
-    if (atEnd)
-        m_index.appended(m_shortcuts.back()->IDValue(), m_shortcuts.size() - 1);
-    else
-        m_index.invalidate();
+    insertRow(m_shortcuts, m_index, size_t(index), QVShortcut::shortcutWithDictionaryInEditor(dictionary));
 }
 
 void QVEShortcutsManager::addShortcuts(const QVariantList &dictionaries, bool withNewID, bool isUndo)
@@ -192,11 +212,12 @@ void QVEShortcutsManager::delShortcutsID(const QList<quint32> &ids, bool withMes
         const auto shortcut = objectWithID(id);
         if (!shortcut || !shortcut->canDeleteWithMessage(withMessage))
             continue;
-        shortcut->willDeleteWithAuxObjects(auxObjects);
         deleted << shortcut->dictValue();
         lastName = shortcut->nameValue();
-        m_shortcuts.erase(std::find(m_shortcuts.begin(), m_shortcuts.end(), shortcut));
-        m_index.invalidate();
+        // Out of the store first: its window, ended below, finds nothing left to delete, and
+        // whatever still holds the shortcut can no longer change it.
+        eraseRow(m_shortcuts, m_index, shortcut);
+        shortcut->willDeleteWithAuxObjects(auxObjects);
     }
     if (deleted.isEmpty())
         return;
@@ -434,10 +455,10 @@ quint32 QVEShortcutsManager::nextObjectID()
 
 void QVEShortcutsManager::removeAllObjects()
 {
-    for (const auto &shortcut : m_shortcuts)
+    const auto shortcuts = m_shortcuts;
+    resetRows(m_shortcuts, m_index);
+    for (const auto &shortcut : shortcuts)
         shortcut->willDeleteWithAuxObjects(false);
-    m_shortcuts.clear();
-    m_index.invalidate();
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

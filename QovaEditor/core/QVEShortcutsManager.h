@@ -28,6 +28,8 @@ public:
 
     const std::vector<std::shared_ptr<QVShortcut>> &allShortcutsArray() const { return m_shortcuts; }
     std::shared_ptr<QVShortcut> objectWithID(quint32 id) const;
+    /// The shortcut at a row of the store; null (and a log line) outside.
+    std::shared_ptr<QVShortcut> objectAtRow(int row) const;
     std::vector<std::shared_ptr<QVShortcut>> shortcutsWithContextID(quint32 contextID) const;
 
     QVariantList shortcutsDictArray() const;
@@ -73,6 +75,10 @@ public:
     void addObjectDictionary(const QVariantMap &dictionary) override { addShortcutObject(dictionary); }
     void postReload() override { updateShortcuts(); }
     QVEMainObject *mainObjectWithID(quint32 id) const override;
+    int rowOfObjectID(quint32 id) const override;
+    std::optional<quint32> objectIDAtRow(int row) const override;
+    QVEMainObject *mainObjectAtRow(int row) const override;
+    const std::vector<QVEListColumn> &listColumns() const override;
 
 private:
     QVEShortcutsManager();

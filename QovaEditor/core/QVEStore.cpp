@@ -1,5 +1,7 @@
 #include "QVEStore.h"
 
+#include "QVEMainObject.h"
+
 #include "QVEStrings.h"
 #include "QVEditorLog.h"
 
@@ -23,6 +25,7 @@ QVEStore::QVEStore(QVObjectFiles::Kind kind, const QString &className)
     : m_kind(kind)
     , m_className(className)
     , m_undoManager(std::make_unique<qova::UndoManager>())
+    , m_rowSignals(std::make_unique<QVEStoreSignals>())
 {
 }
 
@@ -34,6 +37,46 @@ QVEStore::~QVEStore()
 QVEMainObject *QVEStore::mainObjectWithID(quint32) const
 {
     return nullptr;
+}
+
+int QVEStore::rowOfObjectID(quint32) const
+{
+    return -1;
+}
+
+std::optional<quint32> QVEStore::objectIDAtRow(int row) const
+{
+    logRowOutside(row, objectCount());
+    return std::nullopt;
+}
+
+QVEMainObject *QVEStore::mainObjectAtRow(int) const
+{
+    return nullptr;
+}
+
+const std::vector<QVEListColumn> &QVEStore::listColumns() const
+{
+    static const std::vector<QVEListColumn> none;
+    return none;
+}
+
+void QVEStore::announceChange(quint32 id) const
+{
+    Q_EMIT m_rowSignals->objectChanged(id);
+}
+
+void QVEStore::logRowOutside(int row, int count) const
+{
+    qCWarning(lcEditorStores, "%s: row %d is outside the store's %d objects", qPrintable(m_className), row, count);
+}
+
+bool QVEStoreMembership::refuseWhenRemoved(const char *className, const char *setter, quint32 id) const
+{
+    if (m_storeState != State::Removed)
+        return false;
+    qCWarning(lcEditorStores, "%s %s: %u is no longer in its store; nothing changed", className, setter, id);
+    return true;
 }
 
 int QVEStore::compareIgnoringCase(const QString &a, const QString &b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVEStoreSignals.h"
 #include "QVObjectFiles.h"
 
 #include <QHash>
@@ -7,10 +8,14 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QVEIDIndex;
 class QVEMainObject;
+struct QVEListColumn;
 
 namespace qova {
 class UndoManager;
@@ -71,6 +76,21 @@ public:
     /// The shortcut, menu or palette of that ID; null for the other stores and unknown IDs.
     virtual QVEMainObject *mainObjectWithID(quint32 id) const;
 
+    // ---- Rows ----
+    /// The row signals of the store (owned by the store).
+    QVEStoreSignals *rowSignals() const { return m_rowSignals.get(); }
+    /// The row of the (first) object with that ID; -1 when none.
+    virtual int rowOfObjectID(quint32 id) const;
+    /// The ID of the object at a row; nothing (and a log line) for a row outside the store.
+    virtual std::optional<quint32> objectIDAtRow(int row) const;
+    /// The shortcut, menu or palette at a row; null for the other stores and rows outside.
+    virtual QVEMainObject *mainObjectAtRow(int row) const;
+    /// The columns its objects answer for the lists (QVEMainObject::listCell); empty for the
+    /// stores of actions, launchers and contexts.
+    virtual const std::vector<QVEListColumn> &listColumns() const;
+    /// Tells the lists that the object with that ID changed.
+    void announceChange(quint32 id) const;
+
     // ---- Menus and palettes made of other objects ----
     /// What a new menu or palette is made of.
     enum class Source { Actions, Shortcuts, Contexts, Launchers };
@@ -112,6 +132,27 @@ public:
         const QString &singularDefault, int count, const QString &name);
 
 protected:
+    // The only functions that change a store's array of objects. Objects that know their place
+    // in a store (QVEStoreMembership) are marked on the way in and out.
+    template<typename T>
+    void insertRow(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, size_t at, std::shared_ptr<T> object);
+    /// Removes the object from the array (found by identity); false when it is not there.
+    template<typename T>
+    bool eraseRow(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, const std::shared_ptr<T> &object);
+    /// Moves rows first..last before the row destination (counted before the move).
+    template<typename T>
+    bool moveRows(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, int first, int last, int destination);
+    /// Sorts the whole array (stably) with the comparison.
+    template<typename T, typename Less>
+    void reorderRows(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, Less less);
+    /// Empties the array.
+    template<typename T>
+    void resetRows(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index);
+    /// The ID at a row of the array, or nothing with a log line.
+    template<typename T>
+    std::optional<quint32> idAtRow(const std::vector<std::shared_ptr<T>> &objects, int row) const;
+    void logRowOutside(int row, int count) const;
+
     /// Names the step just registered; nothing while an undo or redo runs.
     void setUndoTitle(const QString &title) const;
     static void post(const QString &name, const QVariantMap &userInfo = {});
@@ -120,6 +161,7 @@ private:
     QVObjectFiles::Kind m_kind;
     QString m_className;
     std::unique_ptr<qova::UndoManager> m_undoManager;
+    std::unique_ptr<QVEStoreSignals> m_rowSignals;
     bool m_readOnly = false;
     QString m_readOnlyReason;
 };
@@ -170,3 +212,117 @@ public:
 private:
     quint32 m_value = 0;
 };
+
+/// Where a model object stands towards its store: never in one (made apart, as tests and
+/// previews do), in it, or taken out of it. An object taken out changes no more: a window or an
+/// undo step that still holds it and calls a setter changes nothing and logs, so a deleted
+/// object never links itself again to the objects it names.
+class QVEStoreMembership
+{
+public:
+    enum class State : quint8 { Apart, Stored, Removed };
+    State storeState() const { return m_storeState; }
+    bool isRemovedFromStore() const { return m_storeState == State::Removed; }
+    void setStoreState(State state) { m_storeState = state; }
+
+protected:
+    /// True, with a log line naming the setter, when the object was taken out of its store.
+    bool refuseWhenRemoved(const char *className, const char *setter, quint32 id) const;
+    /// After a setter: the store's objectChanged, when the object is in it.
+    void announceChangeIn(const QVEStore &store, quint32 id) const
+    {
+        if (m_storeState == State::Stored)
+            store.announceChange(id);
+    }
+
+private:
+    State m_storeState = State::Apart;
+};
+
+template<typename T>
+void QVEStore::insertRow(
+    std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, size_t at, std::shared_ptr<T> object)
+{
+    const int row = int(at);
+    Q_EMIT m_rowSignals->rowsAboutToBeInserted(row, row);
+    if constexpr (std::is_base_of_v<QVEStoreMembership, T>)
+        object->setStoreState(QVEStoreMembership::State::Stored);
+    const bool atEnd = at == objects.size();
+    objects.insert(objects.begin() + qsizetype(at), std::move(object));
+    if (atEnd)
+        index.appended(objects.back()->IDValue(), objects.size() - 1);
+    else
+        index.invalidate();
+    Q_EMIT m_rowSignals->rowsInserted(row, row);
+}
+
+template<typename T>
+bool QVEStore::eraseRow(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, const std::shared_ptr<T> &object)
+{
+    const auto it = std::find(objects.begin(), objects.end(), object);
+    if (it == objects.end())
+        return false;
+    const int row = int(it - objects.begin());
+    Q_EMIT m_rowSignals->rowsAboutToBeRemoved(row, row);
+    if constexpr (std::is_base_of_v<QVEStoreMembership, T>)
+        object->setStoreState(QVEStoreMembership::State::Removed);
+    objects.erase(it);
+    index.invalidate();
+    Q_EMIT m_rowSignals->rowsRemoved(row, row);
+    return true;
+}
+
+template<typename T>
+bool QVEStore::moveRows(
+    std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, int first, int last, int destination)
+{
+    const int count = int(objects.size());
+    if (first < 0 || last < first || last >= count || destination < 0 || destination > count) {
+        logRowOutside(destination < 0 || destination > count ? destination : last, count);
+        return false;
+    }
+    // Rows put back where they are: nothing moves.
+    if (destination >= first && destination <= last + 1)
+        return false;
+    Q_EMIT m_rowSignals->rowsAboutToBeMoved(first, last, destination);
+    const auto begin = objects.begin();
+    if (destination < first)
+        std::rotate(begin + destination, begin + first, begin + last + 1);
+    else
+        std::rotate(begin + first, begin + last + 1, begin + destination);
+    index.invalidate();
+    Q_EMIT m_rowSignals->rowsMoved(first, last, destination);
+    return true;
+}
+
+template<typename T, typename Less>
+void QVEStore::reorderRows(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, Less less)
+{
+    Q_EMIT m_rowSignals->aboutToBeReordered();
+    std::stable_sort(objects.begin(), objects.end(), less);
+    index.invalidate();
+    Q_EMIT m_rowSignals->reordered();
+}
+
+template<typename T>
+void QVEStore::resetRows(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index)
+{
+    Q_EMIT m_rowSignals->aboutToBeReset();
+    if constexpr (std::is_base_of_v<QVEStoreMembership, T>) {
+        for (const auto &object : objects)
+            object->setStoreState(QVEStoreMembership::State::Removed);
+    }
+    objects.clear();
+    index.invalidate();
+    Q_EMIT m_rowSignals->reset();
+}
+
+template<typename T>
+std::optional<quint32> QVEStore::idAtRow(const std::vector<std::shared_ptr<T>> &objects, int row) const
+{
+    if (row < 0 || size_t(row) >= objects.size()) {
+        logRowOutside(row, int(objects.size()));
+        return std::nullopt;
+    }
+    return objects[size_t(row)]->IDValue();
+}

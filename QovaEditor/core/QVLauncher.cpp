@@ -1,5 +1,7 @@
 #include "QVLauncher.h"
 
+#include "QVELaunchersManager.h"
+
 #include "QVEHooks.h"
 #include "QVEIDs.h"
 #include "QVEImages.h"
@@ -315,15 +317,21 @@ int QVLauncher::secondKeycodeKeyEvent() const
 
 void QVLauncher::setParamsDict(const QVariantMap &params)
 {
+    if (refuseWhenRemoved("QVLauncher", "setParamsDict", m_id))
+        return;
     m_dict.insert(kParams, params);
     m_params = params;
     m_name = nameOfLauncherWithDict(m_dict);
+    changed();
 }
 
 void QVLauncher::setEditorRect(const QRectF &rect)
 {
+    if (refuseWhenRemoved("QVLauncher", "setEditorRect", m_id))
+        return;
     m_editorRect = rect;
     m_dict.insert(kRect, rectString(rect));
+    changed();
 }
 
 bool QVLauncher::isEqualLauncherType(int type, const QVariantMap &params) const
@@ -406,9 +414,18 @@ bool QVLauncher::canDeleteWithMessage(bool ask)
 
 void QVLauncher::willDelete()
 {
-    if (m_editor && !m_isNew)
-        m_editor->abortEditing();
+    // The window ends with the launcher, new or not; the store has taken it out already, so a new
+    // one's Cancel deletes nothing.
+    if (const auto editor = m_editor) {
+        editor->abortEditing();
+        m_editor.reset();
+    }
     removeAllLinkedObject();
+}
+
+void QVLauncher::changed() const
+{
+    announceChangeIn(QVELaunchersManager::sharedManager(), m_id);
 }
 
 qova::UndoManager *QVLauncher::undoManager()

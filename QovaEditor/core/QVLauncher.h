@@ -2,6 +2,7 @@
 
 #include "QVAuxObject.h"
 #include "QVEMainObject.h"
+#include "QVEStore.h"
 
 #include <QImage>
 #include <QRectF>
@@ -25,7 +26,7 @@ class UndoManager;
 /// type's parameters) and "launchereditorrect". Keys the editor does not know are kept as read.
 ///
 /// Main thread only.
-class QVLauncher : public QVAuxObject, public std::enable_shared_from_this<QVLauncher>
+class QVLauncher : public QVAuxObject, public QVEStoreMembership, public std::enable_shared_from_this<QVLauncher>
 {
 public:
     enum Type : int {
@@ -124,6 +125,8 @@ public:
     void windowDidResignKey();
 
 private:
+    /// Tells the lists, when the launcher is in its store.
+    void changed() const;
     QVLauncher() = default;
     void read(const QVariantMap &dictionary);
 

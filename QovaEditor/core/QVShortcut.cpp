@@ -8,6 +8,7 @@
 #include "QVEIDs.h"
 #include "QVEImages.h"
 #include "QVELaunchersManager.h"
+#include "QVEShortcutsManager.h"
 #include "QVEStrings.h"
 #include "QVEValues.h"
 #include "QVEditorLog.h"
@@ -98,7 +99,14 @@ QString listValue(
 
 } // namespace
 
-QVShortcut::~QVShortcut() = default;
+QVShortcut::~QVShortcut()
+{
+    // No action, launcher or context may keep a shortcut that is gone among its users, however
+    // the shortcut came to link itself again.
+    linkReferences(m_actions, ActionRefs, false);
+    linkReferences(m_launchers, LauncherRefs, false);
+    linkReferences(m_contexts, ContextRefs, false);
+}
 
 std::shared_ptr<QVShortcut> QVShortcut::shortcutWithDictionaryInEditor(const QVariantMap &dictionary)
 {
@@ -281,8 +289,11 @@ QVariantMap QVShortcut::newDataWithLaunchersDict(const QVariantList &launchers)
 
 void QVShortcut::setNameValue(const QString &name)
 {
+    if (refuseWhenRemoved("QVShortcut", "setNameValue", m_id))
+        return;
     m_name = name;
     m_dict.insert(kName, name);
+    changed();
 }
 
 QImage QVShortcut::imageValueWithSize(int size) const
@@ -292,44 +303,67 @@ QImage QVShortcut::imageValueWithSize(int size) const
 
 void QVShortcut::setImageValue(const QImage &image)
 {
+    if (refuseWhenRemoved("QVShortcut", "setImageValue", m_id))
+        return;
     m_dict.insert(kImage, QVEImages::tiffData(image));
     m_image = QVEImages::shownIcon(image);
+    changed();
 }
 
 void QVShortcut::setActionsDictArray(const QVariantList &references)
 {
+    if (refuseWhenRemoved("QVShortcut", "setActionsDictArray", m_id))
+        return;
     linkReferences(m_actions, ActionRefs, false);
     m_actions = references;
     m_dict.insert(kActions, references);
     linkReferences(m_actions, ActionRefs, true);
+    changed();
 }
 
 void QVShortcut::setLaunchersDictArray(const QVariantList &references)
 {
+    if (refuseWhenRemoved("QVShortcut", "setLaunchersDictArray", m_id))
+        return;
     linkReferences(m_launchers, LauncherRefs, false);
     m_launchers = references;
     m_dict.insert(kLaunchers, references);
     linkReferences(m_launchers, LauncherRefs, true);
+    changed();
 }
 
 void QVShortcut::setContextsDictArray(const QVariantList &references)
 {
+    if (refuseWhenRemoved("QVShortcut", "setContextsDictArray", m_id))
+        return;
     linkReferences(m_contexts, ContextRefs, false);
     m_contexts = references;
     m_dict.insert(kContexts, references);
     linkReferences(m_contexts, ContextRefs, true);
+    changed();
 }
 
 void QVShortcut::setRunParametersDict(const QVariantMap &params)
 {
+    if (refuseWhenRemoved("QVShortcut", "setRunParametersDict", m_id))
+        return;
     m_runParams = params;
     m_dict.insert(kRunParams, params);
+    changed();
 }
 
 void QVShortcut::setEditorRect(const QRectF &rect)
 {
+    if (refuseWhenRemoved("QVShortcut", "setEditorRect", m_id))
+        return;
     m_editorRect = rect;
     m_dict.insert(kRect, rectString(rect));
+    changed();
+}
+
+void QVShortcut::changed() const
+{
+    announceChangeIn(QVEShortcutsManager::sharedManager(), m_id);
 }
 
 // ---- References ----
@@ -509,8 +543,9 @@ void QVShortcut::willDeleteWithAuxObjects(bool aux)
         if (auto context = id ? QVEContextsManager::sharedManager().contextWithID(*id) : nullptr)
             context->removeLinkedObject(this);
     }
-    if (m_editor && !m_isNew)
-        m_editor->abortEditing();
+    // The window ends with the shortcut, new or not: its OK would write into a shortcut that is
+    // gone. The store has taken the shortcut out already, so a new one's Cancel deletes nothing.
+    closeEditor();
 }
 
 // ---- List values ----
@@ -557,6 +592,36 @@ QImage QVShortcut::launchersImageValue() const
     if (auto launcher = id ? QVELaunchersManager::sharedManager().launcherWithID(*id) : nullptr)
         return launcher->imageValue();
     return QVEImages::emptyImage(32);
+}
+
+const std::vector<QVEListColumn> &QVShortcut::listColumns()
+{
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false},
+        {QStringLiteral("commands")}, {QStringLiteral("launchers")}, {QStringLiteral("links"), false}};
+    return columns;
+}
+
+QVEListCell QVShortcut::listCell(int column, bool withImage) const
+{
+    switch (column) {
+    case NameColumn:
+        return {m_name, withImage ? imageValueWithSize(16) : QImage(), m_name};
+    case CommandsColumn: {
+        const QString text = commandsValue();
+        return {text, withImage ? commandsImageValue() : QImage(), text};
+    }
+    case LaunchersColumn: {
+        const QString text = launchersValue();
+        return {text, withImage ? launchersImageValue() : QImage(), text};
+    }
+    case LinksColumn:
+        return {{},
+            withImage ? QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))
+                      : QImage(),
+            {}};
+    default:
+        return {};
+    }
 }
 
 std::optional<int> QVShortcut::keycodeNumOfLauncher() const

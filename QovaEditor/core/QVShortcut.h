@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QVAction;
@@ -126,6 +127,10 @@ public:
     QImage contextsImageValue() const;
     QString launchersValue() const;
     QImage launchersImageValue() const;
+    /// The columns of the shortcuts list, in this order.
+    enum ListColumn : int { NameColumn, CommandsColumn, LaunchersColumn, LinksColumn };
+    static const std::vector<QVEListColumn> &listColumns();
+    QVEListCell listCell(int column, bool withImage = true) const override;
     /// The key code value of the first hot-key launcher.
     std::optional<int> keycodeNumOfLauncher() const;
 
@@ -150,6 +155,8 @@ private:
     QVShortcut() = default;
     void read(const QVariantMap &dictionary);
     void linkReferences(const QVariantList &references, int kind, bool link);
+    /// Tells the lists, when the shortcut is in its store.
+    void changed() const;
 
     QVariantMap m_dict;
     quint32 m_id = 0;

@@ -80,10 +80,38 @@ std::vector<std::shared_ptr<Object>> QVMPManager<Object, Editor>::objectsWithCon
 template<typename Object, typename Editor>
 std::shared_ptr<Object> QVMPManager<Object, Editor>::objectWithID(quint32 id) const
 {
-    for (const auto &object : m_objects)
-        if (object->IDIsEqual(id))
-            return object;
-    return nullptr;
+    const qsizetype at = m_index.find(id, m_objects);
+    return at < 0 ? nullptr : m_objects[size_t(at)];
+}
+
+template<typename Object, typename Editor>
+int QVMPManager<Object, Editor>::rowOfObjectID(quint32 id) const
+{
+    return int(m_index.find(id, m_objects));
+}
+
+template<typename Object, typename Editor>
+std::optional<quint32> QVMPManager<Object, Editor>::objectIDAtRow(int row) const
+{
+    return idAtRow(m_objects, row);
+}
+
+template<typename Object, typename Editor>
+std::shared_ptr<Object> QVMPManager<Object, Editor>::objectAtRow(int row) const
+{
+    return objectIDAtRow(row) ? m_objects[size_t(row)] : nullptr;
+}
+
+template<typename Object, typename Editor>
+QVEMainObject *QVMPManager<Object, Editor>::mainObjectAtRow(int row) const
+{
+    return objectAtRow(row).get();
+}
+
+template<typename Object, typename Editor>
+const std::vector<QVEListColumn> &QVMPManager<Object, Editor>::listColumns() const
+{
+    return Object::listColumns();
 }
 
 template<typename Object, typename Editor>
@@ -107,7 +135,7 @@ void QVMPManager<Object, Editor>::insertObject(const QVariantMap &dictionary, in
         qCWarning(lcMenusPalettes, "%s %s: no %s at index %d", m_kind.className, m_kind.insertName, m_kind.noun, index);
         return;
     }
-    m_objects.insert(m_objects.begin() + index, m_kind.make(dictionary));
+    insertRow(m_objects, m_index, size_t(index), m_kind.make(dictionary));
 }
 
 template<typename Object, typename Editor>
@@ -153,9 +181,9 @@ template<typename Object, typename Editor>
 void QVMPManager<Object, Editor>::removeAllObjects()
 {
     const auto objects = m_objects;
+    resetRows(m_objects, m_index);
     for (const auto &object : objects)
         object->willDeleteWithAuxObjects(false);
-    m_objects.clear();
 }
 
 // ---- Commands ----
@@ -293,11 +321,11 @@ void QVMPManager<Object, Editor>::deleteObjectsID(
         // A chain of submenus that leads back to a menu being deleted must not delete it twice.
         if (!object || object->isBeingDeleted() || !object->canDeleteWithMessage(withMessage))
             continue;
-        object->willDeleteWithAuxObjects(auxObjects);
         removed.append(object->dictValue());
-        const auto at = std::find(m_objects.begin(), m_objects.end(), object);
-        if (at != m_objects.end())
-            m_objects.erase(at);
+        // Out of the store first: its window, ended by the deletion, finds nothing left to
+        // delete, and whatever still holds the object can no longer change it.
+        eraseRow(m_objects, m_index, object);
+        object->willDeleteWithAuxObjects(auxObjects);
     }
     if (removed.isEmpty())
         return;

@@ -64,6 +64,8 @@ public:
     static void setEditorFactory(EditorFactory factory);
 
     std::shared_ptr<Object> objectWithID(quint32 id) const;
+    /// The object at a row of the store; null (and a log line) outside.
+    std::shared_ptr<Object> objectAtRow(int row) const;
     /// Opens (or brings to the front) the editing window of each object.
     void editObjectsID(const QList<quint32> &ids);
 
@@ -83,6 +85,10 @@ public:
     void addObjectDictionary(const QVariantMap &dictionary) override { addObject(dictionary); }
     void postReload() override { updateObjects(); }
     QVEMainObject *mainObjectWithID(quint32 id) const override;
+    int rowOfObjectID(quint32 id) const override;
+    std::optional<quint32> objectIDAtRow(int row) const override;
+    QVEMainObject *mainObjectAtRow(int row) const override;
+    const std::vector<QVEListColumn> &listColumns() const override;
     bool newObjectWith(Source source, const QVariantList &dictionaries,
         const std::optional<QVariantList> &contexts = std::nullopt) override;
 
@@ -121,6 +127,7 @@ private:
 
     const Kind &m_kind;
     std::vector<std::shared_ptr<Object>> m_objects;
+    QVEIDIndex m_index;
 };
 
 extern template class QVMPManager<QVMenu, QVEMenuEditor>;

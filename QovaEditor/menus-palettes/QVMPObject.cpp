@@ -23,7 +23,14 @@ QVMPObject::QVMPObject(const Keys &keys)
 {
 }
 
-QVMPObject::~QVMPObject() = default;
+QVMPObject::~QVMPObject()
+{
+    // No shortcut, action, submenu, launcher or context may keep an object that is gone among
+    // its users, however the object came to link itself again.
+    linkItems(m_items, false);
+    QVMPReferences::linkReferences(this, m_launchers, true, false);
+    QVMPReferences::linkReferences(this, m_contexts, false, false);
+}
 
 void QVMPObject::readShared(const QVariantMap &dictionary)
 {
@@ -88,10 +95,13 @@ void QVMPObject::visitItemObject(const QVariant &item, Visit &&visit) const
 
 void QVMPObject::replaceItems(const QVariantList &items)
 {
+    if (refuseWhenRemoved("QVMPObject", "replaceItems", m_id))
+        return;
     linkItems(m_items, false);
     m_items = items;
     m_dict.insert(m_keys.items, items);
     linkItems(m_items, true);
+    changed();
 }
 
 void QVMPObject::linkItems(const QVariantList &items, bool link)
@@ -190,30 +200,42 @@ QImage QVMPObject::launchersImageValue() const
 
 void QVMPObject::setNameValue(const QString &name)
 {
+    if (refuseWhenRemoved("QVMPObject", "setNameValue", m_id))
+        return;
     m_name = name;
     m_dict.insert(m_keys.name, name);
+    changed();
 }
 
 void QVMPObject::setEditorRect(const QRectF &rect)
 {
+    if (refuseWhenRemoved("QVMPObject", "setEditorRect", m_id))
+        return;
     m_editorRect = rect;
     m_dict.insert(m_keys.editorRect, QVEValues::rectString(rect));
+    changed();
 }
 
 void QVMPObject::setLaunchersDictArray(const QVariantList &references)
 {
+    if (refuseWhenRemoved("QVMPObject", "setLaunchersDictArray", m_id))
+        return;
     QVMPReferences::linkReferences(this, m_launchers, true, false);
     m_launchers = references;
     m_dict.insert(m_keys.launchers, references);
     QVMPReferences::linkReferences(this, m_launchers, true, true);
+    changed();
 }
 
 void QVMPObject::setContextsDictArray(const QVariantList &references)
 {
+    if (refuseWhenRemoved("QVMPObject", "setContextsDictArray", m_id))
+        return;
     QVMPReferences::linkReferences(this, m_contexts, false, false);
     m_contexts = references;
     m_dict.insert(m_keys.contexts, references);
     QVMPReferences::linkReferences(this, m_contexts, false, true);
+    changed();
 }
 
 // ---- Links ----
@@ -326,7 +348,7 @@ void QVMPObject::removeAuxObjects(const QList<QVAuxObject *> &objects)
 
 void QVMPObject::settleLinks()
 {
-    if (m_beingDeleted)
+    if (m_beingDeleted || isRemovedFromStore())
         return;
     // Unlinking then linking each reference leaves one entry per reference, whether the object
     // listed the menu or palette already or came back from undo without it.

@@ -111,6 +111,8 @@ protected:
     std::optional<quint32> itemObjectID(const QVariant &item, const QString &key) const;
     /// The IDs the items of the type name under the parameter key, in item order.
     QList<quint32> itemIDs(int type, const QString &key) const;
+    /// After a setter: tells the lists, when the object is in its store.
+    virtual void changed() const = 0;
     /// Stores the items and moves the links from the old items to the new ones.
     void replaceItems(const QVariantList &items);
     /// Adds the object to (link) or removes it from the users of what each item names.

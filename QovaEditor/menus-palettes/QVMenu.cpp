@@ -1,5 +1,7 @@
 #include "QVMenu.h"
 
+#include "QVEMenusManager.h"
+
 #include "QVContext.h"
 #include "QVEImages.h"
 #include "QVEMenuEditor.h"
@@ -215,46 +217,105 @@ QString QVMenu::linkNameValue() const
     return QVEStrings::format(QStringLiteral("MenuLinkName"), QStringLiteral("Menu %1"), {m_name});
 }
 
+// ---- The menus list ----
+
+const std::vector<QVEListColumn> &QVMenu::listColumns()
+{
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false}, {QStringLiteral("items")},
+        {QStringLiteral("launchers")}, {QStringLiteral("links"), false}, {QStringLiteral("inBar"), false, false}};
+    return columns;
+}
+
+QVEListCell QVMenu::listCell(int column, bool withImage) const
+{
+    switch (column) {
+    case NameColumn:
+        return {m_name, withImage ? imageValueWithSize(16) : QImage(), m_name};
+    case ItemsColumn: {
+        const QString text = itemsValue();
+        return {text, withImage ? itemsImageValue() : QImage(), text};
+    }
+    case LaunchersColumn: {
+        const QString text = launchersValue();
+        return {text, withImage ? launchersImageValue() : QImage(), text};
+    }
+    case LinksColumn:
+        return {{},
+            withImage ? QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))
+                      : QImage(),
+            {}};
+    case InBarColumn:
+        return {{}, withImage && m_inBar ? QVEImages::imageWithName(QStringLiteral("menubar")) : QImage(), {}};
+    default:
+        return {};
+    }
+}
+
+void QVMenu::changed() const
+{
+    announceChangeIn(QVEMenusManager::sharedManager(), m_id);
+}
+
 // ---- Setters ----
 
 void QVMenu::setInBar(bool on)
 {
+    if (refuseWhenRemoved("QVMenu", "setInBar", m_id))
+        return;
     m_inBar = on;
     m_dict.insert(kInBar, on);
+    changed();
 }
 
 void QVMenu::setImageInBar(bool on)
 {
+    if (refuseWhenRemoved("QVMenu", "setImageInBar", m_id))
+        return;
     m_imageInBar = on;
     m_dict.insert(kImageInBar, on);
+    changed();
 }
 
 void QVMenu::setNameInBar(bool on)
 {
+    if (refuseWhenRemoved("QVMenu", "setNameInBar", m_id))
+        return;
     m_nameInBar = on;
     m_dict.insert(kNameInBar, on);
+    changed();
 }
 
 void QVMenu::setShowImage(bool on)
 {
+    if (refuseWhenRemoved("QVMenu", "setShowImage", m_id))
+        return;
     m_showImage = on;
     m_dict.insert(kShowImage, on);
+    changed();
 }
 
 void QVMenu::setShowCombo(bool on)
 {
+    if (refuseWhenRemoved("QVMenu", "setShowCombo", m_id))
+        return;
     m_showCombo = on;
     m_dict.insert(kShowCombo, on);
+    changed();
 }
 
 void QVMenu::setImageValue(const QImage &image)
 {
+    if (refuseWhenRemoved("QVMenu", "setImageValue", m_id))
+        return;
     m_dict.insert(kImage, QVEImages::tiffData(image));
     m_image = QVEImages::shownIcon(image.isNull() ? defaultIcon() : image);
+    changed();
 }
 
 bool QVMenu::setItemsDictArray(const QVariantList &items)
 {
+    if (refuseWhenRemoved("QVMenu", "setItemsDictArray", m_id))
+        return false;
     // Only submenus the change adds can make a cycle: dropping or re-pointing other items of a
     // menu a damaged file already chains back to itself stays possible.
     QList<quint32> kept = submenuIDs();
@@ -346,8 +407,8 @@ void QVMenu::willDeleteWithAuxObjects(bool aux)
         }
     }
     QVMPReferences::linkReferences(this, m_contexts, false, false);
-    if (!m_isNew)
-        closeEditor();
+    // The window ends with the menu, new or not: its OK would write into an object that is gone.
+    closeEditor();
 }
 
 // ---- Editing ----

@@ -126,6 +126,16 @@ public:
     // ---- Editing ----
     void editInEditor(const std::shared_ptr<QVEMenuEditor> &editor);
     bool isEditing() const override { return m_editor != nullptr; }
+
+    // ---- The menus list ----
+    enum ListColumn : int { NameColumn, ItemsColumn, LaunchersColumn, LinksColumn, InBarColumn };
+    static const std::vector<QVEListColumn> &listColumns();
+    QVEListCell listCell(int column, bool withImage = true) const override;
+
+protected:
+    void changed() const override;
+
+public:
     /// Drops the editor, then settles the links.
     void releaseEditor();
 

@@ -1,5 +1,7 @@
 #include "QVPalette.h"
 
+#include "QVEPalettesManager.h"
+
 #include "QVContext.h"
 #include "QVEImages.h"
 #include "QVEPaletteEditor.h"
@@ -234,58 +236,123 @@ QString QVPalette::showActiveValue() const
 
 // ---- Setters ----
 
+const std::vector<QVEListColumn> &QVPalette::listColumns()
+{
+    static const std::vector<QVEListColumn> columns {{QStringLiteral("name"), true, false},
+        {QStringLiteral("showActive"), true, false}, {QStringLiteral("itemsType"), true, false},
+        {QStringLiteral("launchers")}, {QStringLiteral("items")}};
+    return columns;
+}
+
+QVEListCell QVPalette::listCell(int column, bool withImage) const
+{
+    switch (column) {
+    case NameColumn:
+        return {m_name, {}, m_name};
+    case ShowActiveColumn: {
+        const QString text = showActiveValue();
+        return {text, {}, text};
+    }
+    case ItemsTypeColumn:
+        return {{}, withImage ? QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(m_itemsType)) : QImage(),
+            itemsTypeValue()};
+    case LaunchersColumn: {
+        const QString text = launchersValue();
+        return {text, withImage ? launchersImageValue() : QImage(), text};
+    }
+    case ItemsColumn: {
+        const QString text = itemsValue();
+        return {text, withImage ? itemsImageValue() : QImage(), text};
+    }
+    default:
+        return {};
+    }
+}
+
+void QVPalette::changed() const
+{
+    announceChangeIn(QVEPalettesManager::sharedManager(), m_id);
+}
+
 void QVPalette::setShowActive(bool on)
 {
+    if (refuseWhenRemoved("QVPalette", "setShowActive", m_id))
+        return;
     m_showActive = on;
     m_dict.insert(kShowActive, on);
+    changed();
 }
 
 void QVPalette::setLocationOrigin(int origin)
 {
+    if (refuseWhenRemoved("QVPalette", "setLocationOrigin", m_id))
+        return;
     m_locationOrigin = origin;
     m_dict.insert(kLocationOrigin, origin);
+    changed();
 }
 
 void QVPalette::setLocation(QPointF location)
 {
+    if (refuseWhenRemoved("QVPalette", "setLocation", m_id))
+        return;
     m_location = location;
     m_dict.insert(kLocation, qova::stringFromPoint(location));
+    changed();
 }
 
 void QVPalette::setTitleOutside(bool on)
 {
+    if (refuseWhenRemoved("QVPalette", "setTitleOutside", m_id))
+        return;
     m_titleOutside = on;
     m_dict.insert(kTitleOutside, on);
+    changed();
 }
 
 void QVPalette::setOutsideTransparency(int percent)
 {
+    if (refuseWhenRemoved("QVPalette", "setOutsideTransparency", m_id))
+        return;
     m_outsideTransparency = percent;
     m_dict.insert(kOutsideTransparency, percent);
+    changed();
 }
 
 void QVPalette::setItemsType(int type)
 {
+    if (refuseWhenRemoved("QVPalette", "setItemsType", m_id))
+        return;
     m_itemsType = type;
     m_dict.insert(kItemsType, type);
+    changed();
 }
 
 void QVPalette::setItemsInWidth(int count)
 {
+    if (refuseWhenRemoved("QVPalette", "setItemsInWidth", m_id))
+        return;
     m_itemsInWidth = count;
     m_dict.insert(kItemsInWidth, count);
+    changed();
 }
 
 void QVPalette::setItemsImageSize(int size)
 {
+    if (refuseWhenRemoved("QVPalette", "setItemsImageSize", m_id))
+        return;
     m_itemsImageSize = size;
     m_dict.insert(kItemsImageSize, size);
+    changed();
 }
 
 void QVPalette::setItemsFontSize(int size)
 {
+    if (refuseWhenRemoved("QVPalette", "setItemsFontSize", m_id))
+        return;
     m_itemsFontSize = size;
     m_dict.insert(kItemsFontSize, size);
+    changed();
 }
 
 void QVPalette::setItemsDictArray(const QVariantList &items)
@@ -300,8 +367,8 @@ void QVPalette::willDeleteWithAuxObjects(bool aux)
     unlinkItemsForDeletion(aux);
     QVMPReferences::linkReferences(this, m_launchers, true, false);
     QVMPReferences::linkReferences(this, m_contexts, false, false);
-    if (!m_isNew)
-        closeEditor();
+    // The window ends with the palette, new or not: its OK would write into an object that is gone.
+    closeEditor();
 }
 
 // ---- Editing ----

@@ -108,6 +108,16 @@ public:
     // ---- Editing ----
     void editInEditor(const std::shared_ptr<QVEPaletteEditor> &editor);
     bool isEditing() const override { return m_editor != nullptr; }
+
+    // ---- The palettes list ----
+    enum ListColumn : int { NameColumn, ShowActiveColumn, ItemsTypeColumn, LaunchersColumn, ItemsColumn };
+    static const std::vector<QVEListColumn> &listColumns();
+    QVEListCell listCell(int column, bool withImage = true) const override;
+
+protected:
+    void changed() const override;
+
+public:
     /// Drops the editor, then settles the links.
     void releaseEditor();
 

@@ -20,6 +20,12 @@ namespace qova {
 /// in binary form; a date must lie within about 68 years of 2001 (the range the library
 /// stores). On writing, QVariantHash is accepted as a dictionary and QStringList as an array.
 ///
+/// XML is read and written by our own code straight between the text and the Qt values, in the
+/// usual layout (XML declaration, Apple's document type, tab indentation), so any property-list
+/// reader takes it. Reals are written as the shortest text that reads back to the same double
+/// (-0 included, infinities and NaN as "+infinity", "-infinity", "nan"); control characters in
+/// texts other than tab and line feed are written as character references.
+///
 /// Reading detects XML and binary form. Nothing here throws or aborts on bad input: every
 /// failure is a false/invalid result and, when asked for, an error text "<file>: <reason>"
 /// (or just the reason for bytes). Containers nested deeper than kMaxDepth levels are

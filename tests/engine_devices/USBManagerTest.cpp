@@ -6,6 +6,8 @@
 #include <QVUSBManager.h>
 #include <testing/FakeHidSystem.h>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace qova;
@@ -102,6 +104,52 @@ TEST_F(USBManager, MissingAndUnopenableDevicesListedOnce)
     m_manager->startWaitEventOfDevice(element(0x04d9, 0x1603, 12), "Keyboard");
     m_manager->stopWaitEventOfDevice(element(0x04d9, 0x1603, 12));
     EXPECT_TRUE(m_manager->isQueued(0x04d9, 0x1603));
+}
+
+// A combo device whose keyboard is its second node: the keyboard's modifiers are followed
+// through the device's cookies, and its buttons reach launchers with them. Once it is gone and
+// another device holds one of its nodes, it is missing rather than opened again.
+TEST(USBManagerNodes, KeyboardOnASecondNodeAndADeviceReplacedAtItsNode)
+{
+    auto system = std::make_shared<FakeHidSystem>();
+    const auto node = [](int n, const char *fixture, int interface, int product = 0x0002) {
+        HidDeviceInfo info {
+            0x1b1c, product, "Combo", descriptorFixture(QLatin1String(fixture)), QStringLiteral("hidraw%1").arg(n)};
+        info.location = "usb-1";
+        info.interfaceNumber = interface;
+        return info;
+    };
+    system->addDevice(node(4, "boot-keyboard", 1));
+    system->addDevice(node(3, "wheel-mouse", 0));
+    NotificationCenter center;
+    QList<std::pair<int, int>> events; // cookie, modifiers
+    center.addObserver(QLatin1String(QVUSBManager::kEventNotification), [&](const QString &, const QVariantMap &info) {
+        const QVariantMap event = info.value("DeviceEvent").toMap();
+        events.append({event.value("usbelementcookie").toInt(), event.value("usbmodifiers").toInt()});
+    });
+    QVUSBManager manager(system, &center);
+    ASSERT_TRUE(system->isOpen("hidraw3") && system->isOpen("hidraw4")) << "the keyboard is all the device's nodes";
+    manager.startWaitEventOfDevice(
+        {{"usbelementvendorid", 0x1b1c}, {"usbelementproductid", 0x0002}, {"usbelementcookie", 2}}, "Combo");
+    system->sendReport("hidraw4", bytes({0x02, 0, 0, 0, 0, 0, 0, 0})); // left shift: cookie 6 + 2
+    system->sendReport("hidraw3", bytes({0x02, 0, 0, 0}));
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.at(0), std::make_pair(8, 0x20000)) << "the shift key itself";
+    EXPECT_EQ(events.at(1), std::make_pair(2, 0x20000));
+
+    // Unplugged; another device is given its first node before the objects are read again.
+    system->unplug("hidraw3");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(system->isOpen("hidraw4")) << "one node gone closes them all";
+    EXPECT_EQ(manager.modifierState(), 0);
+    system->removeDevice("hidraw3");
+    system->addDevice(node(3, "vendor-keypad", 0, 0x0099));
+    manager.stopWaitEventOfDevice({{"usbelementvendorid", 0x1b1c}, {"usbelementproductid", 0x0002}});
+    manager.startWaitEventOfDevice(
+        {{"usbelementvendorid", 0x1b1c}, {"usbelementproductid", 0x0002}, {"usbelementcookie", 2}}, "Combo");
+    EXPECT_FALSE(system->isOpen("hidraw3"));
+    ASSERT_EQ(manager.QVUMissingDevices().size(), 1);
+    EXPECT_EQ(manager.QVUMissingDevices().at(0).toMap().value("deviceName").toString(), "Combo");
 }
 
 } // namespace

@@ -155,13 +155,19 @@ TEST_F(UsbEndToEnd, ButtonsWheelModifiersKeyBankAndMissingDevices)
     send(1, mouse(0b000));
     ASSERT_TRUE(waitForMarks({"press", "release", "ctrl-press", "press"})) << qPrintable(marks().join(','));
 
-    // The wheel fires every two steps up.
+    // The wheel fires every two steps up. The next steps wait until the first run has ended (a
+    // shortcut fired while it runs is stopped instead), so movement left over may have been
+    // forgotten after the pause: two more steps fire again either way.
     send(1, mouse(0, 1));
     send(1, mouse(0, 1));
     send(1, mouse(0, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("wheel") == 1; }, 10000)) << qPrintable(marks().join(','));
+    ASSERT_TRUE(m_engine->waitForOutput("QVShortcut run 'wheel' ends", 10000));
+    send(1, mouse(0, 1));
     send(1, mouse(0, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("wheel") == 2; }, 10000)) << qPrintable(marks().join(','));
+    QTest::qWait(500);
+    EXPECT_EQ(count("wheel"), 2) << qPrintable(marks().join(','));
 
     // The key bank's bit mask: one press, then its release.
     send(2, bytes({0x10, 0, 0, 0}));
@@ -247,6 +253,7 @@ TEST_F(UsbEndToEnd, UnpluggedDeviceStaysMissingAndEveryNodeOfADeviceFires)
     // The combo device, queued again, still fires from every node.
     send(4, bytes({0, 0, 0, 0, 0, 0, 0, 0}));
     send(4, bytes({0, 0, 0x04, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(waitForMarks({"node0", "node1", "node2", "mouse", "node1"})) << qPrintable(marks().join(','));
     send(5, mouse(0));
     send(5, mouse(0b010));
     ASSERT_TRUE(waitForMarks({"node0", "node1", "node2", "mouse", "node1", "node2"})) << qPrintable(marks().join(','));

@@ -212,6 +212,45 @@ protected:
             &QVEContextsManager::sharedManager(), &QVELaunchersManager::sharedManager(),
             &QVEShortcutsManager::sharedManager()};
     };
+
+    // Two shortcuts, "First" and "Second", marking "first" and "second", as files; their IDs.
+    QList<quint32> writeTwoShortcuts()
+    {
+        EngineObjects objects;
+        QList<quint32> ids;
+        for (const char *name : {"First", "Second"})
+            ids << objects.shortcut(name,
+                {EngineObjects::command(EngineObjects::markCommand(QString::fromLatin1(name).toLower(), m_marks))}, {});
+        writeObjects(objects);
+        return ids;
+    }
+
+    // The user's steps in the editor's stores (EditorStores): a palette of the shortcuts, shown
+    // while active, two buttons wide, of the style, at the location from the top-left corner;
+    // then the save. Null when a step failed.
+    static std::shared_ptr<QVPalette> savePaletteOf(const QList<quint32> &shortcutIDs, QPointF location, int itemType)
+    {
+        auto &palettes = QVEPalettesManager::sharedManager();
+        QVariantList dictionaries;
+        for (quint32 id : shortcutIDs)
+            dictionaries << QVEShortcutsManager::sharedManager().objectWithID(id)->dictValue();
+        palettes.newPaletteWithShortcuts(dictionaries);
+        EXPECT_EQ(palettes.allPalettesArray().size(), 1u);
+        if (palettes.allPalettesArray().size() != 1)
+            return nullptr;
+        const auto palette = palettes.allPalettesArray().front();
+        palette->setShowActive(true);
+        palette->setLocationOrigin(0);
+        palette->setLocation(location);
+        palette->setItemsType(itemType);
+        palette->setItemsInWidth(2);
+        palette->setItemsImageSize(32);
+        palette->setItemsFontSize(12);
+        QString error;
+        const bool saved = QVEFiles::shared().writeKind(QVObjectFiles::Kind::Palettes, &error);
+        EXPECT_TRUE(saved) << qPrintable(error);
+        return saved ? palette : nullptr;
+    }
 };
 
 TEST_F(MenuInEngine, AMenuSavedByTheStorePopsUpFromItsHotKeyAndRunsItsItem)
@@ -271,31 +310,12 @@ TEST_F(MenuInEngine, AMenuSavedByTheStorePopsUpFromItsHotKeyAndRunsItsItem)
 
 TEST_F(MenuInEngine, APaletteSavedByTheStoreLiesWhereThePreviewPutsItAndRunsItsButtons)
 {
-    EngineObjects objects;
-    const quint32 first
-        = objects.shortcut("First", {EngineObjects::command(EngineObjects::markCommand("first", m_marks))}, {});
-    const quint32 second
-        = objects.shortcut("Second", {EngineObjects::command(EngineObjects::markCommand("second", m_marks))}, {});
-    writeObjects(objects);
+    // The user's steps: a palette of the two shortcuts, images only, at (100, 200) from the
+    // top-left corner; then the save.
+    const QList<quint32> shortcutIDs = writeTwoShortcuts();
     EditorStores editor(this);
-
-    // The user's steps: a palette of the two shortcuts, shown while active, two buttons wide,
-    // images only, at (100, 200) from the top-left corner; then the save.
-    auto &palettes = QVEPalettesManager::sharedManager();
-    auto &shortcuts = QVEShortcutsManager::sharedManager();
-    palettes.newPaletteWithShortcuts(
-        {shortcuts.objectWithID(first)->dictValue(), shortcuts.objectWithID(second)->dictValue()});
-    ASSERT_EQ(palettes.allPalettesArray().size(), 1u);
-    const auto palette = palettes.allPalettesArray().front();
-    palette->setShowActive(true);
-    palette->setLocationOrigin(0);
-    palette->setLocation({100, 200});
-    palette->setItemsType(1);
-    palette->setItemsInWidth(2);
-    palette->setItemsImageSize(32);
-    palette->setItemsFontSize(12);
-    QString error;
-    ASSERT_TRUE(QVEFiles::shared().writeKind(QVObjectFiles::Kind::Palettes, &error)) << qPrintable(error);
+    const auto palette = savePaletteOf(shortcutIDs, {100, 200}, 1);
+    ASSERT_TRUE(palette);
     std::unique_ptr<QDialog> preview(QVEPalettesManager::previewPanelForPalette(*palette));
     EXPECT_EQ(preview->geometry(), QRect(100, 200, 68, 34));
 
@@ -329,12 +349,6 @@ TEST_F(MenuInEngine, APaletteSavedByTheStoreLiesWhereThePreviewPutsItAndRunsItsB
     EXPECT_EQ(marks(), QStringList {"second"}) << qPrintable(m_engine->output());
 }
 
-} // namespace
-} // namespace qova::test
-
-namespace qova::test {
-namespace {
-
 // Under a real window manager, the preview dialog shows its buttons exactly where the engine's
 // palette has them: near the top of the screen the engine keeps its own title strip on the
 // screen and the content under it, and the preview's content goes to the same place, its
@@ -346,29 +360,11 @@ TEST_F(MenuInEngine, ThePreviewShowsItsContentWhereTheEnginesPaletteHasIt)
     WindowManager manager(display.get());
     ASSERT_TRUE(manager.isReady()) << "openbox did not start";
 
-    EngineObjects objects;
-    const quint32 first
-        = objects.shortcut("One", {EngineObjects::command(EngineObjects::markCommand("one", m_marks))}, {});
-    const quint32 second
-        = objects.shortcut("Two", {EngineObjects::command(EngineObjects::markCommand("two", m_marks))}, {});
-    writeObjects(objects);
+    // Near the top: within the title strip's height of it, text with the image below.
+    const QList<quint32> shortcutIDs = writeTwoShortcuts();
     EditorStores editor(this);
-    auto &palettes = QVEPalettesManager::sharedManager();
-    auto &shortcuts = QVEShortcutsManager::sharedManager();
-    palettes.newPaletteWithShortcuts(
-        {shortcuts.objectWithID(first)->dictValue(), shortcuts.objectWithID(second)->dictValue()});
-    ASSERT_EQ(palettes.allPalettesArray().size(), 1u);
-    const auto palette = palettes.allPalettesArray().front();
-    palette->setNameValue(QStringLiteral("Placed palette"));
-    palette->setShowActive(true);
-    palette->setLocationOrigin(0);
-    palette->setLocation({300, 10}); // within the title strip's height of the top
-    palette->setItemsType(3);
-    palette->setItemsInWidth(2);
-    palette->setItemsImageSize(32);
-    palette->setItemsFontSize(12);
-    QString error;
-    ASSERT_TRUE(QVEFiles::shared().writeKind(QVObjectFiles::Kind::Palettes, &error)) << qPrintable(error);
+    const auto palette = savePaletteOf(shortcutIDs, {300, 10}, 3);
+    ASSERT_TRUE(palette);
 
     startEngine();
     ASSERT_TRUE(m_engine->waitForOutput("QVPalette showPalette", 20000)) << qPrintable(m_engine->output());

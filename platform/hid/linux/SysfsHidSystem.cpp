@@ -53,10 +53,11 @@ QList<HidDeviceInfo> SysfsHidSystem::devices()
 
 std::optional<HidDeviceInfo> SysfsHidSystem::deviceAtNode(const QString &node)
 {
-    const QFileInfo file(node);
-    if (file.path() != m_devRoot || !file.fileName().startsWith(QLatin1String("hidraw")))
+    // Our nodes are <dev>/hidrawN: the sysfs entry has the node's name.
+    const QString name = QFileInfo(node).fileName();
+    if (!name.startsWith(QLatin1String("hidraw")))
         return std::nullopt;
-    return readNode(file.fileName(), false);
+    return readNode(name, false);
 }
 
 std::optional<HidDeviceInfo> SysfsHidSystem::readNode(const QString &name, bool logSkipped) const

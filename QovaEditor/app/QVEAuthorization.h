@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+/// The administrator's authorisation of the engine: "authenticated" means an administrator let
+/// this user's engine take its privileged steps without asking each time. It is granted and
+/// withdrawn by qova-authorize (a fixed installed program run by pkexec, which asks for an
+/// administrator's password) and read from polkit's answer, without interaction, for the marker
+/// action org.qova.engine. Nothing is made setuid or given to root.
+class QVEAuthorization
+{
+public:
+    static constexpr const char *kMarkerAction = "org.qova.engine";
+
+    /// How the system is asked; tests install their own.
+    class Backend
+    {
+    public:
+        virtual ~Backend();
+        /// polkit's answer for the marker action; nullopt when polkit cannot be asked.
+        virtual std::optional<bool> isAuthorized() = 0;
+        /// Runs the helper with "grant" or "revoke"; its exit status (126: the user cancelled
+        /// pkexec's dialogue, 127: not authorised or pkexec missing).
+        virtual int runHelper(const QString &operation) = 0;
+        /// Whether the helper is installed (otherwise the command is unavailable).
+        virtual bool isAvailable() = 0;
+    };
+
+    /// pkcheck and pkexec of the helper at its installed path.
+    class PolkitBackend : public Backend
+    {
+    public:
+        explicit PolkitBackend(QString helperPath);
+        std::optional<bool> isAuthorized() override;
+        int runHelper(const QString &operation) override;
+        bool isAvailable() override;
+
+    private:
+        QString m_helper;
+    };
+
+    explicit QVEAuthorization(std::shared_ptr<Backend> backend);
+    /// The helper's installed path.
+    static QString installedHelperPath();
+
+    bool isAvailable() const { return m_backend->isAvailable(); }
+    /// The state polkit gives now (re-read).
+    bool refresh();
+    bool isAuthenticated() const { return m_authenticated; }
+
+    enum class Outcome { Done, Refused };
+    /// Grants (or withdraws) through the helper; the state follows the helper's exit status and
+    /// then polkit's answer, never the request alone.
+    Outcome grant();
+    Outcome revoke();
+
+private:
+    Outcome run(const QString &operation, bool wanted);
+
+    std::shared_ptr<Backend> m_backend;
+    bool m_authenticated = false;
+};

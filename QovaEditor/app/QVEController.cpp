@@ -1,0 +1,817 @@
+#include "QVEController.h"
+
+#include "QVEAppLog.h"
+#include "QVEAuthorization.h"
+#include "QVEEditorHost.h"
+#include "QVEEngineLink.h"
+#include "QVEKeyRouter.h"
+#include "QVEMainViewer.h"
+#include "QVEMainWindow.h"
+#include "QVEPreferencesFile.h"
+#include "QVEPromptService.h"
+#include "QVEReportWindow.h"
+#include "QVEShellServices.h"
+#include "QVETableCommands.h"
+
+#include <Bundle.h>
+#include <DistributedNotificationCenter.h>
+#include <PropertyList.h>
+#include <QVEActionsManager.h>
+#include <QVEFileDrops.h>
+#include <QVEFiles.h>
+#include <QVEImporter.h>
+#include <QVELaunchersManager.h>
+#include <QVEMenusManager.h>
+#include <QVEModelsManager.h>
+#include <QVENotifications.h>
+#include <QVEPalettesManager.h>
+#include <QVEShortcutsManager.h>
+#include <QVEStore.h>
+#include <QVEStrings.h>
+#include <QVMenu.h>
+#include <QVPalette.h>
+#include <QVShortcut.h>
+#include <Sounds.h>
+#include <SystemServices.h>
+#include <UndoManager.h>
+#include <UserDefaults.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSessionManager>
+#include <QTimer>
+#include <QUrl>
+
+QVETestableWindow::~QVETestableWindow() = default;
+
+namespace {
+
+QVEController *g_controller = nullptr;
+
+QString localizedText(const char *key, const char *fallback)
+{
+    return QVEStrings::localized(QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+} // namespace
+
+QVEController::QVEController(const QString &editorBundlePath, QObject *parent)
+    : QObject(parent)
+    , m_editorBundlePath(editorBundlePath)
+    , m_host(std::make_shared<QVEEditorHost>())
+    , m_shell(std::make_shared<QVEShellServices>(this))
+    , m_authorization(std::make_unique<QVEAuthorization>(
+          std::make_shared<QVEAuthorization::PolkitBackend>(QVEAuthorization::installedHelperPath())))
+{
+    g_controller = this;
+    static const bool tableAdded = [] {
+        QVEStrings::addTable(QStringLiteral("EditorApp"));
+        return true;
+    }();
+    Q_UNUSED(tableAdded);
+    QVHostServices::install(m_host);
+    QVEWindowServices::install(m_shell);
+    m_host->setHelpHandler([this](const QString &subject) { showHelpWithSubject(subject); });
+    QVEKeyRouter::shared().install();
+    QVEEngineLink::shared().setEnginePath(enginePath());
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, &QVEController::commitData);
+    }
+}
+
+QVEController::~QVEController()
+{
+    if (m_launcherToken.isValid())
+        qova::DistributedNotificationCenter::defaultCenter().removeObserver(m_launcherToken);
+    delete m_mainWindow;
+    delete m_report;
+    if (QVHostServices::current() == m_host)
+        QVHostServices::install(nullptr);
+    if (QVEWindowServices::current() == m_shell)
+        QVEWindowServices::install(nullptr);
+    if (g_controller == this)
+        g_controller = nullptr;
+}
+
+QVEController *QVEController::shared()
+{
+    return g_controller;
+}
+
+void QVEController::setViewers(
+    std::shared_ptr<QVEContextsViewer> contexts, std::array<std::shared_ptr<QVEMainViewer>, 3> lists)
+{
+    m_contexts = std::move(contexts);
+    m_lists = std::move(lists);
+}
+
+QString QVEController::enginePath() const
+{
+    if (m_editorBundlePath.isEmpty())
+        return {};
+    // The editor's bundle lies in the folder of the engine's program.
+    const QString engine = QFileInfo(m_editorBundlePath).absolutePath() + QStringLiteral("/Qova");
+    return QFileInfo(engine).isFile() ? engine : QString();
+}
+
+void QVEController::finishLaunching()
+{
+    loadPlugins();
+    // Every store exists before the files are read, so that each kind's file is read.
+    QVEMenusManager::sharedManager();
+    QVEPalettesManager::sharedManager();
+    m_mainWindow = new QVEMainWindow(m_contexts, m_lists);
+    m_mainWindow->setCloseHandlers(
+        [this] {
+            if (!MIUpdateNow())
+                return false;
+            m_quitting = true;
+            QTimer::singleShot(200, qApp, &QCoreApplication::quit);
+            return true;
+        },
+        [this] {
+            if (!revertToSaved())
+                return false;
+            m_quitting = true;
+            QTimer::singleShot(200, qApp, &QCoreApplication::quit);
+            return true;
+        });
+    QVEFiles::shared().readPrefs();
+    snapshotSavedState();
+    buildMenus();
+    m_mainWindow->display();
+
+    // Seed the update checker's defaults from the preference, once.
+    auto &defaults = qova::UserDefaults::shared();
+    if (!defaults.objectForKey(QStringLiteral("SUCheckAtStartup")).isValid()) {
+        const bool check = QVEPreferencesFile::shared().getValueForKey(QStringLiteral("GECheckUpdate")).toBool();
+        defaults.setBool(check, QStringLiteral("SUCheckAtStartup"));
+        if (check)
+            defaults.setInteger(86400, QStringLiteral("SUScheduledCheckInterval"));
+        defaults.synchronize();
+    }
+    connectEngineLink();
+    offerAuthorizationOnce();
+    if (defaults.boolForKey(QStringLiteral("debugTraceUSB")))
+        qCInfo(lcEditorApp, "launcher path: %s", qPrintable(enginePath()));
+    openHandedOffActions();
+    warnHotkeyConflicts();
+    auto &center = qova::NotificationCenter::defaultCenter();
+    center.post(QVENotifications::kUpdateShortcuts);
+    center.post(QVENotifications::kUpdateMenus);
+    center.post(QVENotifications::kUpdatePalettes);
+}
+
+void QVEController::loadPlugins()
+{
+    if (m_editorBundlePath.isEmpty())
+        return;
+    const QString folder = QDir(m_editorBundlePath).filePath(QStringLiteral("Contents/PlugIns"));
+    m_pluginRecords = QVEModelsManager::sharedManager().loadPluginsInFolder(folder);
+    for (const auto &record : m_pluginRecords) {
+        if (record.ok) {
+            qCInfo(
+                lcEditorApp, "QVEController finishLaunching: plug-in %s accepted", qPrintable(record.principalClass));
+            continue;
+        }
+        // A loaded class that is no action class answers neither of the two class questions.
+        if (!record.principalClass.isEmpty() && record.failure == qova::Bundle::LoadFailure::None)
+            qCWarning(lcEditorApp, "QVEController %s misisng pasteboardTypes", qPrintable(record.principalClass));
+        qCWarning(lcEditorApp, "error loading bundle %s - %s", qPrintable(record.path), qPrintable(record.reason));
+    }
+}
+
+QAction *QVEController::addCommand(QMenu *menu, const QString &name, const QString &key, const QString &fallback,
+    const QKeySequence &shortcut, std::function<void()> perform)
+{
+    QAction *action = menu->addAction(QVEStrings::localized(key, fallback));
+    action->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    if (perform)
+        connect(action, &QAction::triggered, this, [perform = std::move(perform)] { perform(); });
+    else
+        action->setEnabled(false);
+    m_actions.insert(name, action);
+    return action;
+}
+
+void QVEController::buildMenus()
+{
+    QMenuBar *bar = m_mainWindow->menuBar();
+    bar->setAccessibleName(QStringLiteral("Menu Bar"));
+
+    QMenu *file = bar->addMenu(localizedText("MenuFichier", "&File"));
+    QMenu *add = file->addMenu(localizedText("NouveauRaccourci", "New Shortcut"));
+    add->setObjectName(QStringLiteral("QVEAddShortcutItem"));
+    m_actions.insert(QStringLiteral("QVEAddShortcutItem"), add->menuAction());
+    for (const QVariant &familyValue : QVEModelsManager::sharedManager().modelsMenuEntries()) {
+        const QVariantMap family = familyValue.toMap();
+        QMenu *sub = add->addMenu(family.value(QStringLiteral("title")).toString());
+        sub->setIcon(QIcon(QPixmap::fromImage(family.value(QStringLiteral("image")).value<QImage>())));
+        for (const QVariant &modelValue : family.value(QStringLiteral("models")).toList()) {
+            const QVariantMap model = modelValue.toMap();
+            QAction *item = sub->addAction(model.value(QStringLiteral("modeltitle")).toString());
+            item->setIcon(QIcon(QPixmap::fromImage(model.value(QStringLiteral("modelimage")).value<QImage>())));
+            connect(item, &QAction::triggered, this, [model] { QVEFileDrops::shared().addObject(model); });
+        }
+    }
+    add->setEnabled(!add->isEmpty());
+    addCommand(file, QStringLiteral("MINewMenu"), QStringLiteral("NouveauMenu"), QStringLiteral("New Menu"), {},
+        [this] { MINewMenu(); });
+    addCommand(file, QStringLiteral("MINewPalette"), QStringLiteral("NouvellePalette"), QStringLiteral("New Palette"),
+        {}, [this] { MINewPalette(); });
+    file->addSeparator();
+    addCommand(file, QStringLiteral("MIImport"), QStringLiteral("ImporterMenu"), QStringLiteral("Import…"),
+        QKeySequence(Qt::CTRL | Qt::Key_I), [this] { MIImport(); });
+    addCommand(file, QStringLiteral("MIUpdateNow"), QStringLiteral("Enregistrer"), QStringLiteral("Save"),
+        QKeySequence(Qt::CTRL | Qt::Key_S), [this] { MIUpdateNow(); });
+    file->addSeparator();
+    addCommand(file, QStringLiteral("MIAuthenticate"), QStringLiteral("ActiverAut"),
+        QStringLiteral("Authorise the Engine…"), {}, [this] { MIAuthenticate(); });
+    addCommand(file, QStringLiteral("MIPreferences"), QStringLiteral("Preferences"), QStringLiteral("Preferences…"),
+        QKeySequence(Qt::CTRL | Qt::Key_Comma), nullptr);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("revertAndTerminate"), QStringLiteral("RevertQuit"),
+        QStringLiteral("Revert & Quit"), {}, [this] {
+            if (revertToSaved()) {
+                m_quitting = true;
+                m_mainWindow->setCloseHandlers(nullptr, nullptr);
+                QTimer::singleShot(200, qApp, &QCoreApplication::quit);
+            }
+        });
+    addCommand(file, QStringLiteral("terminate"), QStringLiteral("QuitterMenu"), QStringLiteral("Quit"),
+        QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_mainWindow->close(); });
+
+    QMenu *edit = bar->addMenu(localizedText("MenuEdition", "&Edit"));
+    addCommand(edit, QStringLiteral("undo"), QStringLiteral("Annuler"), QStringLiteral("Undo"), QKeySequence::Undo, [] {
+        if (auto *undo = QVEController::shared()->mainWindow()->undoManager())
+            undo->undo();
+    });
+    addCommand(edit, QStringLiteral("redo"), QStringLiteral("Retablir"), QStringLiteral("Redo"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] {
+            if (auto *undo = QVEController::shared()->mainWindow()->undoManager())
+                undo->redo();
+        });
+    edit->addSeparator();
+    struct TableItem
+    {
+        const char *name;
+        const char *key;
+        const char *fallback;
+        TableCommand command;
+        QKeySequence shortcut;
+    };
+    const TableItem editItems[] = {
+        {"cut", "Couper", "Cut", TableCommand::Cut, QKeySequence::Cut},
+        {"copy", "Copier", "Copy", TableCommand::Copy, QKeySequence::Copy},
+        {"paste", "Coller", "Paste", TableCommand::Paste, QKeySequence::Paste},
+        {"clear", "Effacer", "Clear", TableCommand::Clear, QKeySequence(Qt::CTRL | Qt::Key_Backspace)},
+        {"duplicate", "Dupliquer", "Duplicate", TableCommand::Duplicate, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"clearStructure", "EffacerStructure", "Clear Structure", TableCommand::ClearStructure, {}},
+    };
+    const TableItem objectItems[] = {
+        {"edit", "Modifier", "Edit", TableCommand::Edit, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"run", "Tester", "Test", TableCommand::Run, QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {"export", "Exporter", "Export…", TableCommand::Export, {}},
+        {"activate", "Activer", "Activate", TableCommand::Activate, {}},
+        {"editTarget", "ModifierCible", "Edit Target", TableCommand::EditTarget, {}},
+        {"editRunParameters", "ParametresExecution", "Run Parameters…", TableCommand::EditRunParameters, {}},
+        {"setImageToObject", "ChoisirImage", "Set Image…", TableCommand::SetImageToObject, {}},
+    };
+    auto addTableItems = [this](QMenu *menu, const auto &items) {
+        for (const TableItem &item : items) {
+            const TableCommand command = item.command;
+            addCommand(menu, QString::fromLatin1(item.name), QString::fromLatin1(item.key),
+                QString::fromUtf8(item.fallback), item.shortcut,
+                [command] {
+                    QAbstractItemView *table = nullptr;
+                    if (TableCommandTarget *target = TableCommandTarget::focused(&table);
+                        target && target->isEnabled(command, table))
+                        target->perform(command, table);
+                })
+                ->setProperty("tableCommand", int(command));
+        }
+    };
+    addTableItems(edit, editItems);
+    edit->addSeparator();
+    addCommand(edit, QStringLiteral("find"), QStringLiteral("Rechercher"), QStringLiteral("Find"),
+        QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_mainWindow->find(); });
+
+    QMenu *objects = bar->addMenu(localizedText("MenuObjets", "&Objects"));
+    addTableItems(objects, objectItems);
+    objects->addSeparator();
+    addCommand(objects, QStringLiteral("MILibrary"), QStringLiteral("Bibliotheque"), QStringLiteral("Library"),
+        QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
+
+    QMenu *engine = bar->addMenu(localizedText("MenuMoteur", "E&ngine"));
+    addCommand(engine, QStringLiteral("MIStopShortcuts"), QStringLiteral("ArreterRaccourcis"),
+        QStringLiteral("Stop Shortcuts"), QKeySequence(Qt::CTRL | Qt::Key_Period), [this] { MIStopShortcuts(); });
+    addCommand(engine, QStringLiteral("MIShowReport"), QStringLiteral("AfficherRapport"), QStringLiteral("Show Report"),
+        QKeySequence(Qt::CTRL | Qt::Key_R), [this] { MIShowReport(); });
+    addCommand(engine, QStringLiteral("cleanReport"), QStringLiteral("EffacerRapportMenu"),
+        QStringLiteral("Clear Report"), {}, [this] { cleanReport(); });
+    engine->addSeparator();
+    addCommand(engine, QStringLiteral("restartLauncher"), QStringLiteral("RedemarrerMoteur"),
+        QStringLiteral("Restart Engine"), {}, [this] { restartLauncher(); });
+    addCommand(engine, QStringLiteral("MICheckVersion"), QStringLiteral("VerifierVersion"),
+        QStringLiteral("Check for Updates"), {}, [this] { MICheckVersion(); });
+
+    QMenu *help = bar->addMenu(localizedText("MenuAide", "&Help"));
+    // The user guide does not ship yet: its item stays disabled until it does.
+    addCommand(help, QStringLiteral("showHelp"), QStringLiteral("AideQova"), QStringLiteral("Qova Help"),
+        QKeySequence::HelpContents, nullptr);
+    addCommand(help, QStringLiteral("MIContact"), QStringLiteral("EnvoyerRemarques"), QStringLiteral("Send Feedback…"),
+        {}, [this] { MIContact(); });
+
+    for (QAction *action : std::as_const(m_actions))
+        action->setProperty("accessibleName", action->text());
+    for (QMenu *menu : {file, add, edit, objects, engine, help}) {
+        menu->setAccessibleName(menu->title().remove(u'&'));
+        connect(menu, &QMenu::aboutToShow, this, &QVEController::updateMenus);
+    }
+    connect(qApp, &QApplication::focusChanged, this, &QVEController::updateMenus);
+    updateMenus();
+}
+
+void QVEController::updateMenus()
+{
+    if (!m_mainWindow)
+        return;
+    QAbstractItemView *table = nullptr;
+    TableCommandTarget *target = TableCommandTarget::focused(&table);
+    for (QAction *action : std::as_const(m_actions)) {
+        const QVariant command = action->property("tableCommand");
+        if (!command.isValid())
+            continue;
+        action->setEnabled(target && target->isEnabled(TableCommand(command.toInt()), table));
+    }
+    if (QAction *run = action(QStringLiteral("run"))) {
+        // The run item reads by the list: "Tester" for shortcuts, "Previsualiser" for the others;
+        // in an editing window's table it stays disabled.
+        const QString title = target ? target->runTitle(table) : QString();
+        if (!title.isEmpty())
+            run->setText(title);
+        else if (target)
+            run->setEnabled(false);
+    }
+    qova::UndoManager *undo = m_mainWindow->isActiveWindow() ? m_mainWindow->undoManager() : nullptr;
+    if (!undo && target)
+        undo = target->undoManager(table);
+    QAction *undoItem = action(QStringLiteral("undo"));
+    QAction *redoItem = action(QStringLiteral("redo"));
+    undoItem->setEnabled(undo && undo->canUndo());
+    redoItem->setEnabled(undo && undo->canRedo());
+    undoItem->setText(undo ? undo->undoMenuItemTitle() : localizedText("Annuler", "Undo"));
+    redoItem->setText(undo ? undo->redoMenuItemTitle() : localizedText("Retablir", "Redo"));
+    action(QStringLiteral("restartLauncher"))->setEnabled(!enginePath().isEmpty());
+    updateAuthenticateItem();
+}
+
+void QVEController::connectEngineLink()
+{
+    m_launcherToken = qova::DistributedNotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("QVLauncherNotification"),
+        [this](const QString &, const QVariantMap &userInfo) { launcherNotification(userInfo); }, this);
+}
+
+void QVEController::openHandedOffActions()
+{
+    const QString path
+        = QDir(QVEFiles::shared().prefsPathForDataType(1)).filePath(QStringLiteral("objecttoedit.plist"));
+    if (!QFileInfo::exists(path))
+        return;
+    bool ok = false;
+    const QVariantMap handOff = qova::PropertyList::readDictionaryFile(path, &ok);
+    QList<quint32> ids;
+    for (const QVariant &id : handOff.value(QStringLiteral("actiontoedit")).toList()) {
+        bool number = false;
+        const quint32 value = id.toUInt(&number);
+        if (number)
+            ids << value;
+    }
+    if (!ok)
+        qCWarning(lcEditorApp, "QVEController: %s cannot be read; nothing is opened", qPrintable(path));
+    if (!QFile::remove(path))
+        qCWarning(lcEditorApp, "QVEController: %s cannot be deleted", qPrintable(path));
+    if (!ids.isEmpty())
+        QVEActionsManager::sharedManager().editActionsID(ids);
+}
+
+void QVEController::warnHotkeyConflicts()
+{
+    if (QVEPreferencesFile::shared().getValueForKey(QStringLiteral("GEHotkeyConflict")).isValid())
+        return;
+    const QString clashes = QVELaunchersManager::sharedManager().labelOfConflictingKeyBasedLaunchers();
+    if (clashes.isEmpty())
+        return;
+    const int answer = PromptService::current()->alert(
+        QVEStrings::format(QStringLiteral("ConflitSystem1"),
+            QStringLiteral("These hot keys are also the desktop's own:\n%1"), {clashes}),
+        localizedText("ConflitSystem2", "The desktop may take them before Qova does."),
+        {localizedText("OK", "OK"), localizedText("NePlusRappeler", "Do Not Remind Me")});
+    if (answer == PromptService::SecondButton)
+        QVEPreferencesFile::shared().setValueForKey(false, QStringLiteral("GEHotkeyConflict"));
+}
+
+QVEReportWindow *QVEController::reportWindow()
+{
+    if (!m_report)
+        m_report = new QVEReportWindow;
+    return m_report;
+}
+
+bool QVEController::MIUpdateNow()
+{
+    const QVEFiles::SaveResult result = QVEFiles::shared().MIUpdateNow();
+    if (result.ok())
+        snapshotSavedState();
+    return result.ok();
+}
+
+void QVEController::MIStopShortcuts()
+{
+    QVEEngineLink::sendCommand(QStringLiteral("stopshortcuts"));
+}
+
+void QVEController::MICheckVersion()
+{
+    QVEEngineLink::sendCommand(QStringLiteral("updatecheck"));
+}
+
+void QVEController::MIShowReport()
+{
+    reportWindow()->showReport();
+}
+
+void QVEController::cleanReport()
+{
+    reportWindow()->cleanReport();
+}
+
+void QVEController::MIImport()
+{
+    QVEImporter::sharedImporter().tryImport();
+}
+
+void QVEController::MINewMenu()
+{
+    if (const auto context = m_mainWindow ? m_mainWindow->selectedContextDict() : std::nullopt)
+        QVEMenusManager::sharedManager().newMenuWithContexts({*context});
+    else
+        QVEMenusManager::sharedManager().newMenu();
+}
+
+void QVEController::MINewPalette()
+{
+    if (const auto context = m_mainWindow ? m_mainWindow->selectedContextDict() : std::nullopt)
+        QVEPalettesManager::sharedManager().newPaletteWithContexts({*context});
+    else
+        QVEPalettesManager::sharedManager().newPalette();
+}
+
+void QVEController::restartLauncher()
+{
+    QVEEngineLink::shared().restartLauncher();
+}
+
+bool QVEController::revertToSaved()
+{
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+        if (QVEStore *store = QVEStore::storeForKind(kind))
+            store->removeAllObjects();
+    }
+    QVEFiles::shared().forgetFolders();
+    QVEFiles::shared().readPrefs();
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+        if (QVEStore *store = QVEStore::storeForKind(kind)) {
+            store->undoManager()->removeAllActions();
+            store->postReload();
+        }
+    }
+    snapshotSavedState();
+    return true;
+}
+
+void QVEController::launcherNotification(const QVariantMap &userInfo)
+{
+    const QString word = userInfo.value(QStringLiteral("action")).toString();
+    const QVariant param = userInfo.value(QStringLiteral("param0"));
+    if (word == QLatin1String("report")) {
+        const QVariant line = userInfo.value(QStringLiteral("report"));
+        if (line.metaType().id() != QMetaType::QString) {
+            qCWarning(lcEditorLink, "QVEController launcherNotification report ignored: no report text");
+            return;
+        }
+        addToReport(line.toString());
+    } else if (word == QLatin1String("editaction")) {
+        bool ok = false;
+        const quint32 id = param.toUInt(&ok);
+        if (!ok) {
+            qCWarning(lcEditorLink, "QVEController launcherNotification editaction ignored: param0 is no action ID");
+            return;
+        }
+        QVEActionsManager::sharedManager().editActionsID({id});
+    } else if (word == QLatin1String("testedited")) {
+        tryTestEditedObject();
+    }
+}
+
+void QVEController::addToReport(const QString &line)
+{
+    reportWindow()->addToReport(line);
+}
+
+void QVEController::tryTestEditedObject()
+{
+    if (auto *window = dynamic_cast<QVETestableWindow *>(QApplication::activeWindow())) {
+        window->testEditedObject();
+        return;
+    }
+    qova::Sounds::playFailSound();
+}
+
+void QVEController::openFiles(const QStringList &paths)
+{
+    if (m_mainWindow) {
+        m_mainWindow->show();
+        m_mainWindow->raise();
+        m_mainWindow->activateWindow();
+    }
+    for (const QString &path : paths)
+        QVEFileDrops::shared().addFileDrop(path);
+}
+
+QList<int> QVEController::usersMenuOrder(const QStringList &titles)
+{
+    QList<int> order;
+    for (int i = 0; i < titles.size(); ++i) {
+        int at = 0;
+        while (at < order.size() && titles.at(order.at(at)).compare(titles.at(i), Qt::CaseInsensitive) < 0)
+            ++at;
+        order.insert(at, i);
+    }
+    return order;
+}
+
+QMenu *QVEController::menuForObjects(const QList<QVEMainObject *> &objects, QWidget *parent)
+{
+    if (objects.isEmpty())
+        return nullptr;
+    QStringList titles;
+    QList<QImage> images;
+    for (QVEMainObject *object : objects) {
+        if (auto *shortcut = dynamic_cast<QVShortcut *>(object)) {
+            titles << shortcut->linkNameValue();
+            images << shortcut->imageValueWithSize(16);
+        } else if (auto *menu = dynamic_cast<QVMenu *>(object)) {
+            titles << menu->linkNameValue();
+            images << menu->imageValueWithSize(16);
+        } else if (auto *palette = dynamic_cast<QVPalette *>(object)) {
+            titles << palette->linkNameValue();
+            images << palette->imageValueWithSize(16);
+        } else {
+            titles << object->nameValue();
+            images << QImage();
+        }
+    }
+    auto *menu = new QMenu(parent);
+    menu->setAccessibleName(localizedText("Utilisateurs", "Used By"));
+    for (int index : usersMenuOrder(titles)) {
+        QAction *item = menu->addAction(titles.at(index));
+        item->setProperty("accessibleName", titles.at(index));
+        if (!images.at(index).isNull())
+            item->setIcon(QIcon(QPixmap::fromImage(images.at(index))));
+        const quint32 id = objects.at(index)->IDValue();
+        QVEMainObject *object = objects.at(index);
+        const int kind = dynamic_cast<QVShortcut *>(object) ? 1
+            : dynamic_cast<QVMenu *>(object)                ? 2
+            : dynamic_cast<QVPalette *>(object)             ? 3
+                                                            : 0;
+        // The object is found again by its ID when chosen: the menu may outlive it.
+        connect(item, &QAction::triggered, this, [kind, id] {
+            if (kind == 1)
+                QVEShortcutsManager::sharedManager().editObjectsID({id});
+            else if (kind == 2)
+                QVEMenusManager::sharedManager().editObjectsID({id});
+            else if (kind == 3)
+                QVEPalettesManager::sharedManager().editObjectsID({id});
+        });
+    }
+    return menu;
+}
+
+void QVEController::editObjectFromMenu(QVEMainObject *object)
+{
+    if (!object)
+        return;
+    if (dynamic_cast<QVShortcut *>(object))
+        QVEShortcutsManager::sharedManager().editObjectsID({object->IDValue()});
+    else if (dynamic_cast<QVMenu *>(object))
+        QVEMenusManager::sharedManager().editObjectsID({object->IDValue()});
+    else if (dynamic_cast<QVPalette *>(object))
+        QVEPalettesManager::sharedManager().editObjectsID({object->IDValue()});
+}
+
+void QVEController::addMissingPlugin(const QString &className)
+{
+    if (m_missingPlugins.contains(className))
+        return;
+    m_missingPlugins << className;
+    PromptService::current()->alert(
+        QVEStrings::format(QStringLiteral("PluginManquant"), QStringLiteral("The plug-in %1 is missing."), {className}),
+        localizedText("RaccourciInactif", "Shortcuts using its actions do nothing until it is installed again."),
+        {localizedText("OK", "OK")});
+}
+
+void QVEController::showHelpWithSubject(const QString &subject)
+{
+    // The help item is disabled while no user guide ships; a plug-in's request is only logged.
+    qCInfo(lcEditorApp, "QVEController showHelpWithSubject %s: the user guide is not installed", qPrintable(subject));
+}
+
+QString QVEController::stringForMail(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString QVEController::feedbackMailURL(const QString &subjectKey, const QString &bodyKey, const QString &reason) const
+{
+    const QString version = qova::Bundle::bundleWithPath(m_editorBundlePath)
+        ? qova::Bundle::bundleWithPath(m_editorBundlePath)->version()
+        : QString();
+    const int system = qova::SystemServices::systemVersion();
+    const QString systemText = QStringLiteral("10.%1.%2").arg((system >> 4) & 0xF).arg(system & 0xF);
+    QString body;
+    if (reason.isEmpty())
+        body = QVEStrings::format(
+            bodyKey, QStringLiteral("Qova Editor %1 on %2\n\n"), {version, systemText + QStringLiteral(" (Intel 64)")});
+    else
+        body = QVEStrings::format(
+            bodyKey, QStringLiteral("Qova Editor %1 on %2 stopped an error: %3\n\n"), {version, systemText, reason});
+    const QString subject = QVEStrings::format(subjectKey, QStringLiteral("Qova %1"), {version});
+    const QString address = localizedText("FeedbackAddress", "qova@localhost");
+    return QStringLiteral("mailto:%1?subject=%2&body=%3")
+        .arg(stringForMail(address), stringForMail(subject), stringForMail(body));
+}
+
+void QVEController::openURL(const QString &url)
+{
+    Q_EMIT openingURL(url);
+    if (!QDesktopServices::openUrl(QUrl(url)))
+        qCWarning(lcEditorApp, "QVEController: cannot open %s", qPrintable(url));
+}
+
+void QVEController::MIContact()
+{
+    openURL(feedbackMailURL(QStringLiteral("FeedbackSubject"), QStringLiteral("FeedbackMessage")));
+}
+
+void QVEController::exceptionOccurred(const QString &reason)
+{
+    qCCritical(lcEditorApp, "QVEController: an error reached the event loop: %s", qPrintable(reason));
+    PromptService::current()->alert(localizedText("ExceptionOccur", "An unexpected error occurred."),
+        localizedText("ReportException", "Qova Editor goes on. Please tell us what you were doing."),
+        {localizedText("OK", "OK")});
+    openURL(feedbackMailURL(QStringLiteral("ExceptionSubject"), QStringLiteral("ExceptionMessage"), reason));
+}
+
+QVariantList QVEController::storesState() const
+{
+    QVariantList state;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+        QVEStore *store = QVEStore::storeForKind(kind);
+        state << (store ? QVariant(store->dictArrayForFile()) : QVariant());
+        state << (store ? QVariant(qint64(store->currentObjectID())) : QVariant());
+    }
+    return state;
+}
+
+void QVEController::snapshotSavedState()
+{
+    m_savedState = storesState();
+}
+
+bool QVEController::hasUnsavedChanges() const
+{
+    return storesState() != m_savedState;
+}
+
+void QVEController::commitData(QSessionManager &manager)
+{
+    Q_UNUSED(manager);
+    if (m_quitting || !hasUnsavedChanges())
+        return;
+    qCInfo(lcEditorApp, "QVEController: the session ends; the changes are saved");
+    MIUpdateNow();
+}
+
+void QVEController::setAuthorization(std::unique_ptr<QVEAuthorization> authorization)
+{
+    m_authorization = std::move(authorization);
+    updateAuthenticateItem();
+}
+
+bool QVEController::authorizationUsable() const
+{
+    // Without the engine beside the editor, or without the helper installed, there is nothing to
+    // authorise.
+    return m_authorization && !enginePath().isEmpty() && m_authorization->isAvailable();
+}
+
+bool QVEController::isAuthenticated() const
+{
+    return m_authorization && m_authorization->isAuthenticated();
+}
+
+void QVEController::updateAuthenticateItem()
+{
+    QAction *item = action(QStringLiteral("MIAuthenticate"));
+    if (!item)
+        return;
+    item->setText(isAuthenticated() ? localizedText("DesactiverAut", "Withdraw the Engine's Authorisation…")
+                                    : localizedText("ActiverAut", "Authorise the Engine…"));
+    item->setProperty("accessibleName", item->text());
+    item->setEnabled(authorizationUsable());
+}
+
+void QVEController::offerAuthorizationOnce()
+{
+    auto &defaults = qova::UserDefaults::shared();
+    const auto bundle = qova::Bundle::bundleWithPath(m_editorBundlePath);
+    const QString version = bundle ? bundle->version() : QString();
+    const QVariant stored = defaults.objectForKey(QStringLiteral("GEAskAuthenticateVersion"));
+    const bool offered = stored.isValid() && stored.toString() == version;
+    if (!offered) {
+        defaults.setObject(version, QStringLiteral("GEAskAuthenticateVersion"));
+        defaults.synchronize();
+    }
+    if (!authorizationUsable())
+        return;
+    m_authorization->refresh();
+    updateAuthenticateItem();
+    if (!offered && !m_authorization->isAuthenticated())
+        MIAuthenticate();
+}
+
+void QVEController::MIAuthenticate()
+{
+    if (!authorizationUsable())
+        return;
+    if (m_authorization->isAuthenticated()) {
+        removeAdminAuthorizations();
+        return;
+    }
+    const int answer = PromptService::current()->alert(
+        localizedText("WantPrivilege", "Let Qova's engine take its privileged steps?"),
+        localizedText("InfoPrivilege",
+            "Some actions (network locations, power) need an administrator's approval. An administrator can "
+            "approve them once for your engine, so that it does not ask each time."),
+        {localizedText("Authenticate", "Authorise…"), localizedText("PlusTard", "Later")});
+    if (answer == PromptService::FirstButton)
+        setAdminAuthorizations();
+}
+
+void QVEController::setAdminAuthorizations()
+{
+    if (!authorizationUsable())
+        return;
+    if (m_authorization->grant() != QVEAuthorization::Outcome::Done) {
+        updateAuthenticateItem();
+        PromptService::current()->alert(localizedText("AuthenticateBad1", "The engine was not authorised."),
+            localizedText("AuthenticateBad2", "The administrator's approval was not given."),
+            {localizedText("OK", "OK")});
+        return;
+    }
+    updateAuthenticateItem();
+    PromptService::current()->alert(
+        localizedText("AuthenticateOK", "The engine is authorised."), QString(), {localizedText("OK", "OK")});
+    restartLauncher();
+}
+
+void QVEController::removeAdminAuthorizations()
+{
+    if (!authorizationUsable())
+        return;
+    if (m_authorization->revoke() != QVEAuthorization::Outcome::Done) {
+        updateAuthenticateItem();
+        PromptService::current()->alert(
+            localizedText("DeauthenticateBad1", "The engine's authorisation was not withdrawn."),
+            localizedText("AuthenticateBad2", "The administrator's approval was not given."),
+            {localizedText("OK", "OK")});
+        return;
+    }
+    updateAuthenticateItem();
+    PromptService::current()->alert(localizedText("DeauthenticateOK", "The engine's authorisation is withdrawn."),
+        QString(), {localizedText("OK", "OK")});
+    restartLauncher();
+}

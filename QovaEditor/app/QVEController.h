@@ -1,0 +1,164 @@
+#pragma once
+
+#include <BundleLoader.h>
+#include <NotificationCenter.h>
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QSessionManager;
+class QVEAuthorization;
+class QVEContextsViewer;
+class QVEEditorHost;
+class QVEMainObject;
+class QVEMainViewer;
+class QVEMainWindow;
+class QVEReportWindow;
+class QVEShellServices;
+
+/// A window that tests the object it edits ("testedited": the engine asks the editor to test
+/// the front editing window's object).
+class QVETestableWindow
+{
+public:
+    virtual ~QVETestableWindow();
+    virtual void testEditedObject() = 0;
+};
+
+/// The editor application's controller: start-up, the menus and their commands, the engine's
+/// requests, the report window, the users menu, the missing-plug-in alert and the feedback mail.
+/// One per process, beside the QApplication.
+class QVEController : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The editor bundle (its PlugIns, its version) and the folder the engine's program lies in
+    /// are found from it; the engine path is empty when the editor is not inside the engine's
+    /// bundle.
+    explicit QVEController(const QString &editorBundlePath, QObject *parent = nullptr);
+    ~QVEController() override;
+    static QVEController *shared();
+
+    /// The lists and outline that the main window shows (set before finishLaunching; null gives
+    /// empty stand-ins).
+    void setViewers(std::shared_ptr<QVEContextsViewer> contexts, std::array<std::shared_ptr<QVEMainViewer>, 3> lists);
+
+    /// The start-up sequence: plug-ins, object files, main window, menus, engine link, hand-off
+    /// file, clash warning, then the lists are told to show the objects.
+    void finishLaunching();
+
+    QVEMainWindow *mainWindow() const { return m_mainWindow; }
+    QVEReportWindow *reportWindow();
+    QVEShellServices *shellServices() const { return m_shell.get(); }
+    QVEEditorHost *host() const { return m_host.get(); }
+    const std::vector<qova::BundleLoadRecord> &pluginRecords() const { return m_pluginRecords; }
+    QString enginePath() const;
+    /// A menu command by its name ("MIUpdateNow", "MIStopShortcuts", "clear", "run", ...).
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+
+    // ---- Commands ----
+    /// Save: writes the object files and has the engine reload them. False when a file could not
+    /// be written.
+    bool MIUpdateNow();
+    void MIStopShortcuts();
+    void MICheckVersion();
+    void MIShowReport();
+    void cleanReport();
+    void MIImport();
+    void MINewMenu();
+    void MINewPalette();
+    void MIContact();
+    void restartLauncher();
+    /// Reads the object files again, dropping unsaved changes.
+    bool revertToSaved();
+
+    // ---- Administrator authorisation ----
+    /// The authorisation the menu item and the start-up offer use (tests give their own).
+    void setAuthorization(std::unique_ptr<QVEAuthorization> authorization);
+    QVEAuthorization *authorization() const { return m_authorization.get(); }
+    bool isAuthenticated() const;
+    /// The menu command: withdraws when authenticated, else offers to authorise.
+    void MIAuthenticate();
+    void setAdminAuthorizations();
+    void removeAdminAuthorizations();
+    /// The start-up offer, made once per editor version ("GEAskAuthenticateVersion").
+    void offerAuthorizationOnce();
+
+    // ---- Engine requests ----
+    void launcherNotification(const QVariantMap &userInfo);
+    void addToReport(const QString &line);
+    void tryTestEditedObject();
+
+    // ---- Files opened with the editor ----
+    void openFiles(const QStringList &paths);
+
+    // ---- Services of the application ----
+    /// The users menu: one item per object, ascending by title (case-insensitive; an equal
+    /// title arriving later goes first); null for none.
+    QMenu *menuForObjects(const QList<QVEMainObject *> &objects, QWidget *parent = nullptr);
+    /// The order in which titles arriving in this order are shown.
+    static QList<int> usersMenuOrder(const QStringList &titles);
+    void editObjectFromMenu(QVEMainObject *object);
+    void addMissingPlugin(const QString &className);
+    QStringList missingPlugins() const { return m_missingPlugins; }
+    void showHelpWithSubject(const QString &subject);
+    bool dontAnimateEditingWindow() const { return m_dontAnimate; }
+    void setDontAnimateEditingWindow(bool value) { m_dontAnimate = value; }
+
+    /// The text percent-escaped for a mail address (UTF-8; only unreserved characters kept).
+    static QString stringForMail(const QString &text);
+    /// The feedback mail's address ("mailto:...").
+    QString feedbackMailURL(const QString &subjectKey, const QString &bodyKey, const QString &reason = {}) const;
+    /// An exception reached the event loop: the alert and the mail offer; the editor goes on.
+    void exceptionOccurred(const QString &reason);
+
+    /// Whether the stores hold changes not written to the object files.
+    bool hasUnsavedChanges() const;
+    /// The session ends: the changes are saved, since no question can be asked.
+    void commitData(QSessionManager &manager);
+
+Q_SIGNALS:
+    /// A mail or web address the editor opens (tests watch it).
+    void openingURL(const QString &url);
+
+private:
+    void loadPlugins();
+    void buildMenus();
+    void updateMenus();
+    void connectEngineLink();
+    void openHandedOffActions();
+    void warnHotkeyConflicts();
+    void snapshotSavedState();
+    QVariantList storesState() const;
+    QAction *addCommand(QMenu *menu, const QString &name, const QString &key, const QString &fallback,
+        const QKeySequence &shortcut, std::function<void()> perform);
+    void openURL(const QString &url);
+    void updateAuthenticateItem();
+    bool authorizationUsable() const;
+
+    QString m_editorBundlePath;
+    std::shared_ptr<QVEEditorHost> m_host;
+    std::shared_ptr<QVEShellServices> m_shell;
+    std::shared_ptr<QVEContextsViewer> m_contexts;
+    std::array<std::shared_ptr<QVEMainViewer>, 3> m_lists;
+    QVEMainWindow *m_mainWindow = nullptr;
+    QPointer<QVEReportWindow> m_report;
+    QHash<QString, QAction *> m_actions;
+    std::vector<qova::BundleLoadRecord> m_pluginRecords;
+    QStringList m_missingPlugins;
+    qova::ObserverToken m_launcherToken;
+    QVariantList m_savedState;
+    std::unique_ptr<QVEAuthorization> m_authorization;
+    bool m_dontAnimate = false;
+    bool m_quitting = false;
+};

@@ -1,0 +1,632 @@
+// The editor's shell in process: the engine link's hot-key switch and restart, the host services'
+// prompts, the preferences file, the report, the users menu, key routing and the main window.
+#include "QVEAuthorization.h"
+#include "QVEChooserDialog.h"
+#include "QVEController.h"
+#include "QVEEditorHost.h"
+#include "QVEEngineLink.h"
+#include "QVEKeyRouter.h"
+#include "QVEMainViewer.h"
+#include "QVEMainWindow.h"
+#include "QVEPreferencesFile.h"
+#include "QVEReportWindow.h"
+#include "QVETableCommands.h"
+#include "ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+#include <DistributedNotificationCenter.h>
+#include <PropertyList.h>
+#include <QVEStrings.h>
+#include <UserDefaults.h>
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace qova::test;
+
+namespace {
+
+// The commands the editor posts, as an engine on the bus would receive them.
+class CommandRecorder
+{
+public:
+    CommandRecorder()
+        : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("recorder")))
+        , m_center(m_connection)
+    {
+        m_center.setAcceptedUnixUser(geteuid());
+        m_center.addObserver(QStringLiteral("QVEditorNotification"), [this](const QString &, const QVariantMap &info) {
+            QString text = info.value(QStringLiteral("action")).toString();
+            if (info.contains(QStringLiteral("param0")))
+                text += QLatin1Char(' ') + (info.value(QStringLiteral("param0")).toBool() ? "YES" : "NO");
+            commands << text;
+        });
+    }
+    ~CommandRecorder() { QDBusConnection::disconnectFromBus(QStringLiteral("recorder")); }
+    bool waitFor(int count)
+    {
+        return QTest::qWaitFor([&] { return commands.size() >= count; }, 10000);
+    }
+    QDBusConnection &connection() { return m_connection; }
+
+    QStringList commands;
+
+private:
+    QDBusConnection m_connection;
+    qova::DistributedNotificationCenter m_center;
+};
+
+class EditorApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prompts = std::make_shared<ScriptedPrompts>();
+        PromptService::install(m_prompts);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(m_prompts->allAnswered());
+        PromptService::install(nullptr);
+    }
+
+    TempDir m_temp;
+    std::shared_ptr<ScriptedPrompts> m_prompts;
+};
+
+} // namespace
+
+TEST_F(EditorApp, HotKeySwitchSendsOnlyTheFirstHoldAndTheLastRelease)
+{
+    CommandRecorder recorder;
+    auto &link = QVEEngineLink::shared();
+    ASSERT_EQ(link.hotKeyHolds(), 0);
+
+    // Two recorders: one YES; the first release keeps the keys off; the last sends NO.
+    link.deactivateKeyCombo();
+    link.deactivateKeyCombo();
+    link.activateKeyCombo();
+    EXPECT_EQ(link.hotKeyHolds(), 1);
+    ASSERT_TRUE(recorder.waitFor(1));
+    QTest::qWait(200);
+    EXPECT_EQ(recorder.commands, QStringList {"deactivatekeycombo YES"});
+
+    // An engine that starts while a hold is taken is told at once.
+    ASSERT_TRUE(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("engine"))
+                    .registerService(QStringLiteral("org.qova.Qova")));
+    ASSERT_TRUE(recorder.waitFor(2));
+    EXPECT_EQ(recorder.commands.at(1), "deactivatekeycombo YES");
+
+    link.activateKeyCombo();
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(recorder.commands.at(2), "deactivatekeycombo NO");
+    // A release without a hold sends nothing more.
+    link.activateKeyCombo();
+    QTest::qWait(200);
+    EXPECT_EQ(recorder.commands.size(), 3);
+    EXPECT_EQ(link.hotKeyHolds(), 0);
+    QDBusConnection::disconnectFromBus(QStringLiteral("engine"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QVEEngineLink::isEngineRunning(); }, 5000));
+}
+
+TEST_F(EditorApp, EngineRunningMeansItsBusNameHasAnOwner)
+{
+    QVEEditorHost host;
+    EXPECT_FALSE(host.isProcessLaunchedWithPathName("Qova"));
+    ASSERT_TRUE(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("engine2"))
+                    .registerService(QStringLiteral("org.qova.Qova")));
+    EXPECT_TRUE(host.isProcessLaunchedWithPathName("Qova"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("engine2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.isProcessLaunchedWithPathName("Qova"); }, 5000));
+}
+
+TEST_F(EditorApp, HostAlertsGoThroughThePromptsWithTheirButtons)
+{
+    QVEEditorHost host;
+    m_prompts->expect("Delete", PromptService::SecondButton);
+    EXPECT_EQ(host.runAlertPanel("Delete it?", "It is used.", "Delete", "Cancel"), QVHostServices::AlertSecondButton);
+    EXPECT_EQ(m_prompts->askedButtons.value(0), (QStringList {"Delete", "Cancel", QString()}));
+}
+
+TEST_F(EditorApp, RestartOfAnEngineThatDoesNotQuitAsksAfterABoundedWait)
+{
+    // A stand-in owns the engine's name and ignores Quit.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QVEEngineLink::isEngineRunning(); }, 5000));
+    ASSERT_TRUE(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stuck"))
+                    .registerService(QStringLiteral("org.qova.Qova")));
+    const QString program = m_temp.writeFile("Qova", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+
+    auto &link = QVEEngineLink::shared();
+    link.setEnginePath(program);
+    link.setRestartWait(std::chrono::milliseconds(300));
+    QSignalSpy finished(&link, &QVEEngineLink::restartFinished);
+    m_prompts->expect("does not quit", PromptService::SecondButton);
+    link.restartLauncher();
+    EXPECT_TRUE(link.isRestarting());
+    // The editor keeps answering while it waits: this event loop runs.
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(QVEEngineLink::isEngineRunning());
+
+    // Without an engine program beside the editor, a restart only logs.
+    link.setEnginePath(QString());
+    link.restartLauncher();
+    EXPECT_EQ(finished.size(), 2);
+    link.setRestartWait(QVEEngineLink::kRestartWait);
+    QDBusConnection::disconnectFromBus(QStringLiteral("stuck"));
+}
+
+TEST_F(EditorApp, DamagedPreferencesAreKeptAsideAndWritesKeepOtherKeys)
+{
+    auto &prefs = QVEPreferencesFile::shared();
+    const QString path = m_temp.path("Preferences.plist");
+
+    // A sound file: a new key is written and the others stay.
+    ASSERT_TRUE(qova::PropertyList::writeFile(path, QVariantMap {{"GEDaysSaveReport", 7}}));
+    prefs.setPath(path);
+    EXPECT_EQ(prefs.getValueForKey("GEDaysSaveReport").toInt(), 7);
+    ASSERT_TRUE(prefs.setValueForKey(false, "GEHotkeyConflict"));
+    const QVariantMap written = qova::PropertyList::readDictionaryFile(path);
+    EXPECT_EQ(written.value("GEDaysSaveReport").toInt(), 7);
+    EXPECT_TRUE(written.contains("GEHotkeyConflict"));
+
+    // A damaged one is copied aside before anything writes a new one.
+    const QByteArray damaged = "<?xml version=\"1.0\"?><plist><dict><key>GEDays";
+    m_temp.writeFile("Preferences.plist", damaged);
+    prefs.setPath(path);
+    EXPECT_FALSE(prefs.getValueForKey("GEDaysSaveReport").isValid());
+    EXPECT_TRUE(prefs.wasDamaged());
+    QFile aside(path + ".damaged");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
+    ASSERT_TRUE(prefs.setValueForKey(false, "GEHotkeyConflict"));
+    EXPECT_TRUE(qova::PropertyList::readDictionaryFile(path).contains("GEHotkeyConflict"));
+    prefs.setPath(QString());
+}
+
+TEST_F(EditorApp, ReportLoadsItsDaysInOrderOnceThenAppends)
+{
+    CommandRecorder recorder;
+    const QString path = m_temp.path("Report.plist");
+    ASSERT_TRUE(qova::PropertyList::writeFile(
+        path, QVariantMap {{"20090105", "january line\n"}, {"20081231", "december line\n"}}));
+    QVEReportWindow report;
+    report.setReportPath(path);
+    EXPECT_FALSE(report.isLoaded());
+    // A line arriving first loads the file, then follows it.
+    report.addToReport("new line\n");
+    EXPECT_EQ(report.text(), "december line\njanuary line\nnew line\n");
+    report.showReport();
+    EXPECT_TRUE(report.isVisible());
+    report.cleanReport();
+    EXPECT_TRUE(report.text().isEmpty());
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.commands.constFirst(), "cleanreport");
+
+    // No file: an empty report, still loaded.
+    QVEReportWindow empty;
+    empty.setReportPath(m_temp.path("none.plist"));
+    empty.showReport();
+    EXPECT_TRUE(empty.isLoaded());
+    EXPECT_TRUE(empty.text().isEmpty());
+}
+
+TEST_F(EditorApp, UsersMenuOrderAndMailEscaping)
+{
+    struct Case
+    {
+        QStringList titles;
+        QList<int> order;
+    };
+    const Case cases[] = {
+        {{"beta", "Alpha", "alpha"}, {2, 1, 0}},
+        {{"b", "a", "c"}, {1, 0, 2}},
+        {{"same", "Same"}, {1, 0}},
+        {{}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QVEController::usersMenuOrder(c.titles), c.order) << qPrintable(c.titles.join(','));
+
+    EXPECT_EQ(QVEController::stringForMail("a b&c=d?é\n"), "a%20b%26c%3Dd%3F%C3%A9%0A");
+}
+
+namespace {
+
+// A table whose commands are recorded.
+class RecordingTarget : public TableCommandTarget
+{
+public:
+    bool isEnabled(TableCommand command, QAbstractItemView *) override
+    {
+        return command == TableCommand::Edit && editable;
+    }
+    void perform(TableCommand command, QAbstractItemView *) override { performed << int(command); }
+    bool editable = true;
+    QList<int> performed;
+};
+
+// A window recording keys while asked to.
+class RecordingWindow : public QWidget, public QVEKeyRecorder
+{
+public:
+    bool editorWantKeyEvent() const override { return recording; }
+    void editorKeyEvent(QKeyEvent *event) override { keys << QKeySequence(event->keyCombination()).toString(); }
+    bool recording = true;
+    QStringList keys;
+};
+
+} // namespace
+
+TEST_F(EditorApp, KeyRoutingOpensListsAndFeedsRecorders)
+{
+    QVEKeyRouter::shared().install();
+
+    QWidget window;
+    auto *table = new QTableView(&window);
+    QStandardItemModel model(2, 1);
+    table->setModel(&model);
+    auto *field = new QLineEdit(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(table);
+    layout->addWidget(field);
+    RecordingTarget target;
+    TableCommandTarget::attach(table, &target);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct Case
+    {
+        const char *name;
+        QWidget *focus;
+        bool editable;
+        int edits;
+    };
+    const Case cases[] = {
+        {"Return in a list opens the selection", table, true, 1},
+        {"Return in a list whose Edit is disabled does nothing", table, false, 0},
+        {"Return in a field is typed", field, true, 0},
+    };
+    for (const Case &c : cases) {
+        target.performed.clear();
+        target.editable = c.editable;
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key_Return);
+        EXPECT_EQ(target.performed.size(), c.edits) << c.name;
+    }
+
+    // A recording window gets Ctrl+Q; the application's Quit item does not fire.
+    RecordingWindow recorderWindow;
+    QAction quit;
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit.setShortcutContext(Qt::ApplicationShortcut);
+    recorderWindow.addAction(&quit);
+    QSignalSpy quits(&quit, &QAction::triggered);
+    recorderWindow.show();
+    recorderWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&recorderWindow));
+    QTest::keyClick(&recorderWindow, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(recorderWindow.keys.value(recorderWindow.keys.size() - 1), "Ctrl+Q");
+    EXPECT_EQ(quits.size(), 0);
+    // Not recording: the shortcut is the menu's again.
+    recorderWindow.recording = false;
+    QTest::keyClick(&recorderWindow, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits.size(), 1);
+    TableCommandTarget::detach(table);
+}
+
+namespace {
+
+// A list of the main window that records what the window asks of it.
+class RecordingViewer : public QVEMainViewer
+{
+public:
+    explicit RecordingViewer(const QString &name)
+        : m_view(std::make_unique<QLabel>(name))
+    {
+        m_view->setAccessibleName(name);
+    }
+    QWidget *view() override { return m_view.get(); }
+    void connectViewer() override { calls << "connect"; }
+    void disconnectViewer() override { calls << "disconnect"; }
+    void showObjectsNameContains(const QString &text) override { calls << "search:" + text; }
+    void showAllObjects() override { calls << "all"; }
+    void showObjectsWithContextID(quint32 id) override { calls << QString("context:%1").arg(id); }
+    QVariantMap selectionDict() const override { return selection; }
+    void setSelectionDict(const QVariantMap &dict) override { selection = dict; }
+    void newObject(const std::optional<QVariantMap> &context) override { calls << (context ? "new:context" : "new"); }
+    void deleteObjects() override { calls << "delete"; }
+    void editObjects() override { calls << "edit"; }
+    void duplicateObjects() override { calls << "duplicate"; }
+    void showMainObject(QVEMainObject *) override { calls << "show"; }
+    std::optional<QPoint> locationOfObject(const void *object) override
+    {
+        return object == this ? std::optional(QPoint(40, 50)) : std::nullopt;
+    }
+
+    QStringList calls;
+    QVariantMap selection;
+
+private:
+    std::unique_ptr<QLabel> m_view;
+};
+
+} // namespace
+
+TEST_F(EditorApp, MainWindowSwitchesListsSearchesAndKeepsItsState)
+{
+    std::array<std::shared_ptr<RecordingViewer>, 3> lists {std::make_shared<RecordingViewer>("Shortcuts"),
+        std::make_shared<RecordingViewer>("Menus"), std::make_shared<RecordingViewer>("Palettes")};
+    lists[1]->selection = {{"selectionstring", "m"}};
+    QVEMainWindow window(nullptr, {lists[0], lists[1], lists[2]});
+    window.display();
+    EXPECT_EQ(window.currentViewerIdentifier(), 1);
+    EXPECT_EQ(lists[0]->calls, QStringList {"connect"});
+
+    window.searchField()->setText("ab");
+    EXPECT_EQ(lists[0]->calls.last(), "search:ab");
+    window.addMainObject();
+    window.editMainObjects();
+    EXPECT_EQ(lists[0]->calls.mid(2), (QStringList {"new", "edit"}));
+
+    // Another tab: the list left loses its search, the field is emptied, the new list connects.
+    window.tabs()->setCurrentIndex(2);
+    EXPECT_EQ(window.currentViewerIdentifier(), 3);
+    EXPECT_EQ(lists[0]->calls.mid(4), (QStringList {"disconnect", "search:"}));
+    EXPECT_TRUE(window.searchField()->text().isEmpty());
+    EXPECT_EQ(lists[2]->calls, QStringList {"connect"});
+    EXPECT_EQ(window.locationOfObject(lists[2].get()), QPoint(40, 50));
+    EXPECT_EQ(window.locationOfObject(nullptr), QPoint(0, 0));
+
+    // The toolbar's items as the user set them are kept with the state; the state comes back.
+    window.setToolbarItems({"SearchTBItem", "AddTBItem", "bogus", "AddTBItem", "space", "space"});
+    EXPECT_EQ(window.toolbarItems(), (QStringList {"SearchTBItem", "AddTBItem", "space", "space"}));
+    const QVariantMap state = window.windowPref();
+    EXPECT_EQ(state.value("mainobject").toInt(), 3);
+    EXPECT_EQ(state.value("selectedcontextid").toLongLong(), QVEMainWindow::kNoContext);
+    EXPECT_EQ(state.value("mainobjectsselection").toList().value(1).toMap().value("selectionstring"), "m");
+
+    std::array<std::shared_ptr<RecordingViewer>, 3> again {std::make_shared<RecordingViewer>("Shortcuts"),
+        std::make_shared<RecordingViewer>("Menus"), std::make_shared<RecordingViewer>("Palettes")};
+    QVEMainWindow restored(nullptr, {again[0], again[1], again[2]});
+    restored.setWindowPref(state);
+    restored.display();
+    EXPECT_EQ(restored.currentViewerIdentifier(), 3);
+    EXPECT_EQ(restored.toolbarItems(), window.toolbarItems());
+    EXPECT_EQ(again[1]->selection.value("selectionstring"), "m");
+    EXPECT_EQ(restored.geometry(), window.geometry());
+
+    // The toolbar's menu moves the item under the pointer.
+    std::unique_ptr<QMenu> menu(restored.toolbarMenu("AddTBItem"));
+    menu->findChild<QAction *>("moveleft")->trigger();
+    EXPECT_EQ(restored.toolbarItems().mid(0, 2), (QStringList {"AddTBItem", "SearchTBItem"}));
+}
+
+TEST_F(EditorApp, ClosingTheMainWindowAsksAndCancelKeepsIt)
+{
+    QVEMainWindow window(nullptr, {});
+    int saves = 0;
+    int reverts = 0;
+    bool saveWorks = true;
+    window.setCloseHandlers([&] { return ++saves, saveWorks; }, [&] { return ++reverts, true; });
+    window.display();
+
+    struct Case
+    {
+        const char *name;
+        int answer;
+        bool saveOk;
+        bool closes;
+        int saves;
+        int reverts;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the window", PromptService::SecondButton, true, false, 0, 0},
+        {"a save that fails keeps the window", PromptService::FirstButton, false, false, 1, 0},
+        {"Revert & Quit closes", PromptService::ThirdButton, true, true, 1, 1},
+    };
+    for (const Case &c : cases) {
+        saveWorks = c.saveOk;
+        m_prompts->expect("quitting", c.answer);
+        window.show();
+        EXPECT_EQ(window.close(), c.closes) << c.name;
+        EXPECT_EQ(saves, c.saves) << c.name;
+        EXPECT_EQ(reverts, c.reverts) << c.name;
+    }
+}
+
+TEST_F(EditorApp, ChooserShowsDescriptionsAndAnswersTheSelectedRow)
+{
+    const QVariantList candidates {QVariantMap {{"modelclass", "NoSuchClass"}, {"modeltitle", "Text"}, {"modelID", 1}},
+        QVariantMap {{"modelclass", "NoSuchClass"}, {"modeltitle", "File"}, {"modelID", 2}}};
+    QVEChooserDialog dialog(candidates);
+    EXPECT_EQ(dialog.table()->model()->rowCount(), 2);
+    EXPECT_TRUE(dialog.descriptionOfRow(5).isEmpty());
+    dialog.table()->selectRow(1);
+    dialog.accept();
+    ASSERT_TRUE(dialog.chosen());
+    EXPECT_EQ(dialog.chosen()->value("modeltitle"), "File");
+
+    QVEChooserDialog none(candidates);
+    none.table()->clearSelection();
+    none.accept();
+    EXPECT_FALSE(none.chosen());
+}
+
+namespace {
+
+// polkit as a test sets it: the helper's exit status and polkit's answer afterwards.
+class FakeAuthorization : public QVEAuthorization::Backend
+{
+public:
+    std::optional<bool> isAuthorized() override { return authorized; }
+    int runHelper(const QString &operation) override
+    {
+        operations << operation;
+        if (status == 0 && followsHelper)
+            authorized = operation == "grant";
+        return status;
+    }
+    bool isAvailable() override { return true; }
+
+    bool authorized = false;
+    bool followsHelper = true;
+    int status = 0;
+    QStringList operations;
+};
+
+} // namespace
+
+TEST_F(EditorApp, AuthorisationFollowsTheHelpersStatusAndPolkit)
+{
+    // An editor bundle beside an engine program.
+    const QString engine = m_temp.writeFile("bundle/Qova", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(engine, QFile::permissions(engine) | QFileDevice::ExeOwner);
+    QDir().mkpath(m_temp.path("bundle/Qova Editor.app/Contents"));
+    QVEController controller(m_temp.path("bundle/Qova Editor.app"));
+    auto backend = std::make_shared<FakeAuthorization>();
+    controller.setAuthorization(std::make_unique<QVEAuthorization>(backend));
+    QVEEngineLink::shared().setEnginePath(controller.enginePath());
+
+    struct Case
+    {
+        const char *name;
+        int status;
+        bool followsHelper;
+        const char *alert;
+        bool authenticated;
+    };
+    const Case cases[] = {
+        {"pkexec cancelled (126)", 126, true, "not authorised", false},
+        {"the helper ran but polkit still says no", 0, false, "not authorised", false},
+        {"granted", 0, true, "is authorised", true},
+    };
+    for (const Case &c : cases) {
+        backend->status = c.status;
+        backend->followsHelper = c.followsHelper;
+        m_prompts->expect("privileged steps", PromptService::FirstButton);
+        m_prompts->expect(QString::fromLatin1(c.alert), PromptService::FirstButton);
+        controller.MIAuthenticate();
+        EXPECT_EQ(controller.isAuthenticated(), c.authenticated) << c.name;
+    }
+    // Authenticated: the command withdraws without asking first.
+    m_prompts->expect("withdrawn", PromptService::FirstButton);
+    controller.MIAuthenticate();
+    EXPECT_FALSE(controller.isAuthenticated());
+    EXPECT_EQ(backend->operations, (QStringList {"grant", "grant", "grant", "revoke"}));
+
+    // The start-up offer comes once per version.
+    const auto offers = [&] {
+        return m_prompts->asked.filter("privileged steps").size();
+    };
+    const qsizetype before = offers();
+    qova::UserDefaults::shared().removeObject("GEAskAuthenticateVersion");
+    m_prompts->expect("privileged steps", PromptService::SecondButton);
+    controller.offerAuthorizationOnce();
+    controller.offerAuthorizationOnce();
+    EXPECT_EQ(offers(), before + 1);
+    QVEEngineLink::shared().setEnginePath(QString());
+}
+
+TEST(AuthorizeHelper, WritesOneRuleForTheCallingUserAndRemovesIt)
+{
+    const QString rules = QStringLiteral(QOVA_AUTHORIZE_RULES);
+    QDir(rules).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(rules));
+    const passwd *me = getpwuid(geteuid());
+    ASSERT_TRUE(me);
+    const QString rule = rules + "/60-qova-" + QString::fromLocal8Bit(me->pw_name) + ".rules";
+    auto run = [](const QStringList &arguments, bool withUid) {
+        QProcess helper;
+        QProcessEnvironment env;
+        if (withUid)
+            env.insert("PKEXEC_UID", QString::number(geteuid()));
+        helper.setProcessEnvironment(env);
+        helper.start(QStringLiteral(QOVA_AUTHORIZE_TEST), arguments);
+        helper.waitForFinished(30000);
+        return helper.exitCode();
+    };
+
+    EXPECT_EQ(run({"grant"}, true), 0);
+    QFile written(rule);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(QString("subject.user == \"%1\"").arg(me->pw_name)));
+    EXPECT_TRUE(text.contains("org.qova.engine"));
+    EXPECT_EQ(QDir(rules).entryList(QDir::Files).size(), 1);
+
+    struct Refused
+    {
+        QStringList arguments;
+        bool withUid;
+    };
+    const Refused refused[] = {{{"chown"}, true}, {{}, true}, {{"grant", "extra"}, true}, {{"grant"}, false}};
+    for (const Refused &r : refused)
+        EXPECT_EQ(run(r.arguments, r.withUid), 2) << qPrintable(r.arguments.join(' '));
+    EXPECT_EQ(QDir(rules).entryList(QDir::Files).size(), 1);
+
+    EXPECT_EQ(run({"revoke"}, true), 0);
+    EXPECT_FALSE(QFile::exists(rule));
+    EXPECT_EQ(run({"revoke"}, true), 0);
+}
+
+namespace {
+
+class TestableWindow : public QWidget, public QVETestableWindow
+{
+public:
+    void testEditedObject() override { ++tests; }
+    int tests = 0;
+};
+
+} // namespace
+
+TEST_F(EditorApp, EngineRequestsAndMissingPluginsReachTheRightPlace)
+{
+    QVEController controller {QString()};
+    controller.reportWindow()->setReportPath(m_temp.path("Report.plist"));
+    controller.launcherNotification({{"action", "report"}, {"report", "a line\n"}});
+    controller.launcherNotification({{"action", "report"}, {"report", 5}});
+    EXPECT_EQ(controller.reportWindow()->text(), "a line\n");
+
+    // "testedited" tests the front editing window's object.
+    TestableWindow window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    controller.launcherNotification({{"action", "testedited"}});
+    EXPECT_EQ(window.tests, 1);
+    // A malformed request is dropped.
+    controller.launcherNotification({{"action", "editaction"}, {"param0", "five"}});
+
+    // One alert per missing class.
+    m_prompts->expect("AlphaShortcut", PromptService::FirstButton);
+    m_prompts->expect("BetaShortcut", PromptService::FirstButton);
+    controller.addMissingPlugin("AlphaShortcut");
+    controller.addMissingPlugin("AlphaShortcut");
+    controller.addMissingPlugin("BetaShortcut");
+    EXPECT_EQ(controller.missingPlugins(), (QStringList {"AlphaShortcut", "BetaShortcut"}));
+
+    // The feedback mail's address is escaped whole.
+    const QString mail = controller.feedbackMailURL("FeedbackSubject", "FeedbackMessage");
+    EXPECT_TRUE(mail.startsWith("mailto:")) << qPrintable(mail);
+    EXPECT_FALSE(mail.mid(7).contains(' ')) << qPrintable(mail);
+    EXPECT_TRUE(mail.contains("%28Intel%2064%29")) << qPrintable(mail);
+}

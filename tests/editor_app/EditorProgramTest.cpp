@@ -1,0 +1,199 @@
+// The editor program from a copy of its bundle on a private X server (with openbox) and bus: it
+// takes only action-class plug-ins, shows its main window, consumes the engine's hand-off file,
+// and a second start hands its files to it. Screenshots from the X server go to the test output.
+#include "support/TempDir.h"
+
+#include <PropertyList.h>
+#include <QVObjectFiles.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace qova::test;
+
+namespace {
+
+void copyExecutable(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(from, to)) << qPrintable(from);
+    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
+}
+
+// Presses a key with modifiers on the X server, to the window that has the focus.
+void pressKey(KeySym sym, bool control)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode key = XKeysymToKeycode(display, sym);
+    if (control)
+        XTestFakeKeyEvent(display, ctrl, True, 0);
+    XTestFakeKeyEvent(display, key, True, 0);
+    XTestFakeKeyEvent(display, key, False, 0);
+    if (control)
+        XTestFakeKeyEvent(display, ctrl, False, 0);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+class EditorProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        makeBundle();
+        // Object files without actions: no plug-in is missing, so start-up asks nothing.
+        const QString objects = m_temp.path("config/Qova");
+        QDir().mkpath(objects);
+        for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+            ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, kind, {}, 1));
+        ASSERT_TRUE(
+            qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
+        m_env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.start("openbox", {"--sm-disable"});
+        ASSERT_TRUE(m_windowManager.waitForStarted(10000));
+    }
+    void TearDown() override
+    {
+        for (QProcess *process : {&m_editor, &m_windowManager}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+        }
+        if (HasFailure())
+            std::cerr << m_output.constData() << m_editor.readAll().constData() << std::endl;
+    }
+    // The engine's bundle with the editor's bundle in it, whose PlugIns hold one action family,
+    // one class that is no action class and one bundle that fails to register.
+    void makeBundle()
+    {
+        const QString built = QStringLiteral(QOVA_ENGINE_BUNDLE "/Contents");
+        const QString contents = m_temp.path("Qova.app/Contents");
+        const QString editor = contents + "/MacOS/Qova Editor.app/Contents";
+        ASSERT_TRUE(QDir().mkpath(editor + "/MacOS"));
+        ASSERT_TRUE(QDir().mkpath(editor + "/PlugIns"));
+        for (const char *linked : {"Frameworks", "Resources"})
+            QFile::link(built + "/" + linked, contents + "/" + linked);
+        const QString builtEditor = built + "/MacOS/Qova Editor.app/Contents";
+        QFile::copy(builtEditor + "/Info.plist", editor + "/Info.plist");
+        QFile::link(builtEditor + "/Resources", editor + "/Resources");
+        copyExecutable(builtEditor + "/MacOS/Qova Editor", editor + "/MacOS/Qova Editor");
+        m_program = editor + "/MacOS/Qova Editor";
+        QFile::link(QOVA_ACTION_FIXTURES "/TestAlphaShortcut.bundle", editor + "/PlugIns/TestAlphaShortcut.bundle");
+        QFile::link(QOVA_BUNDLE_FIXTURES "/GoodShortcut.bundle", editor + "/PlugIns/GoodShortcut.bundle");
+        QFile::link(QOVA_BUNDLE_FIXTURES "/FalseShortcut.bundle", editor + "/PlugIns/FalseShortcut.bundle");
+    }
+    static bool editorOwnsItsName()
+    {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.qova.QovaEditor").value();
+    }
+    bool waitForOutput(const QString &text, int timeoutMs = 15000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_output += m_editor.readAll();
+                return QString::fromUtf8(m_output).contains(text);
+            },
+            timeoutMs);
+    }
+    static void saveScreenshot(const QString &name)
+    {
+        const QString folder = QStringLiteral(QOVA_BUILD_DIR "/test-output/editor_app");
+        QDir().mkpath(folder);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
+    }
+
+    TempDir m_temp;
+    QProcessEnvironment m_env;
+    QProcess m_windowManager;
+    QProcess m_editor;
+    QString m_program;
+    QByteArray m_output;
+};
+
+} // namespace
+
+TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
+{
+    const QString handOff = m_temp.path("config/Qova/objecttoedit.plist");
+    ASSERT_TRUE(qova::PropertyList::writeFile(handOff, QVariantMap {{"actiontoedit", QVariantList {4242}}}));
+    m_editor.setProcessEnvironment(m_env);
+    m_editor.setProcessChannelMode(QProcess::MergedChannels);
+    m_editor.start(m_program, {});
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return editorOwnsItsName(); }, 30000));
+
+    // Only the action family is accepted; the others are logged with their reasons.
+    ASSERT_TRUE(waitForOutput("plug-in TestAlphaShortcut accepted"));
+    EXPECT_TRUE(waitForOutput("GoodShortcut misisng pasteboardTypes"));
+    EXPECT_TRUE(waitForOutput("Bad plugin GoodShortcut - no familyID"));
+    EXPECT_TRUE(waitForOutput("FalseShortcut.bundle"));
+    EXPECT_FALSE(QString::fromUtf8(m_output).contains("plug-in GoodShortcut accepted"));
+    EXPECT_FALSE(QString::fromUtf8(m_output).contains("plug-in FalseShortcut accepted"));
+    // The hand-off file is read and deleted; an unknown action opens nothing.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(handOff); }, 15000));
+    QTest::qWait(1000);
+    saveScreenshot("main-window");
+
+    // The report window, from the menu's key.
+    pressKey(XK_r, true);
+    QTest::qWait(1500);
+    saveScreenshot("report-window");
+
+    // A second start with an exchange file hands it over and exits at once.
+    const QString exchange = m_temp.writeFile("shared.qvex", "not an exchange file");
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(m_program, {exchange});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().constData();
+    EXPECT_EQ(m_editor.state(), QProcess::Running);
+    // The running editor imports it: the damaged file is refused with its alert.
+    EXPECT_TRUE(waitForOutput("shared.qvex failed"));
+    QTest::qWait(1000);
+    saveScreenshot("import-alert");
+    pressKey(XK_Return, false);
+
+    // Quit from the bus (as the engine asks) answers at once and brings the close question.
+    QDBusMessage quit
+        = QDBusMessage::createMethodCall("org.qova.QovaEditor", "/org/qova/QovaEditor", "org.qova.QovaEditor", "Quit");
+    EXPECT_NE(QDBusConnection::sessionBus().call(quit, QDBus::Block, 10000).type(), QDBusMessage::ErrorMessage);
+    QTest::qWait(1500);
+    saveScreenshot("close-question");
+    EXPECT_EQ(m_editor.state(), QProcess::Running);
+}
+
+TEST(EditorDesktopEntry, PassesTheDesktopsValidator)
+{
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start("desktop-file-validate", {QStringLiteral(QOVA_EDITOR_DESKTOP)});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().constData();
+    QFile entry(QStringLiteral(QOVA_EDITOR_DESKTOP));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains("%F"));
+    EXPECT_TRUE(text.contains("MimeType=application/x-qova-exchange;"));
+}
