@@ -12,6 +12,7 @@ function(qova_add_library name)
   target_link_libraries(${name} PUBLIC qova_settings ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  qova_use_precompiled(${name} library)
   # The bundle tree is relocatable: a library finds its neighbours in Frameworks through
   # $ORIGIN, in the build tree as wherever the tree is moved.
   set_target_properties(${name} PROPERTIES
@@ -34,14 +35,31 @@ endfunction()
 # tests/support, which makes a QApplication and, on request, first starts a private X server
 # (NEEDS_X, Qt then runs on xcb against it) and a private session bus (NEEDS_BUS). Tests get
 # their own temporary folders too: none of them sees the user's folders, display or bus.
+# The shared main is compiled once (qova_test_main); what the program asks for reaches it
+# through a one-line source made for each program.
 function(qova_add_test name)
   cmake_parse_arguments(A "NEEDS_X;NEEDS_BUS;OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   set(main_src)
   if(NOT A_OWN_MAIN)
-    set(main_src ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+    set(main_src "${CMAKE_CURRENT_BINARY_DIR}/${name}_needs.cpp")
+    set(needs_x false)
+    set(needs_bus false)
+    if(A_NEEDS_X)
+      set(needs_x true)
+    endif()
+    if(A_NEEDS_BUS)
+      set(needs_bus true)
+    endif()
+    file(CONFIGURE OUTPUT "${main_src}" CONTENT
+      "namespace qova::test {\nextern const bool kTestNeedsX = ${needs_x};\nextern const bool kTestNeedsBus = ${needs_bus};\n}\n")
+    set_source_files_properties("${main_src}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_AUTOMOC ON)
   endif()
   add_executable(${name} ${A_SOURCES} ${main_src})
-  target_link_libraries(${name} PRIVATE qova_settings qova_test_support GTest::gtest GTest::gmock Qt6::Widgets ${A_LIBS})
+  target_link_libraries(${name} PRIVATE qova_settings qova_test_flags qova_test_support GTest::gtest GTest::gmock Qt6::Widgets ${A_LIBS})
+  if(NOT A_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE qova_test_main)
+  endif()
+  qova_use_precompiled(${name} test)
   target_compile_definitions(${name} PRIVATE
     QOVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QOVA_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -74,6 +92,7 @@ function(qova_add_bundle target)
     PREFIX "" OUTPUT_NAME ${A_EXECUTABLE} SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  qova_use_precompiled(${target} library)
   qova_set_bundle_rpath(${target} "${contents}/MacOS")
   set(QOVA_BUNDLE_PRINCIPAL_CLASS ${A_CLASS})
   set(QOVA_BUNDLE_EXECUTABLE ${A_EXECUTABLE})

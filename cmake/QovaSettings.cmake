@@ -25,8 +25,13 @@ if(QOVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QOVA_CCACHE})
 endif()
 
+option(QOVA_PRECOMPILE_HEADERS "Precompile the Qt, standard and test-framework headers most sources include" ON)
+
 add_library(qova_settings INTERFACE)
-target_compile_options(qova_settings INTERFACE -Wall -Wextra)
+# -pthread everywhere (as GLib's flags bring it to some targets anyway) keeps every target's macros
+# alike, so that all of them can take the precompiled headers.
+target_compile_options(qova_settings INTERFACE -Wall -Wextra -pthread)
+target_link_options(qova_settings INTERFACE -pthread)
 target_compile_definitions(qova_settings INTERFACE QT_NO_KEYWORDS)
 
 # QOVA_SANITIZE: the compiler's sanitizers for the whole build, programs, plug-ins, test programs
@@ -47,3 +52,9 @@ if(QOVA_SANITIZE)
     add_compile_options(-fno-sanitize-recover=undefined)
   endif()
 endif()
+
+# The test programs' own sources: less optimisation and line tables only (enough for a failure's
+# backtrace with file and line), which roughly halves their compile and link time. The code they
+# test is compiled as it ships.
+add_library(qova_test_flags INTERFACE)
+target_compile_options(qova_test_flags INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og -g1>)

@@ -1,6 +1,15 @@
 #include "QVEMainObject.h"
 
+#include "QVEImages.h"
+
 QVEMainObject::~QVEMainObject() = default;
+
+QVEListCell QVEListCell::usersCell(bool used, bool withImage)
+{
+    if (!withImage)
+        return {};
+    return {{}, QVEImages::imageWithName(used ? QStringLiteral("usedobject") : QStringLiteral("uncheck")), {}};
+}
 
 QList<QVLinkingObject *> QVELinkedObjects::uniqueSnapshot() const
 {

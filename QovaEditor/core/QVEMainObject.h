@@ -29,6 +29,15 @@ struct QVEListCell
     QString text;
     QImage image;
     QVariant sortKey;
+
+    /// A column of text that sorts on its text; image() is called only when the image is asked.
+    template<typename Image>
+    static QVEListCell textCell(const QString &text, bool withImage, Image &&image)
+    {
+        return {text, withImage ? image() : QImage(), text};
+    }
+    /// The users column: "usedobject" when something uses the object, else "uncheck"; no sort.
+    static QVEListCell usersCell(bool used, bool withImage);
 };
 
 /// A main object of the editor: a shortcut, a menu or a palette. It uses actions, launchers and

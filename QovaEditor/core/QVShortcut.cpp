@@ -605,20 +605,13 @@ QVEListCell QVShortcut::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
-        return {m_name, withImage ? imageValueWithSize(16) : QImage(), m_name};
-    case CommandsColumn: {
-        const QString text = commandsValue();
-        return {text, withImage ? commandsImageValue() : QImage(), text};
-    }
-    case LaunchersColumn: {
-        const QString text = launchersValue();
-        return {text, withImage ? launchersImageValue() : QImage(), text};
-    }
+        return QVEListCell::textCell(m_name, withImage, [this] { return imageValueWithSize(16); });
+    case CommandsColumn:
+        return QVEListCell::textCell(commandsValue(), withImage, [this] { return commandsImageValue(); });
+    case LaunchersColumn:
+        return QVEListCell::textCell(launchersValue(), withImage, [this] { return launchersImageValue(); });
     case LinksColumn:
-        return {{},
-            withImage ? QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))
-                      : QImage(),
-            {}};
+        return QVEListCell::usersCell(isUsed(), withImage);
     default:
         return {};
     }

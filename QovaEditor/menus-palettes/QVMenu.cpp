@@ -230,20 +230,13 @@ QVEListCell QVMenu::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
-        return {m_name, withImage ? imageValueWithSize(16) : QImage(), m_name};
-    case ItemsColumn: {
-        const QString text = itemsValue();
-        return {text, withImage ? itemsImageValue() : QImage(), text};
-    }
-    case LaunchersColumn: {
-        const QString text = launchersValue();
-        return {text, withImage ? launchersImageValue() : QImage(), text};
-    }
+        return QVEListCell::textCell(m_name, withImage, [this] { return imageValueWithSize(16); });
+    case ItemsColumn:
+        return QVEListCell::textCell(itemsValue(), withImage, [this] { return itemsImageValue(); });
+    case LaunchersColumn:
+        return QVEListCell::textCell(launchersValue(), withImage, [this] { return launchersImageValue(); });
     case LinksColumn:
-        return {{},
-            withImage ? QVEImages::imageWithName(isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))
-                      : QImage(),
-            {}};
+        return QVEListCell::usersCell(isUsed(), withImage);
     case InBarColumn:
         return {{}, withImage && m_inBar ? QVEImages::imageWithName(QStringLiteral("menubar")) : QImage(), {}};
     default:

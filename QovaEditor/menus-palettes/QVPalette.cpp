@@ -256,14 +256,10 @@ QVEListCell QVPalette::listCell(int column, bool withImage) const
     case ItemsTypeColumn:
         return {{}, withImage ? QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(m_itemsType)) : QImage(),
             itemsTypeValue()};
-    case LaunchersColumn: {
-        const QString text = launchersValue();
-        return {text, withImage ? launchersImageValue() : QImage(), text};
-    }
-    case ItemsColumn: {
-        const QString text = itemsValue();
-        return {text, withImage ? itemsImageValue() : QImage(), text};
-    }
+    case LaunchersColumn:
+        return QVEListCell::textCell(launchersValue(), withImage, [this] { return launchersImageValue(); });
+    case ItemsColumn:
+        return QVEListCell::textCell(itemsValue(), withImage, [this] { return itemsImageValue(); });
     default:
         return {};
     }

@@ -8,17 +8,23 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+namespace qova::test {
+// Set by each program's own one-line source (qova_add_test's NEEDS_X and NEEDS_BUS).
+extern const bool kTestNeedsX;
+extern const bool kTestNeedsBus;
+} // namespace qova::test
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (QOVA_TEST_NEEDS_BUS) {
+    if (qova::test::kTestNeedsBus) {
         auto &bus = qova::test::PrivateSessionBus::shared();
         if (bus.address().isEmpty()) {
             std::fprintf(stderr, "cannot start a private session bus: %s\n", qPrintable(bus.error()));
             return 1;
         }
     }
-    if (QOVA_TEST_NEEDS_X) {
+    if (qova::test::kTestNeedsX) {
         auto &x = qova::test::PrivateXServer::shared();
         if (x.display().isEmpty()) {
             std::fprintf(stderr, "cannot start a private X server: %s\n", qPrintable(x.error()));

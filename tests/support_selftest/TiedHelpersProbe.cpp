@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     TempDir temp;
-    const QString bundle = makeEngineBundle(temp.path(), false);
+    const QString bundle = makeEngineBundle(temp.path(), false, EngineProgram::Shipped);
     temp.writeFile("config/qova-defaults/Qova.conf", "[General]\ndebugTraceAppEng=true\n");
     QDir().mkpath(temp.path("local"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
