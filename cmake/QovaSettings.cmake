@@ -34,6 +34,25 @@ target_compile_options(qova_settings INTERFACE -Wall -Wextra -pthread)
 target_link_options(qova_settings INTERFACE -pthread)
 target_compile_definitions(qova_settings INTERFACE QT_NO_KEYWORDS)
 
+# QOVA_SANITIZE: the compiler's sanitizers for the whole build, programs, plug-ins, test programs
+# and helpers alike, as a comma-separated list ("address,undefined", "thread"). The suite then
+# runs under them as it is: an error of either aborts the program that has it, and a leak at
+# exit fails it.
+set(QOVA_SANITIZE "" CACHE STRING "Sanitizers to build with, comma-separated (address,undefined)")
+if(QOVA_SANITIZE)
+  string(REPLACE "," ";" qova_sanitizers "${QOVA_SANITIZE}")
+  foreach(sanitizer ${qova_sanitizers})
+    if(NOT sanitizer MATCHES "^(address|undefined|leak|thread)$")
+      message(FATAL_ERROR "QOVA_SANITIZE: unknown sanitizer \"${sanitizer}\" (address, undefined, leak, thread)")
+    endif()
+  endforeach()
+  add_compile_options(-fsanitize=${QOVA_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${QOVA_SANITIZE})
+  if("undefined" IN_LIST qova_sanitizers)
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
 # The test programs' own sources: less optimisation and line tables only (enough for a failure's
 # backtrace with file and line), which roughly halves their compile and link time. The code they
 # test is compiled as it ships.

@@ -3,5 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${QOVA_BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
+# QOVA_SANITIZE=address,undefined builds everything under those sanitizers (use a build folder
+# of its own: QOVA_BUILD_DIR=build-asan).
+sanitize=()
+if [[ -n "${QOVA_SANITIZE:-}" ]]; then
+  sanitize=(-DQOVA_SANITIZE="$QOVA_SANITIZE")
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${sanitize[@]}" "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"

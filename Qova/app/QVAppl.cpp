@@ -245,6 +245,7 @@ bool QVAppl::finishLaunching()
     QVPalettesManager::installInEngine();
     QVWorkspaceEvents::installInEngine();
     QVEngineFolders::shared().readPrefs();
+    removeInterruptedWrites();
 
     hooks.power->observeWorkspace();
     QVEditorLink::shared().start();
@@ -285,6 +286,21 @@ bool QVAppl::finishLaunching()
     if (TraceAppEng())
         qCInfo(lcQVAppl, "QVAppl finishLaunching done");
     return !m_terminated;
+}
+
+void QVAppl::removeInterruptedWrites()
+{
+    // A write cut short by a kill or a power cut leaves its hidden temporary file behind; only
+    // the files this program writes, and only those no live writer holds.
+    const QString folder = QVEngineFolders::shared().prefsPathForDataType(1);
+    if (folder.isEmpty())
+        return;
+    const int removed = qova::PropertyList::removeStaleTemporaryFiles(folder,
+        {QString::fromLatin1(QVReport::kReportFileName), QString::fromLatin1(QVLaunchersManager::kDatesFileName),
+            QString::fromLatin1(QVEditorLink::kHandOffFileName)});
+    if (removed > 0)
+        qCInfo(
+            lcQVAppl, "QVAppl: %d temporary files of interrupted writes removed from %s", removed, qPrintable(folder));
 }
 
 bool QVAppl::takeBusName()

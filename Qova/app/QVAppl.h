@@ -80,6 +80,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
+    void removeInterruptedWrites();
     bool takeBusName();
     void installSignalHandlers();
     void readDebugSwitches();

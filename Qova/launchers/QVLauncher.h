@@ -146,7 +146,8 @@ private:
     /// Computes the next date after from and arms it.
     void armNextDate(const QDateTime &from);
     void armDateTimer();
-    void dateTimerStep();
+    /// The queued date came, late by that much.
+    void dateDue(qint64 lateMsec);
     friend class QVLaunchersManager;
 
     QVLauncher(QVLaunchersManager *manager);
@@ -169,6 +170,8 @@ private:
     quint64 m_wheelTimer = 0;
     // Dates.
     QDateTime m_nextTimerDate;
+    // The place in the manager's queue of dates: the date queued and a ticket (0: none).
+    qint64 m_dateDue = 0;
     quint64 m_dateTimer = 0;
     int m_type = 0;
     quint32 m_id = 0;

@@ -36,7 +36,7 @@ constexpr int kAlertRetryMsec = 200;
 // Every day of the month occurs at least once a year.
 constexpr int kLongestSearchDays = 400;
 
-const QString kFileName = QStringLiteral("LaunchersDate.plist");
+const QString kFileName = QString::fromLatin1(QVLaunchersManager::kDatesFileName);
 const QString kIDKey = QStringLiteral("LauncherID");
 const QString kDateKey = QStringLiteral("LauncherDate");
 const QString kFileDateFormat = QStringLiteral("dd/MM/yyyy,HH:mm:ss");
@@ -164,7 +164,7 @@ void QVLauncher::readDateParams(const QVariantMap &params)
 void QVLauncher::stopDateTimer()
 {
     if (m_dateTimer && m_manager)
-        m_manager->scheduler().cancel(m_dateTimer);
+        m_manager->unqueueDate(m_dateDue, m_dateTimer);
     m_dateTimer = 0;
 }
 
@@ -295,30 +295,84 @@ void QVLauncher::armDateTimer()
 {
     if (!m_manager || !m_nextTimerDate.isValid())
         return;
-    const qint64 wait = nowFor(m_manager).msecsTo(m_nextTimerDate);
-    const int step = int(std::clamp<qint64>(wait, 1, kDateStepMsec));
-    std::weak_ptr<QVLauncher> weak = weak_from_this();
-    m_dateTimer = m_manager->scheduler().schedule(step, [weak] {
-        if (auto launcher = weak.lock())
-            launcher->dateTimerStep();
-    });
+    m_dateDue = m_nextTimerDate.toMSecsSinceEpoch();
+    m_dateTimer = m_manager->queueDate(this, m_dateDue);
 }
 
-void QVLauncher::dateTimerStep()
+void QVLauncher::dateDue(qint64 lateMsec)
 {
-    m_dateTimer = 0;
-    if (!m_manager || !m_nextTimerDate.isValid())
-        return;
-    const qint64 late = m_nextTimerDate.msecsTo(nowFor(m_manager));
-    if (late < 0)
-        armDateTimer();
-    else if (late > kLateDateMsec)
+    if (lateMsec > kLateDateMsec)
         programDateLauncher();
     else
         runLauncherFromTimer();
 }
 
 // QVLaunchersManager
+
+quint64 QVLaunchersManager::queueDate(QVLauncher *launcher, qint64 dueMsec)
+{
+    const quint64 ticket = ++m_dateQueueCount;
+    const auto placed = m_dateQueue.emplace(DateKey {dueMsec, ticket}, launcher->weak_from_this()).first;
+    if (placed == m_dateQueue.begin())
+        armDateQueue();
+    return ticket;
+}
+
+void QVLaunchersManager::unqueueDate(qint64 dueMsec, quint64 ticket)
+{
+    m_dateQueue.erase(DateKey {dueMsec, ticket});
+    // A timer armed for a date that left early only finds nothing due and waits again.
+    if (m_dateQueue.empty() && m_dateQueueTimer) {
+        m_services.scheduler->cancel(m_dateQueueTimer);
+        m_dateQueueTimer = 0;
+    }
+}
+
+void QVLaunchersManager::armDateQueue()
+{
+    if (m_dateQueue.empty())
+        return;
+    const qint64 first = m_dateQueue.begin()->first.first;
+    if (m_dateQueueTimer && m_dateQueueTimerFor <= first)
+        return;
+    if (m_dateQueueTimer)
+        m_services.scheduler->cancel(m_dateQueueTimer);
+    // A long QTimer would be cut at about 24 days and would not count time spent asleep, and a
+    // clock set meanwhile is seen at the next step.
+    const qint64 wait = first - nowFor(this).toMSecsSinceEpoch();
+    const int step = int(std::clamp<qint64>(wait, 1, kDateStepMsec));
+    std::weak_ptr<int> alive = m_datesAlive;
+    m_dateQueueTimerFor = first;
+    m_dateQueueTimer = m_services.scheduler->schedule(step, [this, alive] {
+        if (alive.lock())
+            dateQueueStep();
+    });
+}
+
+void QVLaunchersManager::dateQueueStep()
+{
+    m_dateQueueTimer = 0;
+    const qint64 now = nowFor(this).toMSecsSinceEpoch();
+    // The dates due leave the queue first: running a launcher may queue its next date, show an
+    // alert whose event loop reloads the launchers, or program others again.
+    std::vector<std::pair<qint64, std::weak_ptr<QVLauncher>>> due;
+    while (!m_dateQueue.empty() && m_dateQueue.begin()->first.first <= now) {
+        const auto first = m_dateQueue.begin();
+        if (const auto launcher = first->second.lock(); launcher && launcher->m_dateTimer == first->first.second) {
+            launcher->m_dateTimer = 0;
+            due.emplace_back(first->first.first, launcher);
+        }
+        m_dateQueue.erase(first);
+    }
+    for (const auto &[at, weak] : due) {
+        const auto launcher = weak.lock();
+        // Gone, read again, or queued anew while an earlier one ran: its date is no longer this.
+        if (!launcher || launcher->m_manager != this || launcher->m_dateTimer != 0)
+            continue;
+        launcher->dateDue(now - at);
+    }
+    armDateQueue();
+}
 
 void QVLaunchersManager::observeEndOfReading()
 {

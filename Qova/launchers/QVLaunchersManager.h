@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,8 @@ class QVLaunchersManager
 public:
     static constexpr int kSecondKeyWaitMsec = 1000;
     static constexpr int kRetypeDelayMsec = 100;
+    /// The file of the date launchers' next dates, in the objects folder.
+    static constexpr const char *kDatesFileName = "LaunchersDate.plist";
 
     using HotkeySwitch = QVHotkeySwitch;
 
@@ -224,4 +227,17 @@ private:
     void schedulePassedDates(int delayMsec);
     void handlePassedDates();
     QDateTime passedDateOf(const QVLauncher *launcher) const;
+    // One timer serves every date launcher: the queue holds their next dates, earliest first,
+    // and the timer waits for the first (in steps of at most a minute), so waiting costs the
+    // same whatever the number of date launchers. The key's second half keeps the order in
+    // which dates of the same moment were queued.
+    using DateKey = std::pair<qint64, quint64>;
+    std::map<DateKey, std::weak_ptr<QVLauncher>> m_dateQueue;
+    quint64 m_dateQueueCount = 0;
+    QVLauncherScheduler::Handle m_dateQueueTimer = 0;
+    qint64 m_dateQueueTimerFor = 0;
+    quint64 queueDate(QVLauncher *launcher, qint64 dueMsec);
+    void unqueueDate(qint64 dueMsec, quint64 ticket);
+    void armDateQueue();
+    void dateQueueStep();
 };

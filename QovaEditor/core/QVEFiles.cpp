@@ -227,6 +227,13 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
     ensureCoreStores();
     m_readRan = true;
     const QString folder = prefsPathForDataType(1);
+    // Saves cut short by a kill or a power cut leave hidden temporary files beside the object
+    // files; a save of another editor still at work keeps its own.
+    QStringList names;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        names << QVObjectFiles::fileName(kind);
+    if (const int removed = qova::PropertyList::removeStaleTemporaryFiles(folder, names))
+        qCInfo(lcEditorFiles, "QVEController readPrefs: %d temporary files of interrupted saves removed", removed);
     QStringList damaged;
     for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
         const QString name = QVObjectFiles::fileName(kind);

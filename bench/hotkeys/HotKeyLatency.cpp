@@ -1,6 +1,8 @@
-// Press-to-command latency of desktop hot keys: Qova's engine, sxhkd and xbindkeys, each in turn
-// alone on the same private X server, bound to Control-Alt-L with a command that creates a
-// marker file. Prints the median and mean of each and Qova's ratio to the fastest peer.
+// Press-to-command latency of desktop hot keys: Qova's engine, the floor (a bare X client with
+// one grab that spawns the command directly, and the same client through "sh -c"), sxhkd and
+// xbindkeys, each in turn alone on the same private X server, bound to Control-Alt-L with a
+// command that creates a marker file. Prints the median and mean of each, Qova's ratio to the
+// floor and to the fastest peer.
 //
 //   hotkey_latency [rounds]        (default 40)
 #include "EngineFixture.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
@@ -160,7 +163,8 @@ int main(int argc, char **argv)
     TempDir temp;
     const QString markerPath = temp.path("marker");
     const QByteArray marker = QFile::encodeName(markerPath);
-    const QString command = QStringLiteral("touch '%1'").arg(markerPath);
+    // A plain command line (the temporary folder's path holds no character a shell interprets).
+    const QString command = QStringLiteral("touch %1").arg(markerPath);
     std::vector<Result> results;
 
     {
@@ -175,6 +179,16 @@ int main(int argc, char **argv)
         stop(engine);
     }
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    {
+        ChildProcess floor(QStringLiteral(QOVA_HOTKEY_FLOOR), {"touch", markerPath}, env);
+        results.push_back(measure("floor", display, marker, rounds));
+        stop(floor);
+    }
+    {
+        ChildProcess floor(QStringLiteral(QOVA_HOTKEY_FLOOR), {"sh", "-c", command}, env);
+        results.push_back(measure("floor sh", display, marker, rounds));
+        stop(floor);
+    }
     if (!QStandardPaths::findExecutable("sxhkd").isEmpty()) {
         const QString config
             = temp.writeFile("sxhkdrc", QStringLiteral("ctrl + alt + l\n\t%1\n").arg(command).toUtf8());
@@ -195,9 +209,12 @@ int main(int argc, char **argv)
     for (const Result &r : results) {
         std::printf("%-10s median %7.2f ms  mean %7.2f ms  (%zu rounds, %d missed)\n", r.name, r.median(), r.mean(),
             r.times.size(), r.missed);
-        if (r.name != results.front().name && !r.times.empty())
+        if (r.name != results.front().name && std::strncmp(r.name, "floor", 5) != 0 && !r.times.empty())
             fastestPeer = fastestPeer == 0 ? r.median() : std::min(fastestPeer, r.median());
     }
+    const Result &floor = results.at(1);
+    if (!floor.times.empty() && !results.front().times.empty())
+        std::printf("Qova / floor (median): %.2f\n", results.front().median() / floor.median());
     if (fastestPeer > 0 && !results.front().times.empty())
         std::printf("Qova / fastest peer (median): %.2f\n", results.front().median() / fastestPeer);
     return results.front().times.empty() ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "PropertyListReading.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -599,7 +601,11 @@ bool writeAll(int fd, const char *data, size_t length)
 // Temporary file in the target's folder, written, fsync'd, given the old file's permissions,
 // renamed over the target, and the folder synced so the rename itself survives a power cut.
 // Until the rename the old file is untouched; a crash leaves at worst a stray hidden
-// temporary file beside it, never a partial target.
+// temporary file beside it, never a partial target, and the next start removes that one
+// (PropertyList::removeStaleTemporaryFiles).
+//
+// The temporary file is locked (flock) from its creation until it has its final name: the lock
+// is what tells a cleaner that a writer is alive, and the kernel drops it when the writer dies.
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *reason)
 {
     QString target = path;
@@ -621,6 +627,20 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *reas
             *reason = QStringLiteral("cannot create a temporary file in %1: %2").arg(dir, errnoText(errno));
             return false;
         }
+        if (fd < 0)
+            continue;
+        // A cleaner may have taken the new file for a dead writer's between the open and the
+        // lock: then it is gone from the folder, and a fresh name is taken. Where the file system
+        // has no locks the write goes on unguarded.
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) {
         *reason = QStringLiteral("cannot create a temporary file in %1").arg(dir);
@@ -628,9 +648,8 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *reas
     }
     auto fail = [&](const QString &what) {
         const int err = errno;
-        if (fd >= 0)
-            ::close(fd);
         ::unlink(tempName.constData());
+        ::close(fd);
         *reason = QStringLiteral("%1: %2").arg(what, errnoText(err));
         return false;
     };
@@ -641,18 +660,37 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, QString *reas
         return fail(QStringLiteral("cannot set permissions"));
     if (::fsync(fd) != 0)
         return fail(QStringLiteral("cannot flush to disk"));
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail(QStringLiteral("cannot write"));
     if (::rename(tempName.constData(), finalName.constData()) != 0)
         return fail(QStringLiteral("cannot replace the file"));
+    // Closed (and unlocked) only once the temporary name is gone; what it held is on the disk.
+    ::close(fd);
     const int dirFd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd); // best effort: the new file is in place either way
         ::close(dirFd);
     }
     return true;
+}
+
+// ".<name>.<random>.tmp", the name writeAtomically gives its temporary files.
+bool isTemporaryNameOf(const QString &entry, const QStringList &fileNames)
+{
+    if (!entry.startsWith(u'.') || !entry.endsWith(QLatin1String(".tmp")))
+        return false;
+    for (const QString &name : fileNames) {
+        if (name.isEmpty() || !QStringView(entry).mid(1).startsWith(name + u'.'))
+            continue;
+        const qsizetype length = entry.size() - name.size() - 6;
+        if (length <= 0)
+            continue;
+        const QStringView random = QStringView(entry).mid(name.size() + 2, length);
+        bool base36 = true;
+        for (const QChar c : random)
+            base36 = base36 && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'));
+        if (base36)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -753,6 +791,31 @@ QByteArray PropertyList::toData(const QVariant &value, Format format, QString *e
         setError(error, QStringLiteral("cannot serialise: %1").arg(QString::fromLocal8Bit(e.what())));
         return {};
     }
+}
+
+int PropertyList::removeStaleTemporaryFiles(const QString &folder, const QStringList &fileNames)
+{
+    int removed = 0;
+    const QStringList entries = QDir(folder).entryList(
+        {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (!isTemporaryNameOf(entry, fileNames))
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(entry));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A writer holds its lock until its file has its final name: a file that can be locked
+        // belongs to a writer that died. One of another user is never touched.
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+            && named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 bool PropertyList::writeFile(const QString &path, const QVariant &value, QString *error, Format format)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace qova {
@@ -50,6 +51,11 @@ public:
     /// on any failure the old file, if there was one, is still there and whole.
     static bool writeFile(
         const QString &path, const QVariant &value, QString *error = nullptr, Format format = Format::Xml);
+    /// Removes from the folder the temporary files that writes of the named files (file names
+    /// in that folder) left behind when the writing process died: ".<name>.<random>.tmp",
+    /// regular files of this user only. A file a live writer is still writing is left alone.
+    /// Returns how many were removed.
+    static int removeStaleTemporaryFiles(const QString &folder, const QStringList &fileNames);
 };
 
 } // namespace qova

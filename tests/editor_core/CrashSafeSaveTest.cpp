@@ -1,5 +1,6 @@
 // The save killed at random moments, again and again: each of the six object files is always
-// whole (the one before the save or the one after it) and can be read.
+// whole (the one before the save or the one after it) and can be read, and the temporary files
+// of the saves cut short do not pile up: the next start removes them.
 #include "QVObjectFiles.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 
 using namespace qova::test;
 
@@ -38,6 +40,10 @@ TEST(CrashSafeSave, KilledSavesLeaveEveryFileWhole)
     int killedAfterASave = 0;
     int rounds = 0;
     auto *random = QRandomGenerator::global();
+    // What each file holds before a run: what the previous run left.
+    std::map<QVObjectFiles::Kind, QVariantList> before;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        before[kind] = QVObjectFiles::readObjectFile(folder, kind).array;
     for (int i = 0; i < 200; ++i) {
         SCOPED_TRACE(i);
         QProcess loop;
@@ -63,10 +69,24 @@ TEST(CrashSafeSave, KilledSavesLeaveEveryFileWhole)
             ++killedAfterASave;
         rounds += int(out.count("saved "));
 
+        // Each save adds one object of each kind: a file holds the objects it held before this
+        // run, then one object for each save that wrote it (the save cut short wrote some files
+        // and not others, and one may end after its last file before it says so).
+        const qsizetype saves = out.count("saved ");
         for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
             const QVObjectFiles::ReadResult read = QVObjectFiles::readObjectFile(folder, kind);
             ASSERT_TRUE(read.ok()) << qPrintable(read.path) << ": " << qPrintable(read.error);
+            const QVariantList old = before[kind];
+            const qsizetype added = read.array.size() - old.size();
+            EXPECT_TRUE(added == saves || added == saves + 1)
+                << qPrintable(read.path) << ": " << added << " objects added by " << saves << " saves";
+            ASSERT_GE(added, 0) << qPrintable(read.path);
+            EXPECT_TRUE(read.array.mid(0, old.size()) == old) << qPrintable(read.path) << ": objects before changed";
+            before[kind] = read.array;
         }
+        // At most the temporary file of the save this kill cut short.
+        const QStringList temporary = QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+        EXPECT_LE(temporary.size(), 1) << qPrintable(temporary.join(", "));
     }
     // The kills did land among saves, not only before the first one.
     EXPECT_GT(killedAfterASave, 20);
@@ -74,6 +94,6 @@ TEST(CrashSafeSave, KilledSavesLeaveEveryFileWhole)
     // What the last run saved is read back whole: a thousand objects in each of the main files.
     EXPECT_GE(QVObjectFiles::readObjectFile(folder, QVObjectFiles::Kind::Shortcuts).array.size(), 1000);
     // Interrupted writes leave no growing heap of temporary files beside the six.
-    const QStringList entries = QDir(folder).entryList(QDir::Files);
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     EXPECT_LT(entries.size(), 20) << qPrintable(entries.join(", "));
 }

@@ -221,6 +221,48 @@ TEST(DateTimer, WaitsMonthsAndStopsWhenEmptied)
     EXPECT_EQ(rig.clock->pending(), 0);
 }
 
+// Many date launchers share one timer: each fires at its own date, in date order (launchers
+// of the same moment in store order), whatever the order of the store; one that changes its
+// rule or leaves the store no longer fires at its old date.
+TEST(DateTimer, ManyLaunchersShareOneTimerAndFireInDateOrder)
+{
+    auto clock = std::make_shared<DatesClock>(local(2024, 5, 6, 7, 0));
+    QVLaunchersManager::Services services;
+    services.scheduler = clock;
+    QVLaunchersManager manager(std::move(services));
+    QStringList log;
+    std::vector<std::unique_ptr<RecordingObject>> objects;
+    auto load = [&](const std::vector<const char *> &times) {
+        QVariantList launchers;
+        for (quint32 id = 1; id <= times.size(); ++id) {
+            if (times[id - 1])
+                launchers << dateLauncher(id, dateParams(0, times[id - 1]));
+        }
+        manager.setLaunchers(launchers);
+        for (quint32 id = 1; id <= times.size(); ++id) {
+            if (objects.size() < id)
+                objects.push_back(std::make_unique<RecordingObject>(QStringLiteral("L%1").arg(id), &log, nullptr, id));
+            if (times[id - 1])
+                manager.launcherWithID(id)->addLinkedObject(objects[id - 1].get());
+        }
+        EXPECT_EQ(clock->pending(), 1);
+    };
+    load({"09:30:00", "07:05:00", "08:00:00", "07:05:00", "23:59:59", "07:00:30"});
+    // Read again: launcher 3 moves to 10:00, launcher 5 leaves.
+    load({"09:30:00", "07:05:00", "10:00:00", "07:05:00", nullptr, "07:00:30"});
+
+    QStringList fired;
+    for (int minute = 1; minute <= 17 * 60; ++minute) {
+        clock->advanceBy(60 * 1000);
+        for (const QString &run : std::exchange(log, {}))
+            fired << QStringLiteral("%1 %2").arg(run.section(u'@', 0, 0), clock->currentDateTime().toString("HH:mm"));
+        ASSERT_LE(clock->pending(), 1);
+    }
+    EXPECT_EQ(fired, (QStringList {"L6 07:01", "L2 07:05", "L4 07:05", "L1 09:30", "L3 10:00"}));
+    manager.resetLaunchers();
+    EXPECT_EQ(clock->pending(), 0);
+}
+
 // A date that the wall clock passed while nothing could watch it (the computer slept, the
 // clock was set forward) is a passed date: it follows "launcherdatewarnover", it does not fire.
 struct JumpCase

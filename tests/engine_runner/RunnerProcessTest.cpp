@@ -19,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace qova::test;
 using namespace qova::test::runner;
@@ -81,6 +84,16 @@ protected:
         return *m_engine;
     }
 
+    // The report lines the engine posts on the bus, as they come.
+    static qova::ObserverToken watchReportLines(QStringList *lines)
+    {
+        return qova::DistributedNotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("QVLauncherNotification"), [lines](const QString &, const QVariantMap &info) {
+                if (info.value(QStringLiteral("action")) == QStringLiteral("report"))
+                    *lines << info.value(QStringLiteral("report")).toString();
+            });
+    }
+
     static void post(const QString &word, const QVariant &param = {})
     {
         QVariantMap info {{QStringLiteral("action"), word}};
@@ -110,11 +123,7 @@ TEST_F(RunnerProcess, TestedShortcutAndActionReportAlertAndHandOverToTheEditor)
     ChildProcess &engine = startEngine(QStringLiteral("1,-1,1"));
     QStringList busLines;
     auto &center = qova::DistributedNotificationCenter::defaultCenter();
-    auto token
-        = center.addObserver(QStringLiteral("QVLauncherNotification"), [&](const QString &, const QVariantMap &info) {
-              if (info.value(QStringLiteral("action")) == QStringLiteral("report"))
-                  busLines << info.value(QStringLiteral("report")).toString();
-          });
+    const qova::ObserverToken token = watchReportLines(&busLines);
 
     const QVariantMap payload {
         {QStringLiteral("exportedshortcuts"),
@@ -226,6 +235,95 @@ TEST_F(RunnerProcess, CommandActionsRunReportTheirStatusAndEndAtStop)
         << qPrintable(engine.output());
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(shell, 0) != 0; }, 5000));
     EXPECT_FALSE(QFile::exists(late));
+}
+
+// Writes cut short leave hidden temporary files; the engine removes its own at start, never the
+// editor's nor one a live writer holds.
+TEST_F(RunnerProcess, StartRemovesTheTemporaryFilesOfItsInterruptedWrites)
+{
+    const struct
+    {
+        const char *name;
+        bool removed;
+    } files[] = {
+        {".Report.plist.3k9x0.tmp", true},
+        {".LaunchersDate.plist.a1.tmp", true},
+        {".objecttoedit.plist.zz.tmp", true},
+        {".Shortcuts.plist.3k9x0.tmp", false},
+        {".Report.plist.live.tmp", false},
+    };
+    for (const auto &f : files)
+        m_temp.writeFile(QStringLiteral("config/Qova/") + QString::fromUtf8(f.name), "<?xml version=");
+    const int live
+        = ::open(QFile::encodeName(objects() + QStringLiteral("/.Report.plist.live.tmp")).constData(), O_RDWR);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    ChildProcess &engine = startEngine({});
+    EXPECT_TRUE(engine.output().contains(QStringLiteral("3 temporary files of interrupted writes removed")))
+        << qPrintable(engine.output());
+    for (const auto &f : files)
+        EXPECT_EQ(QFileInfo::exists(objects() + QLatin1Char('/') + QString::fromUtf8(f.name)), !f.removed) << f.name;
+    ::close(live);
+}
+
+// Network actions whose server address holds a password and cannot be used: the error texts
+// name the address, but the password reaches neither "Report.plist" nor the log nor the report
+// lines on the bus.
+TEST_F(RunnerProcess, ServerPasswordsStayOutOfReportsAndLog)
+{
+    const struct
+    {
+        const char *name;
+        QVariantMap data;
+    } cases[] = {
+        {"port out of range", {{"Action", 3}, {"Server", "smb://bob:s3cret@files:99999/share"}}},
+        {"password with a slash and an at sign",
+            {{"Action", 3}, {"Server", "sftp://bob:s3/cr@et@files:0x1"}, {"Directory", "dir"}}},
+        {"space in the server", {{"Action", 3}, {"Server", "smb://bob:s3cret@fi les/share"}}},
+        {"no scheme", {{"Action", 3}, {"Server", "bob:s3cret@files/share"}}},
+        {"unknown scheme", {{"Action", 3}, {"Server", "nosuchscheme://bob:s3cret@files/share"}}},
+        {"unmounting an address", {{"Action", 4}, {"Server", "smb://bob:s3cret@files/share"}}},
+    };
+    ChildProcess &engine = startEngine({});
+    QStringList busLines;
+    auto &center = qova::DistributedNotificationCenter::defaultCenter();
+    const qova::ObserverToken token = watchReportLines(&busLines);
+    QVariantList actions;
+    QList<Ref> refs;
+    quint32 id = 1;
+    for (const auto &c : cases) {
+        actions << actionDict(id, QString::fromUtf8(c.name), c.data, QStringLiteral("NetworkShortcut"));
+        refs << Ref {id++, 1, 1};
+    }
+    post(QStringLiteral("runshortcut"),
+        QVariantMap {{QStringLiteral("exportedshortcuts"), shortcutDict(50, QStringLiteral("Servers"), refs)},
+            {QStringLiteral("exportedactions"), actions}});
+    ASSERT_TRUE(engine.waitForOutput(QStringLiteral("QVTester runShortcutInThread 'Servers' is over"), 60000))
+        << qPrintable(engine.output());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busLines.size() == int(std::size(cases)); }, 10000));
+    center.removeObserver(token);
+    QByteArray report;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(objects() + QStringLiteral("/Report.plist"));
+            report = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return report.count("failed") == qsizetype(std::size(cases));
+        },
+        10000))
+        << report.constData();
+    const QString log = engine.output();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each action did fail and was reported, so the absence of the password means something.
+        const QString name = QStringLiteral("“%1”").arg(QString::fromUtf8(c.name));
+        EXPECT_EQ(busLines.filter(name).size(), 1) << qPrintable(busLines.join(u'\n'));
+        EXPECT_TRUE(QString::fromUtf8(report).contains(name));
+    }
+    for (const char *secret : {"s3cret", "s3/cr", "cr@et"}) {
+        EXPECT_FALSE(busLines.join(u'\n').contains(QLatin1String(secret))) << qPrintable(busLines.join(u'\n'));
+        EXPECT_FALSE(report.contains(secret)) << report.constData();
+        EXPECT_FALSE(log.contains(QLatin1String(secret))) << qPrintable(log);
+    }
 }
 
 TEST_F(RunnerProcess, ActionsOfAMissingPlugInAreNoticedOnce)

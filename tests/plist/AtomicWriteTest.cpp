@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,17 +108,79 @@ TEST(AtomicWriteTest, KilledWriterNeverLeavesAPartialFile)
         ASSERT_TRUE(holdsVersion(path, &version));
         versionsSeen.insert(version);
 
-        // A temporary file left behind means the kill hit a write in progress.
-        for (const QString &name : entries(tmp.path())) {
-            if (name != QLatin1String("Shortcuts.plist")) {
-                ++interruptedWrites;
-                QFile::remove(tmp.path(name));
-            }
-        }
+        // A temporary file left behind means the kill hit a write in progress; the writer's next
+        // start removes it.
+        const int stray = int(entries(tmp.path()).size()) - 1;
+        interruptedWrites += stray;
+        EXPECT_EQ(PropertyList::removeStaleTemporaryFiles(tmp.path(), {QStringLiteral("Shortcuts.plist")}), stray);
+        ASSERT_EQ(entries(tmp.path()), QStringList {QStringLiteral("Shortcuts.plist")});
     }
     // The kills landed before, during and between writes, or the test proved nothing.
     EXPECT_EQ(versionsSeen.size(), 3u);
     EXPECT_GT(interruptedWrites, 0);
+}
+
+// Only the temporary files of the named files are removed, only when no live writer holds them,
+// and a writer racing the removal never fails.
+TEST(AtomicWriteTest, StaleTemporaryFilesOfDeadWritersAreRemoved)
+{
+    TempDir tmp;
+    const struct
+    {
+        const char *name;
+        bool removed;
+    } files[] = {
+        {".Report.plist.1x9zq.tmp", true},
+        {".LaunchersDate.plist.0.tmp", true},
+        {".Shortcuts.plist.abc.tmp", false}, // another program's file
+        {".Report.plist.tmp", false},
+        {".Report.plist.AB.tmp", false},
+        {".Report.plist.ab.tmp.old", false},
+        {"Report.plist.ab.tmp", false},
+        {".Report.plist.a b.tmp", false},
+        {".Report.plist.held.tmp", false}, // a live writer's
+        {"Report.plist", false},
+    };
+    for (const auto &f : files)
+        tmp.writeFile(QString::fromUtf8(f.name), "partial");
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral(".Report.plist.dir.tmp")));
+    ASSERT_TRUE(
+        QFile::link(tmp.path(QStringLiteral("Report.plist")), tmp.path(QStringLiteral(".Report.plist.ln.tmp"))));
+    // The lock a writer holds: another open file description of this process conflicts as
+    // another process's would.
+    const int held = ::open(QFile::encodeName(tmp.path(QStringLiteral(".Report.plist.held.tmp"))).constData(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const QStringList names {QStringLiteral("Report.plist"), QStringLiteral("LaunchersDate.plist")};
+    EXPECT_EQ(PropertyList::removeStaleTemporaryFiles(tmp.path(), names), 2);
+    for (const auto &f : files)
+        EXPECT_EQ(QFileInfo::exists(tmp.path(QString::fromUtf8(f.name))), !f.removed) << f.name;
+    EXPECT_TRUE(QFileInfo(tmp.path(QStringLiteral(".Report.plist.dir.tmp"))).isDir());
+    EXPECT_TRUE(QFileInfo(tmp.path(QStringLiteral(".Report.plist.ln.tmp"))).isSymLink());
+    ::close(held);
+    EXPECT_EQ(PropertyList::removeStaleTemporaryFiles(tmp.path(), names), 1);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path(QStringLiteral(".Report.plist.held.tmp"))));
+
+    // A writer at work while another start cleans the folder again and again.
+    const QString path = tmp.path(QStringLiteral("Busy.plist"));
+    QProcess writer;
+    writer.start(QStringLiteral(QOVA_ATOMIC_WRITER), {QStringLiteral("loop"), path});
+    ASSERT_TRUE(writer.waitForReadyRead(30000));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (out.count("wrote\n") < 20 && writer.state() == QProcess::Running && clock.elapsed() < 120000) {
+        PropertyList::removeStaleTemporaryFiles(tmp.path(), {QStringLiteral("Busy.plist")});
+        writer.waitForReadyRead(1);
+        out += writer.readAllStandardOutput();
+    }
+    EXPECT_EQ(writer.state(), QProcess::Running) << writer.readAllStandardError().constData();
+    EXPECT_GE(out.count("wrote\n"), 20);
+    ::kill(pid_t(writer.processId()), SIGKILL);
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    int version = -1;
+    EXPECT_TRUE(holdsVersion(path, &version));
 }
 
 TEST(AtomicWriteTest, SuccessfulWritesLeaveNothingBehindAndKeepPermissions)

@@ -224,10 +224,32 @@ TEST(ServerAddresses, JoinedWithOneSlashAndShownWithoutPasswords)
         EXPECT_EQ(qova::ServerAddress::join(QString::fromUtf8(j.address), QString::fromUtf8(j.directory)),
             QString::fromUtf8(j.joined));
     }
-    EXPECT_EQ(qova::ServerAddress::forDisplay(QStringLiteral("sftp://me:pw@host:22/dir")),
-        QStringLiteral("sftp://me@host:22/dir"));
-    EXPECT_EQ(
-        qova::ServerAddress::forDisplay(QStringLiteral("smb://me:p%w@host/%")), QStringLiteral("smb://me@host/%"));
+    // Addresses alone and inside messages, valid or not, with passwords that hold the characters
+    // that end a user part.
+    const struct
+    {
+        const char *text;
+        const char *shown;
+    } shown[] = {
+        {"sftp://me:pw@host:22/dir", "sftp://me@host:22/dir"},
+        {"smb://me:p%w@host/%", "smb://me@host/%"},
+        {"smb://me:s3cret@host:99999/share", "smb://me@host:99999/share"},
+        {"smb://me:s3/cr@et@host/share", "smb://me@host/share"},
+        {"smb://me:s3cr et@fi les/share", "smb://me@fi les/share"},
+        {"me:s3cret@host/share", "me@host/share"},
+        {"cannot mount \"smb://me:s3cret@host/a\" or ftp://you:pw2@other/b: refused",
+            "cannot mount \"smb://me@host/a\" or ftp://you@other/b: refused"},
+        {"smb://host/share: no such share for admin@example.org",
+            "smb://host/share: no such share for admin@example.org"},
+        {"smb://me@host/share", "smb://me@host/share"},
+        {"Invalid port or port number out of range", "Invalid port or port number out of range"},
+    };
+    for (const auto &c : shown)
+        EXPECT_EQ(qova::ServerAddress::forDisplay(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+    QString reason;
+    EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb://me:s3cret@host:99999/s3cret"), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(reason.contains(QLatin1String("s3cret"))) << qPrintable(reason);
     EXPECT_TRUE(qova::ServerAddress::parse(QStringLiteral("smb://host/a%20b")));
     EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb://host/a%2")));
     EXPECT_FALSE(qova::ServerAddress::parse(QStringLiteral("smb:///share")));

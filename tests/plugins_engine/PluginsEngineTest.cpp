@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
 #include <QThread>
 
 #include <chrono>
@@ -355,6 +356,90 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandRuns,
         CommandCase {"UnknownModel", {{"Action", 9}, {"Source", "true"}}, "unknown kind (9)", nullptr, nullptr},
         CommandCase {"WrongTypeReadsAsEmptyCommand", {{"Action", 1}, {"Source", 42}}, nullptr, nullptr, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A plain command line starts without the shell, and the program gets what the shell would have
+// given it: its arguments, its environment (with "PWD" mended as the shell mends it) and the
+// working folder. Any text a shell would interpret, and a first word the shell knows itself, go
+// to the shell; so does a program that cannot be started, whose error the shell words.
+TEST_F(EnginePlugins, PlainCommandLinesStartWithoutTheShell)
+{
+    const QString bin = dir.path(QStringLiteral("bin"));
+    const QString shellLog = dir.path(QStringLiteral("sh.log"));
+    const QString probeOut = dir.path(QStringLiteral("probe.txt"));
+    dir.writeFile(QStringLiteral("bin/sh"),
+        QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexec /bin/sh \"$@\"\n").arg(shellLog).toUtf8());
+    dir.writeFile(QStringLiteral("bin/probe"),
+        "#!/bin/sh\nprintf '%s|' \"$0\" \"$#\" \"$@\" \"$PWD\" \"$(pwd)\" \"$QOVA_PROBE\" > \"$QOVA_PROBE_OUT\"\n");
+    for (const char *name : {"bin/sh", "bin/probe"})
+        QFile::setPermissions(
+            dir.path(QString::fromLatin1(name)), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScopedEnv path("PATH", bin.toLocal8Bit() + ':' + qgetenv("PATH"));
+    ScopedEnv out("QOVA_PROBE_OUT", probeOut.toLocal8Bit());
+    ScopedEnv value("QOVA_PROBE", "in the environment");
+    ScopedEnv pwd("PWD", "/");
+
+    // What the shell itself makes of a text.
+    auto throughShell = [&](const QString &text) {
+        QFile::remove(probeOut);
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), text});
+        EXPECT_TRUE(shell.waitForFinished(10000));
+        return readFile(probeOut);
+    };
+    const struct
+    {
+        const char *text;
+        bool shell;
+    } cases[] = {
+        {"probe", false},
+        {"  probe one  two\t three ", false},
+        {"probe --size=10 a,b x:y 50% me@host +1 a_b-c.d/e caf\u00e9", false},
+        {"probe 'one'", true},
+        {"probe \"one\"", true},
+        {"probe $QOVA_PROBE", true},
+        {"probe `true`", true},
+        {"probe a\\ b", true},
+        {"probe a | cat", true},
+        {"probe a > /dev/null", true},
+        {"probe a; probe b", true},
+        {"probe a &", true},
+        {"probe a && probe b", true},
+        {"probe *", true},
+        {"probe ?", true},
+        {"probe [a]", true},
+        {"probe ~", true},
+        {"QOVA_PROBE=x probe", true},
+        {"probe # a note", true},
+        {"probe {a,b}", true},
+        {"probe (a)", true},
+        {"! probe", true},
+        {"probe a\nprobe b", true},
+        {"exec probe", true},
+        {"command probe", true},
+        {"echo probe", true},
+        {"true", true},
+        {"no-such-program-of-qova a", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QFile::remove(shellLog);
+        QFile::remove(probeOut);
+        const QString text = QString::fromUtf8(c.text);
+        ActionRun run(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", text}});
+        const std::optional<QString> error = run.result();
+        EXPECT_EQ(QFile::exists(shellLog), c.shell);
+        if (c.shell)
+            continue;
+        EXPECT_FALSE(error) << qPrintable(*error);
+        const QString direct = readFile(probeOut);
+        EXPECT_TRUE(direct.contains(QLatin1String("in the environment"))) << qPrintable(direct);
+        EXPECT_EQ(direct, throughShell(text));
+    }
+    ActionRun missing(QStringLiteral("CommandShortcut"), {{"Action", 1}, {"Source", "no-such-program-of-qova a"}});
+    const std::optional<QString> error = missing.result();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QLatin1String("exit status 127"))) << qPrintable(*error);
+}
 
 TEST_F(EnginePlugins, CommandThatCannotStartSaysWhy)
 {

@@ -4,6 +4,7 @@
 #include <QVActionData.h>
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 const QString kAction = QStringLiteral("Action");
@@ -101,4 +102,52 @@ QVariantMap CommandShortcutClass::newDataForAction(int model) const
     if (QVAction::suggestNameNew() && !name.isEmpty())
         dict.insert(QStringLiteral("actionname"), name);
     return dict;
+}
+
+std::optional<QStringList> CommandShortcutData::wordsWithoutShell(const QString &text)
+{
+    // The builtins and reserved words of the POSIX shell, of dash and of bash: such a first word
+    // means something else to the shell than the program of that name (or there is none).
+    static const QSet<QString> shellWords {QStringLiteral("."), QStringLiteral(":"), QStringLiteral("["),
+        QStringLiteral("[["), QStringLiteral("]]"), QStringLiteral("alias"), QStringLiteral("bg"),
+        QStringLiteral("bind"), QStringLiteral("break"), QStringLiteral("builtin"), QStringLiteral("caller"),
+        QStringLiteral("case"), QStringLiteral("cd"), QStringLiteral("chdir"), QStringLiteral("command"),
+        QStringLiteral("compgen"), QStringLiteral("complete"), QStringLiteral("compopt"), QStringLiteral("continue"),
+        QStringLiteral("coproc"), QStringLiteral("declare"), QStringLiteral("dirs"), QStringLiteral("disown"),
+        QStringLiteral("do"), QStringLiteral("done"), QStringLiteral("echo"), QStringLiteral("elif"),
+        QStringLiteral("else"), QStringLiteral("enable"), QStringLiteral("esac"), QStringLiteral("eval"),
+        QStringLiteral("exec"), QStringLiteral("exit"), QStringLiteral("export"), QStringLiteral("false"),
+        QStringLiteral("fc"), QStringLiteral("fg"), QStringLiteral("fi"), QStringLiteral("for"),
+        QStringLiteral("function"), QStringLiteral("getopts"), QStringLiteral("hash"), QStringLiteral("help"),
+        QStringLiteral("history"), QStringLiteral("if"), QStringLiteral("in"), QStringLiteral("jobs"),
+        QStringLiteral("kill"), QStringLiteral("let"), QStringLiteral("local"), QStringLiteral("logout"),
+        QStringLiteral("mapfile"), QStringLiteral("popd"), QStringLiteral("printf"), QStringLiteral("pushd"),
+        QStringLiteral("pwd"), QStringLiteral("read"), QStringLiteral("readarray"), QStringLiteral("readonly"),
+        QStringLiteral("return"), QStringLiteral("select"), QStringLiteral("set"), QStringLiteral("shift"),
+        QStringLiteral("shopt"), QStringLiteral("source"), QStringLiteral("suspend"), QStringLiteral("test"),
+        QStringLiteral("then"), QStringLiteral("time"), QStringLiteral("times"), QStringLiteral("trap"),
+        QStringLiteral("true"), QStringLiteral("type"), QStringLiteral("typeset"), QStringLiteral("ulimit"),
+        QStringLiteral("umask"), QStringLiteral("unalias"), QStringLiteral("unset"), QStringLiteral("until"),
+        QStringLiteral("wait"), QStringLiteral("while")};
+    QStringList words;
+    QString word;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t') {
+            if (!word.isEmpty())
+                words << std::exchange(word, QString());
+            continue;
+        }
+        // "=" makes an assignment of a first word; "%" is a job of "kill" or "fg", builtins.
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || QStringView(u"_-.,/:+@%").contains(c) || (c == u'=' && !words.isEmpty())
+            || (c.unicode() > 0x7f && c.isLetterOrNumber());
+        if (!plain)
+            return std::nullopt;
+        word += c;
+    }
+    if (!word.isEmpty())
+        words << word;
+    if (words.isEmpty() || shellWords.contains(words.first()))
+        return std::nullopt;
+    return words;
 }

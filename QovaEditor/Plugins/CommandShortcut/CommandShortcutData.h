@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
 
 /// The parameters of a command action ("actiondata"), shared by both halves of the family.
 /// Model 1 runs the command text "Source"; model 2 runs the text of the file "Path" (with its
@@ -34,6 +35,13 @@ struct CommandShortcutData
     /// Where the command file is now: the stored path when something is there, else where the
     /// file reference leads, else the stored path.
     QString bestPath() const;
+
+    /// The words of a command text that holds nothing a shell would interpret: words of plain
+    /// characters (letters, digits and "_-.,/:+@%", "=" after the first word) between blanks,
+    /// the first word naming no builtin or reserved word of the shell. The program they name
+    /// then gets the arguments the shell would give it. nullopt for any other text, which only
+    /// the shell can run.
+    static std::optional<QStringList> wordsWithoutShell(const QString &text);
 };
 
 /// The class operations of the command family, the same in both halves. Each half supplies

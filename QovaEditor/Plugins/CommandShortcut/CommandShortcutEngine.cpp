@@ -19,7 +19,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <climits>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcCommand, "qova.plugins.command")
 
@@ -53,7 +56,32 @@ private:
     std::optional<QStringList> terminalCommand(const QStringList &arguments, QString *error) const;
     std::optional<QString> runInTerminal(const QStringList &command) const;
     std::optional<QString> describeFailure(const QVChildOutcome &outcome) const;
+    /// The environment the shell would give a program it starts: the engine's, with "PWD"
+    /// naming the working folder. Empty when that is the engine's own.
+    static QByteArrayList environmentOfShell();
 };
+
+QByteArrayList CommandShortcut::environmentOfShell()
+{
+    // The shell keeps an inherited "PWD" that names the working folder, else sets it to the
+    // folder's path.
+    const QByteArray pwd = qgetenv("PWD");
+    struct stat named;
+    struct stat here;
+    if (pwd.startsWith('/') && ::stat(pwd.constData(), &named) == 0 && ::stat(".", &here) == 0
+        && named.st_dev == here.st_dev && named.st_ino == here.st_ino)
+        return {};
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder))
+        return {};
+    QByteArrayList environment;
+    for (char **entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "PWD=", 4) != 0)
+            environment << QByteArray(*entry);
+    }
+    environment << QByteArray("PWD=") + folder;
+    return environment;
+}
 
 std::optional<QStringList> CommandShortcut::shellCommand(QString *error) const
 {
@@ -227,9 +255,25 @@ std::optional<QString> CommandShortcut::runActionFromObject(QVActionRunner &runn
     if (m_data.inTerminal)
         return runInTerminal(*command);
 
-    qCDebug(lcCommand, "CommandShortcut run: %s runs %s", qPrintable(nameValue()),
-        qPrintable(command->join(QLatin1Char(' '))));
-    const QVChildOutcome outcome = QVChildProcess::run(*command, runner);
+    QVChildOutcome outcome;
+    // A plain command line starts without the shell, as the shell would have started it: the
+    // same arguments, environment and working folder. Only a program that cannot be started goes
+    // on to the shell, which says why as the user knows it (or runs a script without "#!").
+    const std::optional<QStringList> words = m_data.action == CommandShortcutData::kModelText
+        ? CommandShortcutData::wordsWithoutShell(m_data.source)
+        : std::nullopt;
+    if (words) {
+        qCDebug(lcCommand, "CommandShortcut run: %s runs %s without a shell", qPrintable(nameValue()),
+            qPrintable(words->join(QLatin1Char(' '))));
+        QVChildProcess::Options options;
+        options.environment = environmentOfShell();
+        outcome = QVChildProcess::run(*words, runner, options);
+    }
+    if (!words || outcome.kind == QVChildOutcome::Kind::FailedToStart) {
+        qCDebug(lcCommand, "CommandShortcut run: %s runs %s", qPrintable(nameValue()),
+            qPrintable(command->join(QLatin1Char(' '))));
+        outcome = QVChildProcess::run(*command, runner);
+    }
     // The output is not the action's result; it only helps to find out why a command misbehaves.
     if (outcome.outputSize > 0)
         qCDebug(lcCommand, "CommandShortcut run: output of %s (%lld bytes%s):\n%s", qPrintable(nameValue()),

@@ -135,26 +135,28 @@ private:
     std::optional<QString> mountServer()
     {
         const QString address = qova::ServerAddress::join(m_data.server, m_data.directory);
-        const QString shown = qova::ServerAddress::forDisplay(address);
+        const QString shownAddress = shown(address);
         QString reason;
         const std::optional<QUrl> url = qova::ServerAddress::parse(address, &reason);
         if (!url) {
-            qCWarning(lcNetworkAction, "NetworkShortcut mountServer: %s: %s", qPrintable(shown), qPrintable(reason));
-            return text("AdresseNonValide", "The server address %1 is not valid: %2.").arg(shown, reason);
+            qCWarning(lcNetworkAction, "NetworkShortcut mountServer: %s: %s", qPrintable(shownAddress),
+                qPrintable(shown(reason)));
+            return text("AdresseNonValide", "The server address %1 is not valid: %2.").arg(shownAddress, shown(reason));
         }
         const QString user = m_data.user.isEmpty() ? url->userName() : m_data.user;
         const QString password = passwordFor(*url, user);
         const qova::ServerVolumes::Result result = qova::ServerVolumes::mount(*url, user, password);
         if (result.ok())
             return std::nullopt;
+        const QString message = shown(result.message);
         qCWarning(lcNetworkAction,
             " Mount failed with RC = %d (-48 already mounted, -128 canceled, -5016 = Server not responding)",
             result.code);
-        qCInfo(lcNetworkAction, "NetworkShortcut mountServer: %s: %s", qPrintable(shown), qPrintable(result.message));
+        qCInfo(lcNetworkAction, "NetworkShortcut mountServer: %s: %s", qPrintable(shownAddress), qPrintable(message));
         return text("ImpossibleServer", "The server %1 could not be mounted (error %2): %3.")
-            .arg(shown)
+            .arg(shownAddress)
             .arg(result.code)
-            .arg(result.message);
+            .arg(message);
     }
 
     // The password of older data (moved to the Secret Service on first use), else the one the
@@ -170,7 +172,7 @@ private:
                 else
                     qCWarning(lcNetworkAction,
                         "NetworkShortcut: action %u: the password of older data stays in it: the keyring: %s",
-                        IDValue(), qPrintable(error));
+                        IDValue(), qPrintable(shown(error)));
             }
             return *m_data.legacyPassword;
         }
@@ -179,10 +181,11 @@ private:
         if (saved)
             return *saved;
         if (!error.isEmpty())
-            qCInfo(lcNetworkAction, "NetworkShortcut: the keyring cannot be read: %s", qPrintable(error));
+            qCInfo(lcNetworkAction, "NetworkShortcut: the keyring cannot be read: %s", qPrintable(shown(error)));
         return url.password();
     }
 
+    // The volume may be named by its address, password and all.
     static std::optional<QString> unmountVolume(const QString &path)
     {
         if (path.isEmpty())
@@ -190,11 +193,15 @@ private:
         const qova::ServerVolumes::Result result = qova::ServerVolumes::unmount(path);
         if (result.ok())
             return std::nullopt;
-        qCInfo(lcNetworkAction, "NetworkShortcut unmountVolume: %s: %s", qPrintable(path), qPrintable(result.message));
+        const QString shownPath = shown(path);
+        const QString message = shown(result.message);
+        qCInfo(lcNetworkAction, "NetworkShortcut unmountVolume: %s: %s", qPrintable(shownPath), qPrintable(message));
         if (!result.mountFound)
-            return QStringLiteral("unmountVolume error %1: %2").arg(result.code).arg(result.message);
-        return QStringLiteral("unmounting of %1 failed: %2").arg(path, result.message);
+            return QStringLiteral("unmountVolume error %1: %2").arg(result.code).arg(message);
+        return QStringLiteral("unmounting of %1 failed: %2").arg(shownPath, message);
     }
+
+    static QString shown(const QString &text) { return qova::ServerAddress::forDisplay(text); }
 
     std::mutex m_moveMutex;
     std::atomic<bool> m_passwordMoved {false};

@@ -242,8 +242,13 @@ QVChildOutcome QVChildProcess::run(const QStringList &arguments, QVActionRunner 
         sigaddset(&defaults, sig);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
+    std::vector<char *> envp;
+    for (const QByteArray &entry : options.environment)
+        envp.push_back(const_cast<char *>(entry.constData()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int spawnError = ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    const int spawnError = ::posix_spawnp(
+        &pid, argv.front(), &actions, &attributes, argv.data(), options.environment.isEmpty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     childOut.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -46,6 +47,8 @@ public:
     {
         std::chrono::milliseconds grace {1500};
         qsizetype outputLimit = 16 * 1024;
+        /// The child's environment, "NAME=value" each; empty: the engine's own.
+        QByteArrayList environment;
     };
 
     /// Runs arguments[0] (looked up on PATH) with the rest as its arguments, as given: no shell
