@@ -77,6 +77,16 @@ public:
         XSync(m_display, False);
         return status == AlreadyGrabbed;
     }
+    // Whether another client holds the pointer, told the same way.
+    bool pointerTaken()
+    {
+        const int status = XGrabPointer(m_display, DefaultRootWindow(m_display), False, ButtonPressMask, GrabModeAsync,
+            GrabModeAsync, None, None, CurrentTime);
+        if (status == GrabSuccess)
+            XUngrabPointer(m_display, CurrentTime);
+        XSync(m_display, False);
+        return status == AlreadyGrabbed;
+    }
     unsigned int keycodeOf(KeySym sym) const { return XKeysymToKeycode(m_display, sym); }
     // A window manager that follows the desktop conventions announces itself on the root window.
     bool windowManagerRuns()

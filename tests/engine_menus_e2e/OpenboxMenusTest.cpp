@@ -136,6 +136,9 @@ protected:
         m_keyboard.modifiers(false);
         if (popup.isValid() && !QTest::qWaitFor([&] { return m_screen.keyboardTaken(); }, 10000))
             ADD_FAILURE() << "the menu did not take the keyboard";
+        // The menu asks for the pointer just after the keyboard: a click before it holds would pass it by.
+        if (popup.isValid() && !QTest::qWaitFor([&] { return m_screen.pointerTaken(); }, 10000))
+            ADD_FAILURE() << "the menu did not take the pointer";
         return popup;
     }
     void press(KeySym sym)
