@@ -88,7 +88,9 @@ TEST(AtomicWriteTest, KilledWriterNeverLeavesAPartialFile)
     const QString path = tmp.path(QStringLiteral("Shortcuts.plist"));
     ASSERT_TRUE(PropertyList::writeFile(path, bigPlist(0)));
     const int writeMs = measuredWriteMs(tmp.path(QStringLiteral("calibration.plist")));
+    // The calibration's writer was killed too, maybe in the middle of a write.
     QFile::remove(tmp.path(QStringLiteral("calibration.plist")));
+    PropertyList::removeStaleTemporaryFiles(tmp.path(), {QStringLiteral("calibration.plist")});
 
     std::set<int> versionsSeen;
     int interruptedWrites = 0;
