@@ -4,8 +4,10 @@
 #include "../engine/EngineEndToEnd.h"
 
 #include "../editor_app/ScriptedPrompts.h"
+#include "../hid/HidFixtures.h"
 #include "KeyField.h"
 #include "LEKeyView.h"
+#include "LEUSBView.h"
 #include "LauncherEditorWindow.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
@@ -16,6 +18,7 @@
 #include "QVEStrings.h"
 #include "QVLauncher.h"
 #include "QVShortcut.h"
+#include "QVUSBManager.h"
 
 #include <KeyCode.h>
 
@@ -26,7 +29,13 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <QComboBox>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 
@@ -49,7 +58,8 @@ bool setServerLayout(const QString &layout)
 class LauncherWindows : public QVEWindowServices
 {
 public:
-    std::shared_ptr<QVELauncherEditor> newLauncherEditor() override { return LauncherEditorWindow::newEditor(); }
+    std::shared_ptr<QVELauncherEditor> newLauncherEditor() override { return LauncherEditorWindow::newEditor(usb); }
+    QVUSBManager *usb = nullptr;
     void addMissingPlugin(const QString &) override { }
 };
 
@@ -76,7 +86,8 @@ protected:
         m_prompts = std::make_shared<ScriptedPrompts>();
         PromptService::install(m_prompts);
         QVHostServices::install(std::make_shared<QVEEditorHost>());
-        QVEWindowServices::install(std::make_shared<LauncherWindows>());
+        m_windows = std::make_shared<LauncherWindows>();
+        QVEWindowServices::install(m_windows);
         ASSERT_TRUE(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "editorname")
                         .registerService("org.qova.QovaEditor"));
         const auto read = QVEFiles::shared().readPrefs();
@@ -112,9 +123,9 @@ protected:
     {
         return QTest::qWaitFor([&] { return m_engine->output().count(line) > before; }, 10000);
     }
-    std::shared_ptr<LauncherEditorWindow> openNew(const QVariantMap &params = {})
+    std::shared_ptr<LauncherEditorWindow> openNew(const QVariantMap &params = {}, int type = QVLauncher::HotKey)
     {
-        QVariantMap data = QVLauncher::newDataForType(QVLauncher::HotKey);
+        QVariantMap data = QVLauncher::newDataForType(type);
         if (!params.isEmpty())
             data.insert("launcherparams", params);
         QVELaunchersManager::sharedManager().addLaunchers({data}, false);
@@ -134,11 +145,13 @@ protected:
     {
         const QString folder = QStringLiteral(QOVA_BUILD_DIR "/test-output/editor_launcher");
         QDir().mkpath(folder);
+        QTest::qWait(300); // the windows paint what changed
         QApplication::primaryScreen()->grabWindow(0).save(folder + u'/' + name + ".png");
     }
 
     XTestKeyboard keyboard;
     bool m_layoutChanged = false;
+    std::shared_ptr<LauncherWindows> m_windows;
     std::unique_ptr<ScopedEnv> m_config;
     std::unique_ptr<ScopedEnv> m_local;
     std::shared_ptr<ScriptedPrompts> m_prompts;
@@ -231,4 +244,61 @@ TEST_F(HotKeyRecording, OnAGermanLayoutTheKeyPrintedZIsRecordedByItsPositionAndF
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return m_engine->output().count("QVAppl updateobjects: objects reloaded") > reloads; }, 15000));
     EXPECT_TRUE(fires(XK_z, "second", 5000, &german));
+}
+
+TEST_F(HotKeyRecording, AButtonPressedOnTheDeviceWhileTheUsbViewIsActiveIsTheOneThatFires)
+{
+    // A wheel mouse in a fake sysfs tree; its node is a FIFO the test writes input reports into.
+    ASSERT_TRUE(writeFakeHidNode(
+        m_temp.path("sys"), 0, 0x046d, 0xc077, "Test Wheel Mouse", descriptorFixture(QStringLiteral("wheel-mouse"))));
+    QDir().mkpath(m_temp.path("dev"));
+    const QByteArray node = QFile::encodeName(m_temp.path("dev/hidraw0"));
+    ASSERT_EQ(::mkfifo(node.constData(), 0600), 0);
+    const int writer = ::open(node.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    auto send = [writer](const QByteArray &report) {
+        return ::write(writer, report.constData(), report.size()) == report.size();
+    };
+    ScopedEnv sysfs("QOVA_HID_SYSFS_ROOT", m_temp.path("sys").toUtf8());
+    ScopedEnv dev("QOVA_HID_DEV_ROOT", m_temp.path("dev").toUtf8());
+    QVUSBManager usb(hid::HidSystem::systemDefault());
+    m_windows->usb = &usb;
+    startEngine({{"QOVA_HID_SYSFS_ROOT", m_temp.path("sys")}, {"QOVA_HID_DEV_ROOT", m_temp.path("dev")}});
+
+    const auto window = openNew({}, QVLauncher::USBDevice);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    keyboard.focus(window->winId());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    LEUSBView *view = window->usbView();
+    ASSERT_EQ(view->deviceButton()->count(), 2);
+    EXPECT_EQ(view->deviceButton()->itemText(1), QStringLiteral("Test Wheel Mouse"));
+    view->deviceButton()->setCurrentIndex(1);
+    Q_EMIT view->deviceButton()->activated(1);
+    ASSERT_TRUE(view->isListening());
+
+    ASSERT_TRUE(send(bytes({0x04, 0, 0, 0}))); // the third button
+    ASSERT_TRUE(send(bytes({0x00, 0, 0, 0})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->elementType() == 0; }, 5000));
+    EXPECT_EQ(view->usage(), 3);
+    screenshot("launcher-usb");
+    const auto launcher = window->launcher();
+    ASSERT_TRUE(window->stopEditing());
+    EXPECT_EQ(launcher->paramsDict().value("launcherusbproductid").toInt(), 0xc077);
+
+    const auto second = QVEShortcutsManager::sharedManager().objectWithID(2);
+    ASSERT_TRUE(second);
+    second->setLaunchersDictArray({QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor lets go of the node
+    const qsizetype reloads = m_engine->output().count("QVAppl updateobjects: objects reloaded");
+    ASSERT_TRUE(QVEFiles::shared().MIUpdateNow().ok());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_engine->output().count("QVAppl updateobjects: objects reloaded") > reloads; }, 15000));
+    QTest::qWait(300);
+    const qsizetype before = marks().count("second");
+    ASSERT_TRUE(send(bytes({0x04, 0, 0, 0})));
+    ASSERT_TRUE(send(bytes({0x00, 0, 0, 0})));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("second") > before; }, 10000))
+        << qPrintable(m_engine->output().right(3000));
+    ::close(writer);
 }
