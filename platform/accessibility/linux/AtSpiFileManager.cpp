@@ -89,6 +89,11 @@ public:
 
     bool connect(QString *error)
     {
+        // Without an address the bus library would launch a daemon of its own that outlives us.
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            *error = QStringLiteral("no session bus");
+            return false;
+        }
         QDBusConnection session = QDBusConnection::sessionBus();
         if (!session.isConnected()) {
             *error = QStringLiteral("no session bus");
