@@ -15,6 +15,7 @@ PACKAGES=(
   sxhkd xbindkeys
   openbox xfce4-panel trayer libglib2.0-bin
   libical-dev iproute2
+  thunar at-spi2-core
   python3
 )
 
