@@ -8,6 +8,7 @@
 #include "LauncherTestHost.h"
 #include "QVELaunchersManager.h"
 #include "QVERuleEditor.h"
+#include "QVERunParamsEditor.h"
 #include "QVLauncher.h"
 #include "QVUSBManager.h"
 #include "testing/FakeHidSystem.h"
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        QVERuleEditor::setPanelRunner(nullptr);
+        QVEModalPanel::setRunner(nullptr);
         EditorCoreTest::TearDown();
     }
     void shoot(QWidget *window, const QString &name)
@@ -102,7 +103,8 @@ TEST_F(Walk, EveryLauncherViewAndBothRulePanels)
     shoot(network.get(), "walk-launcher-network");
     network->abortEditing();
 
-    QVERuleEditor::setPanelRunner([&](QDialog &panel) {
+    QVEModalPanel::setRunner([&](QDialog *dialog) {
+        QDialog &panel = *dialog;
         panel.show();
         shoot(&panel, panel.objectName() == "REOneKeyPanel" ? "walk-rule-one-key" : "walk-rule-all-keys");
         panel.reject();
