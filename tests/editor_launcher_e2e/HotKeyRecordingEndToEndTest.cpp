@@ -5,7 +5,10 @@
 
 #include "../editor_app/ScriptedPrompts.h"
 #include "../hid/HidFixtures.h"
+#include "../workspace_apps/TestApplication.h"
+#include "../workspace_apps/WindowManagerDouble.h"
 #include "KeyField.h"
+#include "LEAppView.h"
 #include "LEKeyView.h"
 #include "LEUSBView.h"
 #include "LauncherEditorWindow.h"
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -301,4 +305,38 @@ TEST_F(HotKeyRecording, AButtonPressedOnTheDeviceWhileTheUsbViewIsActiveIsTheOne
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("second") > before; }, 10000))
         << qPrintable(m_engine->output().right(3000));
     ::close(writer);
+}
+
+TEST_F(HotKeyRecording, AnApplicationLauncherForTheStandInFiresWhenItStarts)
+{
+    WindowManagerDouble wm;
+    ASSERT_TRUE(wm.isValid());
+    // The engine may look at every process of the user: the test's own name keeps others out.
+    TestApplication standIn(m_temp.path(QStringLiteral("apps/StandIn_%1").arg(QCoreApplication::applicationPid())));
+    startEngine();
+
+    const auto window = openNew({}, QVLauncher::Application);
+    ASSERT_TRUE(window);
+    // Chosen in the list of applications, by its executable.
+    window->appView()->modifyApplicationFromMenu(standIn.path);
+    EXPECT_EQ(window->appView()->application(), QFileInfo(standIn.path).fileName());
+    screenshot("launcher-application");
+    const auto launcher = window->launcher();
+    ASSERT_TRUE(window->stopEditing());
+    EXPECT_EQ(launcher->paramsDict().value("launcherapplicationapp").toString(), QFileInfo(standIn.path).fileName());
+
+    const auto second = QVEShortcutsManager::sharedManager().objectWithID(2);
+    ASSERT_TRUE(second);
+    second->setLaunchersDictArray({QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
+    const qsizetype reloads = m_engine->output().count("QVAppl updateobjects: objects reloaded");
+    ASSERT_TRUE(QVEFiles::shared().MIUpdateNow().ok());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_engine->output().count("QVAppl updateobjects: objects reloaded") > reloads; }, 15000));
+
+    // The stand-in starts and its window is listed, as a window manager lists it.
+    const QList<quint32> windows = standIn.start();
+    ASSERT_EQ(windows.size(), 1);
+    wm.publish(windows);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().contains("second"); }, 10000))
+        << qPrintable(m_engine->output().right(3000));
 }
