@@ -202,11 +202,14 @@ void QVEActionEditor::showHelp()
         m_action->showHelp();
 }
 
-void QVEActionEditor::testEditedObject()
+bool QVEActionEditor::testEditedObject()
 {
     // The action sends what the window shows while it is open, or tells that no engine runs.
-    if (const auto action = m_action)
-        action->test();
+    const auto action = m_action;
+    if (!action || !isEdited())
+        return false;
+    action->test();
+    return true;
 }
 
 void QVEActionEditor::showImage(const QImage &image)

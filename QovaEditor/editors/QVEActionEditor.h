@@ -49,7 +49,7 @@ public:
     // QVEEditingFrame
     void stopEditing() override;
     void showHelp() override;
-    void testEditedObject() override;
+    bool testEditedObject() override;
 
 private:
     friend class QVEEditingFrame;

@@ -128,8 +128,8 @@ public:
     /// Key routing: while true every key pressed in the window goes to keyEvent().
     virtual bool wantKeyEvent() { return false; }
     virtual void keyEvent(QKeyEvent *event) { Q_UNUSED(event); }
-    /// The engine asks to test the front window's object: windows that test answer it.
-    virtual void testEditedObject() { }
+    /// The engine asks to test the front window's object: windows that test do, and answer true.
+    virtual bool testEditedObject() { return false; }
 
     // ---- Placement, as pure functions of Qt's y-down screen coordinates ----
     /// A saved rectangle moved inside the screen: not left of or above it, not past its right

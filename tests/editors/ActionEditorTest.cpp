@@ -3,15 +3,18 @@
 // Cancel, Test, the stale cases where the action or its equal goes while the window asks, and the
 // frame's placement.
 #include "EditorCoreFixture.h"
+#include "FixtureViewAction.h"
 
 #include "QVEActionEditor.h"
 #include "QVEEditingWindows.h"
 
 #include <ClassRegistry.h>
 #include <DistributedNotificationCenter.h>
+#include <NotificationCenter.h>
 #include <QVAction.h>
 #include <QVActionClass.h>
 #include <QVEActionsManager.h>
+#include <QVENotifications.h>
 #include <QVEShortcutsManager.h>
 #include <QVShortcut.h>
 #include <UndoManager.h>
@@ -34,92 +37,6 @@
 using namespace qova::test;
 
 namespace {
-
-constexpr const char *kFixtureClass = "FixtureViewShortcut";
-
-// The fixture family's plug-in: a view with one text field (its parameter "text"), a validation
-// that refuses the text "refuse" after telling the user, and a key recorder.
-class FixtureViewAction : public QVAction
-{
-public:
-    bool initWithDictionaryInEditor(const QVariantMap &dictionary) override
-    {
-        if (!QVAction::initWithDictionaryInEditor(dictionary))
-            return false;
-        m_data = dictionary.value(QStringLiteral("actiondata")).toMap();
-        return true;
-    }
-    std::optional<QVariantMap> dataValue() const override { return m_data; }
-    int modelID() const override { return m_data.value(QStringLiteral("Action")).toInt(); }
-    void willEditInEditorWithAccessoryView(QVActionEditorController *editor, QWidget *accessoryView) override
-    {
-        QVAction::willEditInEditorWithAccessoryView(editor, accessoryView);
-        auto *view = new QWidget(accessoryView);
-        auto *layout = new QVBoxLayout(view);
-        m_field = new QLineEdit(m_data.value(QStringLiteral("text")).toString(), view);
-        m_field->setAccessibleName(QStringLiteral("Text"));
-        layout->addWidget(m_field);
-        view->setMinimumHeight(viewHeight);
-    }
-    std::optional<QVariantMap> editedDataValue() const override
-    {
-        if (!m_field)
-            return std::nullopt;
-        QVariantMap data = m_data;
-        data.insert(QStringLiteral("text"), m_field->text());
-        return data;
-    }
-    bool willValidateEditing() override
-    {
-        if (m_field && m_field->text() == QStringLiteral("refuse")) {
-            QVHostServices::current()->runAlertPanel(
-                QStringLiteral("Fixture refuses"), QStringLiteral("not that text"), QStringLiteral("OK"));
-            return false;
-        }
-        if (const auto data = editedDataValue())
-            m_data = *data;
-        m_field = nullptr;
-        return QVAction::willValidateEditing();
-    }
-    void abortEditing() override { m_field = nullptr; }
-    bool wantKeyEvent() const override { return recording; }
-    void keyEvent(QKeyEvent *event) override { keys << event->key(); }
-
-    QLineEdit *field() const { return m_field; }
-    QString storedText() const { return m_data.value(QStringLiteral("text")).toString(); }
-
-    static inline int viewHeight = 120;
-    bool recording = false;
-    QList<int> keys;
-
-private:
-    QVariantMap m_data;
-    QPointer<QLineEdit> m_field;
-};
-
-class FixtureViewClass : public QVActionClassOf<FixtureViewAction>
-{
-public:
-    FixtureViewClass()
-        : QVActionClassOf(QString::fromLatin1(kFixtureClass))
-    {
-    }
-    int familyID() const override { return 1003; }
-    QList<int> modelsID() const override { return {1}; }
-    QVariantMap newDataForAction(int model) const override
-    {
-        QVariantMap data = newDataForClass();
-        data.insert(QStringLiteral("actiondata"), QVariantMap {{QStringLiteral("Action"), model}, {"text", "same"}});
-        data.insert(QStringLiteral("actionname"), QStringLiteral("Fixture"));
-        return data;
-    }
-    QImage imageForModelIDWithSize(int, int size) const override
-    {
-        QImage image(size, size, QImage::Format_ARGB32);
-        image.fill(Qt::darkGreen);
-        return image;
-    }
-};
 
 // Alerts answered in order; each may first do something while the alert is up.
 class ScriptedHost : public RecordingHost
@@ -158,8 +75,7 @@ protected:
     void SetUp() override
     {
         EditorCoreTest::SetUp();
-        if (!qova::ClassRegistry::shared().classNamed(QString::fromLatin1(kFixtureClass)))
-            qova::ClassRegistry::shared().registerClass(std::make_shared<FixtureViewClass>());
+        registerFixtureViewClass();
         m_scripted = std::make_shared<ScriptedHost>();
         QVHostServices::install(m_scripted);
         QVEWindowServices::install(std::make_shared<ActionEditorWindows>());
@@ -269,6 +185,19 @@ TEST_F(ActionEditorTest, ShowsTheActionAndItsPluginsViewInTheFixedBox)
     shortcutUsing(used);
     editor = open(used);
     EXPECT_FALSE(editor->usedWarningField()->text().isEmpty());
+}
+
+TEST_F(ActionEditorTest, ASecondWindowOpensAwayFromTheActiveOne)
+{
+    const auto first = storedAction("first");
+    const auto second = storedAction("second");
+    QVEActionEditor *one = open(first);
+    one->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(one, 10000));
+    // Both are new placements (centred): the second moves 20 px right and down.
+    QVEActionEditor *two = open(second);
+    EXPECT_EQ(two->geometry().topLeft(), one->geometry().topLeft() + QPoint(20, 20));
+    EXPECT_EQ(QVEEditingWindows::shared().openWindows(), (QList<QVEEditingFrame *> {one, two}));
 }
 
 TEST_F(ActionEditorTest, RenameUndoAndRedoFollowTheFieldTitleAndWindowMenu)
@@ -473,11 +402,18 @@ TEST_F(ActionEditorTest, AnActionDeletedWhileItsWindowAsksLeavesNothingStale)
         QPointer<QVEActionEditor> window(editor);
         edited->field()->setText("same");
         const quint32 goneID = c.deleteEdited ? edited->IDValue() : equal->IDValue();
+        int substitutions = 0;
+        auto &center = qova::NotificationCenter::defaultCenter();
+        const auto token = center.addObserver(QVENotifications::kSubstituteAction,
+            [&](const QString &, const QVariantMap &info) { substitutions += info.contains("with") ? 1 : 0; });
         m_scripted->answers = {{QVHostServices::AlertSecondButton, [goneID] {
                                     actions().delActionsID({goneID}, false, false);
                                 }}};
         editor->okButton()->click();
+        center.removeObserver(token);
         EXPECT_EQ(actions().actionWithID(goneID), nullptr);
+        // Nothing is substituted for or by an action that is gone.
+        EXPECT_EQ(substitutions, 0);
         if (c.deleteEdited) {
             EXPECT_EQ(actions().actionWithID(equal->IDValue()), equal);
             EXPECT_EQ(edited->editor(), nullptr);
