@@ -5,6 +5,7 @@
 #include <Bundle.h>
 #include <UserDefaults.h>
 
+#include "ContextEditorWindow.h"
 #include "LauncherEditorWindow.h"
 #include "QVEMainWindow.h"
 #include "QVEShellServices.h"
@@ -46,6 +47,9 @@ int main(int argc, char **argv)
     QVEController controller(bundle);
     controller.shellServices()->launcherEditorFactory = [] {
         return LauncherEditorWindow::newEditor();
+    };
+    controller.shellServices()->contextEditorFactory = [] {
+        return ContextEditorWindow::newEditor();
     };
     QVEEditorBus bus;
     bus.setOpenFilesHandler([&controller](const QStringList &paths) { controller.openFiles(paths); });

@@ -13,12 +13,14 @@
 #include "QVUSBManager.h"
 #include "testing/FakeHidSystem.h"
 
+#include "QVEEditingWindows.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace qova;
@@ -32,6 +34,7 @@ protected:
     void SetUp() override
     {
         EditorCoreTest::SetUp();
+        QVEEditingWindows::shared().setDontAnimate(true);
         m_host = std::make_shared<LauncherTestHost>();
         QVHostServices::install(m_host);
         m_folder = QStringLiteral(QOVA_BUILD_DIR "/test-output/editor_launcher");

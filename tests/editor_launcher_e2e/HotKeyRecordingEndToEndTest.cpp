@@ -35,6 +35,8 @@
 
 #include <QComboBox>
 
+#include "QVEEditingWindows.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -74,6 +76,7 @@ protected:
     {
         ASSERT_TRUE(keyboard.isValid());
         EngineEndToEnd::SetUp();
+        QVEEditingWindows::shared().setDontAnimate(true);
         EngineObjects objects;
         objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::K}, {"launcherkeyrelease", false}}, 1);
         objects.shortcut("first", {EngineObjects::command(EngineObjects::markCommand("first", m_marks))}, {{1, true}});
@@ -212,7 +215,8 @@ TEST_F(HotKeyRecording, KeysTypedIntoALauncherWindowAreRecordedWhileTheEngineLea
     // OK: the keys come back; the launcher goes to the second shortcut and the objects are saved.
     const qsizetype onBefore = m_engine->output().count(on);
     const auto launcher = window->launcher();
-    ASSERT_TRUE(window->stopEditing());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
     ASSERT_TRUE(engineSaid(on, onBefore));
     EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), kCtrlAlt | VirtualKey::J);
     attachToSecondAndSave(launcher);
@@ -242,7 +246,8 @@ TEST_F(HotKeyRecording, OnAGermanLayoutTheKeyPrintedZIsRecordedByItsPositionAndF
         << qPrintable(field->text());
     screenshot("launcher-hot-key-german");
     const auto launcher = window->launcher();
-    ASSERT_TRUE(window->stopEditing());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), kCtrlAlt | VirtualKey::Y);
 
     attachToSecondAndSave(launcher);
@@ -287,7 +292,8 @@ TEST_F(HotKeyRecording, AButtonPressedOnTheDeviceWhileTheUsbViewIsActiveIsTheOne
     EXPECT_EQ(view->usage(), 3);
     screenshot("launcher-usb");
     const auto launcher = window->launcher();
-    ASSERT_TRUE(window->stopEditing());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherusbproductid").toInt(), 0xc077);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor lets go of the node
@@ -317,7 +323,8 @@ TEST_F(HotKeyRecording, AnApplicationLauncherForTheStandInFiresWhenItStarts)
     EXPECT_EQ(window->appView()->application(), QFileInfo(standIn.path).fileName());
     screenshot("launcher-application");
     const auto launcher = window->launcher();
-    ASSERT_TRUE(window->stopEditing());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherapplicationapp").toString(), QFileInfo(standIn.path).fileName());
 
     attachToSecondAndSave(launcher);
