@@ -31,9 +31,6 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-QVEMainViewer::~QVEMainViewer() = default;
-QVEContextsViewer::~QVEContextsViewer() = default;
-
 namespace {
 
 const QString kSeparator = QStringLiteral("separator");

@@ -12,6 +12,7 @@
 #include "QVEReportWindow.h"
 #include "QVETableCommands.h"
 #include "ScriptedPrompts.h"
+#include "StripedTableView.h"
 #include "support/TempDir.h"
 
 #include <DistributedNotificationCenter.h>
@@ -281,7 +282,7 @@ TEST_F(EditorApp, KeyRoutingOpensListsAndFeedsRecorders)
     QVEKeyRouter::shared().install();
 
     QWidget window;
-    auto *table = new QTableView(&window);
+    auto *table = new StripedTableView(&window);
     QStandardItemModel model(2, 1);
     table->setModel(&model);
     auto *field = new QLineEdit(&window);
@@ -289,7 +290,7 @@ TEST_F(EditorApp, KeyRoutingOpensListsAndFeedsRecorders)
     layout->addWidget(table);
     layout->addWidget(field);
     RecordingTarget target;
-    TableCommandTarget::attach(table, &target);
+    table->setCommandTarget(&target);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -313,6 +314,22 @@ TEST_F(EditorApp, KeyRoutingOpensListsAndFeedsRecorders)
         QTest::keyClick(c.focus, Qt::Key_Return);
         EXPECT_EQ(target.performed.size(), c.edits) << c.name;
     }
+
+    // A double-click opens the row as Return does, unless the table's owner handles it.
+    QSignalSpy doubleClicks(table, &StripedTableView::rowDoubleClicked);
+    const QPoint secondRow = table->visualRect(model.index(1, 0)).center();
+    for (bool ownerHandles : {false, true}) {
+        target.performed.clear();
+        target.editable = true;
+        table->setEditsOnDoubleClick(!ownerHandles);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, secondRow);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, secondRow);
+        EXPECT_EQ(target.performed, ownerHandles ? QList<int> {} : QList<int> {int(TableCommand::Edit)});
+        ASSERT_FALSE(doubleClicks.isEmpty());
+        EXPECT_EQ(doubleClicks.takeLast().value(0).toInt(), 1);
+    }
+    table->selectRowNumbers({1, 7, -1, 0});
+    EXPECT_EQ(table->selectedRowNumbers(), (QList<int> {0, 1}));
 
     // A recording window gets Ctrl+Q; the application's Quit item does not fire.
     RecordingWindow recorderWindow;

@@ -40,7 +40,7 @@ public:
     virtual ~TableCommandTarget();
     virtual bool isEnabled(TableCommand command, QAbstractItemView *table) = 0;
     virtual void perform(TableCommand command, QAbstractItemView *table) = 0;
-    /// The context menu of a table (null: none).
+    /// The context menu of a table (null: none); the table runs it and deletes it afterwards.
     virtual QMenu *contextMenu(QContextMenuEvent *, QAbstractItemView *) { return nullptr; }
     /// The undo manager that Undo and Redo follow while the table has the focus.
     virtual qova::UndoManager *undoManager(QAbstractItemView *) { return nullptr; }

@@ -1,0 +1,4 @@
+#include "QVEMainViewer.h"
+
+QVEMainViewer::~QVEMainViewer() = default;
+QVEContextsViewer::~QVEContextsViewer() = default;
