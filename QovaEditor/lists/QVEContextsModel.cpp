@@ -40,8 +40,8 @@ QVEContextsModel::QVEContextsModel(Options options, QObject *parent)
     : QAbstractItemModel(parent)
     , m_options(options)
 {
-    m_token = qova::NotificationCenter::defaultCenter().addObserver(N::kUpdateContexts,
-        [this](const QString &, const QVariantMap &userInfo) { updateContexts(userInfo); }, this);
+    m_token = qova::NotificationCenter::defaultCenter().addObserver(
+        N::kUpdateContexts, [this](const QString &, const QVariantMap &userInfo) { updateContexts(userInfo); }, this);
     connect(store().rowSignals(), &QVEStoreSignals::objectChanged, this, [this](quint32 id) {
         const QModelIndex changed = indexOfContextID(id);
         if (changed.isValid())
@@ -211,7 +211,8 @@ void QVEContextsModel::resortContexts()
     QList<std::pair<quintptr, quint32>> keys;
     for (const QModelIndex &index : before) {
         const quintptr group = index.internalId();
-        keys.append({group, group == kTopRow ? quint32(m_top.value(index.row())) : m_groups[group - 1].value(index.row())});
+        keys.append(
+            {group, group == kTopRow ? quint32(m_top.value(index.row())) : m_groups[group - 1].value(index.row())});
     }
     for (int type = 0; type < kTypes; ++type)
         sortGroup(type);
@@ -407,7 +408,8 @@ QMimeData *QVEContextsModel::mimeData(const QModelIndexList &indexes) const
     }
     if (dictionaries.isEmpty())
         return nullptr;
-    return QVEPasteboard::mimeDataWithDictionaries(QVEPasteboard::kContextType, QVEPasteboard::kContextKey, dictionaries);
+    return QVEPasteboard::mimeDataWithDictionaries(
+        QVEPasteboard::kContextType, QVEPasteboard::kContextKey, dictionaries);
 }
 
 Qt::DropActions QVEContextsModel::supportedDragActions() const

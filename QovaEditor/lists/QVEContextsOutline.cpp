@@ -46,11 +46,17 @@ struct DroppedKind
 
 const DroppedKind kDroppedKinds[] = {
     {QVEPasteboard::kShortcutType, QVEPasteboard::kShortcutKey, "cutID",
-        []() -> QVEStore & { return QVEShortcutsManager::sharedManager(); }},
+        []() -> QVEStore & {
+            return QVEShortcutsManager::sharedManager();
+        }},
     {QVEPasteboard::kMenuType, QVEPasteboard::kMenuKey, "menuID",
-        []() -> QVEStore & { return QVEMenusManager::sharedManager(); }},
+        []() -> QVEStore & {
+            return QVEMenusManager::sharedManager();
+        }},
     {QVEPasteboard::kPaletteType, QVEPasteboard::kPaletteKey, "paletteID",
-        []() -> QVEStore & { return QVEPalettesManager::sharedManager(); }},
+        []() -> QVEStore & {
+            return QVEPalettesManager::sharedManager();
+        }},
 };
 
 const DroppedKind *droppedKind(const QMimeData *data)
@@ -160,8 +166,8 @@ QVEContextsOutline::QVEContextsOutline(QVEListsHost host, QObject *parent)
             menu->popup(m_tree->viewport()->mapToGlobal(at));
     });
     connect(m_tree, &QAbstractItemView::doubleClicked, this, &QVEContextsOutline::doubleClicked);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        &QVEContextsOutline::announceSelection);
+    connect(
+        m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &QVEContextsOutline::announceSelection);
     // A reload builds every row again: the groups open and the selection is told again.
     connect(m_model, &QAbstractItemModel::modelReset, this, &QVEContextsOutline::connected);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first) {
@@ -214,8 +220,8 @@ QVEContextsOutline::QVEContextsOutline(QVEListsHost host, QObject *parent)
         {"clear", "Effacer", "Delete", TableCommand::Clear}, {"export", "Exporter", "Export…", TableCommand::Export},
         {"edit", "Modifier", "Edit", TableCommand::Edit}};
     for (const auto &item : items) {
-        QAction *action = m_menu->addAction(
-            QVEStrings::localized(QString::fromLatin1(item.key), QString::fromUtf8(item.fallback)));
+        QAction *action
+            = m_menu->addAction(QVEStrings::localized(QString::fromLatin1(item.key), QString::fromUtf8(item.fallback)));
         action->setObjectName(QString::fromLatin1(item.name));
         action->setProperty("accessibleName", action->text());
         const TableCommand command = item.command;
@@ -514,7 +520,8 @@ bool QVEContextsOutline::eventFilter(QObject *watched, QEvent *event)
         } else if (operation != Qt::IgnoreAction) {
             drop->setDropAction(operation);
             drop->accept();
-        } else if (event->type() == QEvent::DragEnter && QVEDragSource::carriesAnyOf(drop->mimeData(), m_model->mimeTypes())) {
+        } else if (event->type() == QEvent::DragEnter
+            && QVEDragSource::carriesAnyOf(drop->mimeData(), m_model->mimeTypes())) {
             // Refused here; moves over other rows decide again.
             drop->setDropAction(Qt::IgnoreAction);
             drop->accept();

@@ -42,7 +42,8 @@ Qt::DropAction QVEDragSource::operationOf(const QObject *source)
 
 bool QVEDragSource::carriesAnyOf(const QMimeData *data, const QStringList &types)
 {
-    return data && std::any_of(types.cbegin(), types.cend(), [data](const QString &type) { return data->hasFormat(type); });
+    return data
+        && std::any_of(types.cbegin(), types.cend(), [data](const QString &type) { return data->hasFormat(type); });
 }
 
 void QVEDragSource::setModifiersFunction(Modifiers modifiers)

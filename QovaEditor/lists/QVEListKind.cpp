@@ -22,12 +22,12 @@ QList<QVEMainObject *> mainObjects(const QVELinkedObjects &linked)
     return users;
 }
 
-const QVEListColumnView kName {QStringLiteral("name"), QStringLiteral("ColonneNom"), QStringLiteral("Name"), false,
-    220};
-const QVEListColumnView kLaunchers {QStringLiteral("launchers"), QStringLiteral("ColonneDeclencheurs"),
-    QStringLiteral("Launchers"), false, 170};
-const QVEListColumnView kLinks {QStringLiteral("links"), QStringLiteral("ColonneUtilisateurs"), QStringLiteral("Used"),
-    true, 50};
+const QVEListColumnView kName {
+    QStringLiteral("name"), QStringLiteral("ColonneNom"), QStringLiteral("Name"), false, 220};
+const QVEListColumnView kLaunchers {
+    QStringLiteral("launchers"), QStringLiteral("ColonneDeclencheurs"), QStringLiteral("Launchers"), false, 170};
+const QVEListColumnView kLinks {
+    QStringLiteral("links"), QStringLiteral("ColonneUtilisateurs"), QStringLiteral("Used"), true, 50};
 
 QVEShortcutsManager &shortcutsStore()
 {
@@ -65,21 +65,37 @@ const QVEListKind &QVEListKind::shortcuts()
         k.identifier = 1;
         k.nameKey = QStringLiteral("Raccourcis");
         k.nameDefault = QStringLiteral("Shortcuts");
-        k.store = [] () -> QVEStore & { return shortcutsStore(); };
+        k.store = []() -> QVEStore & {
+            return shortcutsStore();
+        };
         k.updateNotification = QVENotifications::kUpdateShortcuts;
         k.columns = {kName,
             {QStringLiteral("commands"), QStringLiteral("ColonneCommandes"), QStringLiteral("Actions"), false, 200},
             kLaunchers, kLinks};
         k.runTitleKey = QStringLiteral("Tester");
         k.runTitleDefault = QStringLiteral("Test");
-        k.edit = [](const QList<quint32> &ids) { shortcutsStore().editObjectsID(ids); };
-        k.run = [](const QList<quint32> &ids) { shortcutsStore().runShortcutsID(ids); };
-        k.duplicate = [](const QList<quint32> &ids) { shortcutsStore().duplicateShortcutsID(ids); };
-        k.exportObjects = [](const QList<quint32> &ids) { shortcutsStore().exportShortcutsID(ids); };
-        k.clear = [](const QList<quint32> &ids, bool aux) { shortcutsStore().delShortcutsID(ids, true, aux, false); };
-        k.copy = [](const QList<quint32> &ids) { return shortcutsStore().copyShortcutsID(ids); };
+        k.edit = [](const QList<quint32> &ids) {
+            shortcutsStore().editObjectsID(ids);
+        };
+        k.run = [](const QList<quint32> &ids) {
+            shortcutsStore().runShortcutsID(ids);
+        };
+        k.duplicate = [](const QList<quint32> &ids) {
+            shortcutsStore().duplicateShortcutsID(ids);
+        };
+        k.exportObjects = [](const QList<quint32> &ids) {
+            shortcutsStore().exportShortcutsID(ids);
+        };
+        k.clear = [](const QList<quint32> &ids, bool aux) {
+            shortcutsStore().delShortcutsID(ids, true, aux, false);
+        };
+        k.copy = [](const QList<quint32> &ids) {
+            return shortcutsStore().copyShortcutsID(ids);
+        };
         k.pasteTypes = {QVEPasteboard::kActionType};
-        k.paste = [](const QMimeData *clipboard) { shortcutsStore().pastePasteboard(clipboard); };
+        k.paste = [](const QMimeData *clipboard) {
+            shortcutsStore().pastePasteboard(clipboard);
+        };
         k.newObject = [](const std::optional<QVariantList> &contexts) {
             if (contexts)
                 shortcutsStore().newShortcutWithContexts(*contexts);
@@ -94,7 +110,9 @@ const QVEListKind &QVEListKind::shortcuts()
         k.dragType = QVEPasteboard::kShortcutType;
         k.dragKey = QVEPasteboard::kShortcutKey;
         k.objectTypes = {QVEPasteboard::kActionType};
-        k.newFromActions = [](const QVariantList &actions) { shortcutsStore().newShortcutWithActions(actions); };
+        k.newFromActions = [](const QVariantList &actions) {
+            shortcutsStore().newShortcutWithActions(actions);
+        };
         return k;
     }();
     return kind;
@@ -107,21 +125,38 @@ const QVEListKind &QVEListKind::menus()
         k.identifier = 2;
         k.nameKey = QStringLiteral("Menus");
         k.nameDefault = QStringLiteral("Menus");
-        k.store = [] () -> QVEStore & { return menusStore(); };
+        k.store = []() -> QVEStore & {
+            return menusStore();
+        };
         k.updateNotification = QVENotifications::kUpdateMenus;
-        k.columns = {kName, {QStringLiteral("items"), QStringLiteral("ColonneElements"), QStringLiteral("Items"), false, 200},
-            kLaunchers, kLinks,
-            {QStringLiteral("inBar"), QStringLiteral("ColonneBarre"), QStringLiteral("In Bar"), true, 50}};
+        k.columns
+            = {kName, {QStringLiteral("items"), QStringLiteral("ColonneElements"), QStringLiteral("Items"), false, 200},
+                kLaunchers, kLinks,
+                {QStringLiteral("inBar"), QStringLiteral("ColonneBarre"), QStringLiteral("In Bar"), true, 50}};
         k.runTitleKey = QStringLiteral("Previsualiser");
         k.runTitleDefault = QStringLiteral("Preview");
-        k.edit = [](const QList<quint32> &ids) { menusStore().editObjectsID(ids); };
-        k.run = [](const QList<quint32> &ids) { menusStore().runMenusID(ids); };
-        k.duplicate = [](const QList<quint32> &ids) { menusStore().duplicateMenusID(ids); };
-        k.exportObjects = [](const QList<quint32> &ids) { menusStore().exportMenusID(ids); };
-        k.clear = [](const QList<quint32> &ids, bool aux) { menusStore().delMenusID(ids, true, aux, false); };
-        k.copy = [](const QList<quint32> &ids) { return menusStore().copyMenusID(ids); };
+        k.edit = [](const QList<quint32> &ids) {
+            menusStore().editObjectsID(ids);
+        };
+        k.run = [](const QList<quint32> &ids) {
+            menusStore().runMenusID(ids);
+        };
+        k.duplicate = [](const QList<quint32> &ids) {
+            menusStore().duplicateMenusID(ids);
+        };
+        k.exportObjects = [](const QList<quint32> &ids) {
+            menusStore().exportMenusID(ids);
+        };
+        k.clear = [](const QList<quint32> &ids, bool aux) {
+            menusStore().delMenusID(ids, true, aux, false);
+        };
+        k.copy = [](const QList<quint32> &ids) {
+            return menusStore().copyMenusID(ids);
+        };
         k.pasteTypes = {QVEPasteboard::kShortcutType, QVEPasteboard::kActionType};
-        k.paste = [](const QMimeData *clipboard) { menusStore().pastePasteboard(clipboard); };
+        k.paste = [](const QMimeData *clipboard) {
+            menusStore().pastePasteboard(clipboard);
+        };
         k.newObject = [](const std::optional<QVariantList> &contexts) {
             if (contexts)
                 menusStore().newMenuWithContexts(*contexts);
@@ -135,8 +170,12 @@ const QVEListKind &QVEListKind::menus()
         k.dragType = QVEPasteboard::kMenuType;
         k.dragKey = QVEPasteboard::kMenuKey;
         k.objectTypes = {QVEPasteboard::kActionType, QVEPasteboard::kShortcutType};
-        k.newFromActions = [](const QVariantList &actions) { menusStore().newMenuWithActions(actions); };
-        k.newFromShortcuts = [](const QVariantList &shortcuts) { menusStore().newMenuWithShortcuts(shortcuts); };
+        k.newFromActions = [](const QVariantList &actions) {
+            menusStore().newMenuWithActions(actions);
+        };
+        k.newFromShortcuts = [](const QVariantList &shortcuts) {
+            menusStore().newMenuWithShortcuts(shortcuts);
+        };
         return k;
     }();
     return kind;
@@ -149,7 +188,9 @@ const QVEListKind &QVEListKind::palettes()
         k.identifier = 3;
         k.nameKey = QStringLiteral("Palettes");
         k.nameDefault = QStringLiteral("Palettes");
-        k.store = [] () -> QVEStore & { return palettesStore(); };
+        k.store = []() -> QVEStore & {
+            return palettesStore();
+        };
         k.updateNotification = QVENotifications::kUpdatePalettes;
         k.columns = {kName,
             {QStringLiteral("showActive"), QStringLiteral("ColonneActifs"), QStringLiteral("Show Active"), false, 90},
@@ -158,14 +199,26 @@ const QVEListKind &QVEListKind::palettes()
             {QStringLiteral("items"), QStringLiteral("ColonneElements"), QStringLiteral("Items"), false, 200}};
         k.runTitleKey = QStringLiteral("Previsualiser");
         k.runTitleDefault = QStringLiteral("Preview");
-        k.edit = [](const QList<quint32> &ids) { palettesStore().editObjectsID(ids); };
-        k.run = [](const QList<quint32> &ids) { palettesStore().runPalettesID(ids); };
-        k.duplicate = [](const QList<quint32> &ids) { palettesStore().duplicatePalettesID(ids); };
-        k.exportObjects = [](const QList<quint32> &ids) { palettesStore().exportPalettesID(ids); };
+        k.edit = [](const QList<quint32> &ids) {
+            palettesStore().editObjectsID(ids);
+        };
+        k.run = [](const QList<quint32> &ids) {
+            palettesStore().runPalettesID(ids);
+        };
+        k.duplicate = [](const QList<quint32> &ids) {
+            palettesStore().duplicatePalettesID(ids);
+        };
+        k.exportObjects = [](const QList<quint32> &ids) {
+            palettesStore().exportPalettesID(ids);
+        };
         // Nothing uses a palette: the store never asks.
-        k.clear = [](const QList<quint32> &ids, bool aux) { palettesStore().delPalettesID(ids, aux, false); };
+        k.clear = [](const QList<quint32> &ids, bool aux) {
+            palettesStore().delPalettesID(ids, aux, false);
+        };
         k.pasteTypes = {QVEPasteboard::kShortcutType, QVEPasteboard::kActionType};
-        k.paste = [](const QMimeData *clipboard) { palettesStore().pastePasteboard(clipboard); };
+        k.paste = [](const QMimeData *clipboard) {
+            palettesStore().pastePasteboard(clipboard);
+        };
         k.newObject = [](const std::optional<QVariantList> &contexts) {
             if (contexts)
                 palettesStore().newPaletteWithContexts(*contexts);
@@ -175,9 +228,12 @@ const QVEListKind &QVEListKind::palettes()
         k.dragType = QVEPasteboard::kPaletteType;
         k.dragKey = QVEPasteboard::kPaletteKey;
         k.objectTypes = {QVEPasteboard::kActionType, QVEPasteboard::kShortcutType};
-        k.newFromActions = [](const QVariantList &actions) { palettesStore().newPaletteWithActions(actions); };
-        k.newFromShortcuts
-            = [](const QVariantList &shortcuts) { palettesStore().newPaletteWithShortcuts(shortcuts); };
+        k.newFromActions = [](const QVariantList &actions) {
+            palettesStore().newPaletteWithActions(actions);
+        };
+        k.newFromShortcuts = [](const QVariantList &shortcuts) {
+            palettesStore().newPaletteWithShortcuts(shortcuts);
+        };
         return k;
     }();
     return kind;

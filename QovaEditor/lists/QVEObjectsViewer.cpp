@@ -25,9 +25,9 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
-#include <QTableView>
 #include <QTimer>
 #include <QUrl>
+#include <StripedTableView.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcEditorLists)
 
@@ -79,7 +79,7 @@ QVEObjectsViewer::QVEObjectsViewer(const QVEListKind &kind, QVEListsHost host, Q
     : QObject(parent)
     , m_kind(kind)
     , m_host(std::move(host))
-    , m_table(new QTableView)
+    , m_table(new StripedTableView)
     , m_model(new QVEListModel(kind, this))
 {
     m_ownedTable = m_table;
@@ -90,13 +90,6 @@ QVEObjectsViewer::QVEObjectsViewer(const QVEListKind &kind, QVEListsHost host, Q
     m_table->setObjectName(QStringLiteral("QVEObjectsTable%1").arg(kind.identifier));
     m_table->setAccessibleName(kind.name());
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(20);
     QList<int> imageOnly;
     for (size_t i = 0; i < kind.columns.size(); ++i) {
@@ -108,8 +101,6 @@ QVEObjectsViewer::QVEObjectsViewer(const QVEListKind &kind, QVEListsHost host, Q
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
     connect(header, &QHeaderView::sectionClicked, this, &QVEObjectsViewer::headerClicked);
 
     m_table->setDragEnabled(true);
@@ -117,20 +108,8 @@ QVEObjectsViewer::QVEObjectsViewer(const QVEListKind &kind, QVEListsHost host, Q
     m_table->setDragDropMode(QAbstractItemView::DragDrop);
     m_table->setDefaultDropAction(Qt::MoveAction);
     m_table->viewport()->installEventFilter(this);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        const QModelIndex index = m_table->indexAt(at);
-        if (index.isValid() && !m_table->selectionModel()->isRowSelected(index.row(), {}))
-            m_table->selectRow(index.row());
-        m_table->setFocus(Qt::MouseFocusReason);
-        if (QMenu *menu = contextMenu(nullptr, m_table))
-            menu->popup(m_table->viewport()->mapToGlobal(at));
-    });
-    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && isEnabled(TableCommand::Edit, m_table))
-            perform(TableCommand::Edit, m_table);
-    });
-    TableCommandTarget::attach(m_table, this);
+    // Double-clicks and Return edit the rows; the context menu is the action menu.
+    m_table->setCommandTarget(this);
 
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &QVEObjectsViewer::updateCount);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &QVEObjectsViewer::updateCount);
@@ -152,7 +131,6 @@ QVEObjectsViewer::QVEObjectsViewer(const QVEListKind &kind, QVEListsHost host, Q
             m_keptIDs.clear();
         },
         this);
-    buildActionMenu();
     applySort();
 }
 
@@ -160,7 +138,6 @@ QVEObjectsViewer::~QVEObjectsViewer()
 {
     qova::NotificationCenter::defaultCenter().removeObserver(this);
     TableCommandTarget::detach(m_table);
-    delete m_actionMenu;
     // The table may already have gone with a window it was left in.
     delete m_ownedTable.data();
 }
@@ -170,16 +147,17 @@ QWidget *QVEObjectsViewer::view()
     return m_table;
 }
 
-void QVEObjectsViewer::buildActionMenu()
+QMenu *QVEObjectsViewer::actionMenu()
 {
-    m_actionMenu = new QMenu;
-    m_actionMenu->setAccessibleName(QVEStrings::localized(QStringLiteral("MenuAction"), QStringLiteral("Action")));
+    auto *menu = new QMenu(m_table);
+    menu->setAccessibleName(QVEStrings::localized(QStringLiteral("MenuAction"), QStringLiteral("Action")));
     for (const MenuItem &item : kMenuItems) {
         if ((item.tag == 7 || item.tag == 8) && !m_kind.makesMenusOfRows)
             continue;
-        const QString title = item.key ? QVEStrings::localized(QString::fromLatin1(item.key), QString::fromUtf8(item.fallback))
-                                       : QVEStrings::localized(m_kind.runTitleKey, m_kind.runTitleDefault);
-        QAction *action = m_actionMenu->addAction(title);
+        const QString title = item.key
+            ? QVEStrings::localized(QString::fromLatin1(item.key), QString::fromUtf8(item.fallback))
+            : QVEStrings::localized(m_kind.runTitleKey, m_kind.runTitleDefault);
+        QAction *action = menu->addAction(title);
         action->setObjectName(QString::fromLatin1(item.name));
         action->setData(item.tag);
         action->setProperty("accessibleName", title);
@@ -198,21 +176,24 @@ void QVEObjectsViewer::buildActionMenu()
             connect(action, &QAction::triggered, this, &QVEObjectsViewer::newPaletteWithObject);
         }
         if (item.tag == 5)
-            m_actionMenu->addSeparator();
+            menu->addSeparator();
     }
-    connect(m_actionMenu, &QMenu::aboutToShow, this, [this] {
-        for (QAction *action : m_actionMenu->actions()) {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction *action : menu->actions()) {
             for (const MenuItem &item : kMenuItems) {
                 if (item.tag == action->data().toInt() && item.command)
                     action->setEnabled(isEnabled(*item.command, m_table));
             }
         }
     });
+    return menu;
 }
 
 // ---- The window's calls ----
 
-void QVEObjectsViewer::initViewer() { }
+void QVEObjectsViewer::initViewer()
+{
+}
 
 void QVEObjectsViewer::connectViewer()
 {
@@ -498,7 +479,7 @@ void QVEObjectsViewer::perform(TableCommand command, QAbstractItemView *table)
 
 QMenu *QVEObjectsViewer::contextMenu(QContextMenuEvent *, QAbstractItemView *table)
 {
-    return table == m_table ? m_actionMenu : nullptr;
+    return table == m_table ? actionMenu() : nullptr;
 }
 
 qova::UndoManager *QVEObjectsViewer::undoManager(QAbstractItemView *)
@@ -667,7 +648,8 @@ bool QVEObjectsViewer::eventFilter(QObject *watched, QEvent *event)
         if (operation != Qt::IgnoreAction) {
             drop->setDropAction(operation);
             drop->accept();
-        } else if (event->type() == QEvent::DragEnter && QVEDragSource::carriesAnyOf(drop->mimeData(), m_model->mimeTypes())) {
+        } else if (event->type() == QEvent::DragEnter
+            && QVEDragSource::carriesAnyOf(drop->mimeData(), m_model->mimeTypes())) {
             // Refused here, but later moves over other rows decide again.
             drop->setDropAction(Qt::IgnoreAction);
             drop->accept();

@@ -12,7 +12,7 @@
 
 class QMenu;
 class QMimeData;
-class QTableView;
+class StripedTableView;
 class QVEListKind;
 class QVEListModel;
 
@@ -35,9 +35,10 @@ public:
     ~QVEObjectsViewer() override;
 
     const QVEListKind &kind() const { return m_kind; }
-    QTableView *table() const { return m_table; }
+    StripedTableView *table() const { return m_table; }
     QVEListModel *model() const { return m_model; }
-    QMenu *actionMenu() const { return m_actionMenu; }
+    /// The action menu (a new one, owned by the caller; the table deletes the one it shows).
+    QMenu *actionMenu();
 
     // QVEMainViewer
     QWidget *view() override;
@@ -107,7 +108,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildActionMenu();
     void applySort();
     void updateCount();
     void showCount();
@@ -116,10 +116,9 @@ private:
 
     const QVEListKind &m_kind;
     QVEListsHost m_host;
-    QTableView *m_table;
-    QPointer<QTableView> m_ownedTable;
+    StripedTableView *m_table;
+    QPointer<StripedTableView> m_ownedTable;
     QVEListModel *m_model;
-    QMenu *m_actionMenu = nullptr;
     QVariantMap m_selection;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

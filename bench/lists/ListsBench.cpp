@@ -35,7 +35,8 @@ void fill()
     for (int i = 0; i < kShortcuts; ++i) {
         QVariantMap shortcut = QVShortcut::newData();
         // Shuffled names, so that the sort has work to do.
-        shortcut.insert(QStringLiteral("cutname"), QStringLiteral("Shortcut %1").arg((i * 7919) % kShortcuts, 5, 10, QChar(u'0')));
+        shortcut.insert(
+            QStringLiteral("cutname"), QStringLiteral("Shortcut %1").arg((i * 7919) % kShortcuts, 5, 10, QChar(u'0')));
         dictionaries << shortcut;
     }
     store.setShortcuts(dictionaries);
@@ -44,7 +45,8 @@ void fill()
 QVEListsHost quietHost()
 {
     QVEListsHost host;
-    host.setTopInfoField = [](const QString &) { };
+    host.setTopInfoField = [](const QString &) {
+    };
     return host;
 }
 

@@ -10,6 +10,7 @@
 #include "QVEObjectsViewer.h"
 #include "QVEPasteboard.h"
 #include "QVEShortcutsManager.h"
+#include "StripedTableView.h"
 
 #include <QDir>
 #include <QDrag>
@@ -21,8 +22,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
 #include <thread>
@@ -130,8 +131,8 @@ protected:
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                               &type, &format, &count, &after, &data)
+        const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data)
                 == Success
             && count == 1;
         if (data)

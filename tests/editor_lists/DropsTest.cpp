@@ -15,6 +15,7 @@
 #include "QVEShortcutsManager.h"
 #include "QVMenu.h"
 #include "QVShortcut.h"
+#include "StripedTableView.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,7 +121,8 @@ TEST_F(ListsTest, DropsMakeObjectsAndImportExchangeFiles)
 
     // Exchange files: only those are imported, in order.
     QString error;
-    const QByteArray bytes = qova::PropertyList::toData(shortcutsStore.exportDataForShortcutsID({one}), qova::PropertyList::Format::Xml, &error);
+    const QByteArray bytes = qova::PropertyList::toData(
+        shortcutsStore.exportDataForShortcutsID({one}), qova::PropertyList::Format::Xml, &error);
     ASSERT_FALSE(bytes.isEmpty()) << qPrintable(error);
     const QString exchange = m_temp.path("objects.qvex");
     const QString text = m_temp.path("notes.txt");
@@ -219,9 +221,9 @@ TEST_F(ListsTest, ObjectsDroppedOnAContextMoveOrCopyThere)
 
     // Shortcuts and menus offered together: only the shortcuts change.
     auto mixed = dragged({s1});
-    mixed->setData(P::kMenuType, payload(P::kMenuType, P::kMenuKey,
-                                     {QVEMenusManager::sharedManager().objectWithID(menu)->dictValue()})
-                                     ->data(P::kMenuType));
+    mixed->setData(P::kMenuType,
+        payload(P::kMenuType, P::kMenuKey, {QVEMenusManager::sharedManager().objectWithID(menu)->dictValue()})
+            ->data(P::kMenuType));
     outline.showContextWithID(a);
     ASSERT_TRUE(outline.acceptDrop(mixed.get(), model.groupIndex(0), M));
     EXPECT_EQ(contextsOf(s1), QList<quint32>({universal, b}));

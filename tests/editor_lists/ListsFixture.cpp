@@ -34,8 +34,12 @@ void ListsTest::TearDown()
 QVEListsHost ListsTest::host()
 {
     QVEListsHost host;
-    host.setTopInfoField = [this](const QString &text) { m_topInfo << text; };
-    host.showObjectsOfContext = [this](std::optional<quint32> id) { m_announced << id; };
+    host.setTopInfoField = [this](const QString &text) {
+        m_topInfo << text;
+    };
+    host.showObjectsOfContext = [this](std::optional<quint32> id) {
+        m_announced << id;
+    };
     return host;
 }
 

@@ -13,6 +13,7 @@
 #include "QVEShortcutsManager.h"
 #include "QVMenu.h"
 #include "QVShortcut.h"
+#include "StripedTableView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -232,8 +233,8 @@ TEST_F(ListsTest, TheUsersColumnOpensTheMenuOfTheUsersFromItsImageOnly)
     const auto cell = [&](quint32 id) {
         return viewer.table()->visualRect(viewer.model()->index(viewer.model()->rowOfObjectID(id), links));
     };
-    EXPECT_EQ(viewer.model()->index(viewer.model()->rowOfObjectID(used), links).data(Qt::DecorationRole).isNull(),
-        false);
+    EXPECT_EQ(
+        viewer.model()->index(viewer.model()->rowOfObjectID(used), links).data(Qt::DecorationRole).isNull(), false);
     std::unique_ptr<QMenu> menu(viewer.usersMenuAt(cell(used).center()));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(asked.size(), 1);

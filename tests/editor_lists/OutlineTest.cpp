@@ -42,8 +42,8 @@ TEST_F(ListsTest, TheOutlineGroupsContextsByTypeAndPatchesItsRows)
     QVEContextsOutline outline(host());
     QVEContextsModel &model = *outline.model();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(tree(model),
-        QStringList({"All Objects", "Universal", "*Application Not in Front (2)*", "  Alpha", "  zeta"}));
+    EXPECT_EQ(
+        tree(model), QStringList({"All Objects", "Universal", "*Application Not in Front (2)*", "  Alpha", "  zeta"}));
     EXPECT_FALSE(model.flags(model.groupIndex(2)).testFlag(Qt::ItemIsSelectable));
     EXPECT_TRUE(model.flags(model.groupIndex(0)).testFlag(Qt::ItemIsSelectable));
 
@@ -67,13 +67,14 @@ TEST_F(ListsTest, TheOutlineGroupsContextsByTypeAndPatchesItsRows)
     EXPECT_EQ(inserted.size(), 2);
     // 1: removed from its group, and the group goes with its last context.
     store.delContextsID({beta["contextID"].toUInt(), mail["contextID"].toUInt()}, true);
-    EXPECT_EQ(tree(model),
-        QStringList({"All Objects", "Universal", "*Application Not in Front (2)*", "  Alpha", "  zeta"}));
+    EXPECT_EQ(
+        tree(model), QStringList({"All Objects", "Universal", "*Application Not in Front (2)*", "  Alpha", "  zeta"}));
     EXPECT_EQ(removed.size(), 2);
     // 2: a rename takes its sorted place; the selected context stays selected.
     store.contextWithID(alpha)->setNameValue("zzz");
     store.updateContexts();
-    EXPECT_EQ(tree(model), QStringList({"All Objects", "Universal", "*Application Not in Front (2)*", "  zeta", "  zzz"}));
+    EXPECT_EQ(
+        tree(model), QStringList({"All Objects", "Universal", "*Application Not in Front (2)*", "  zeta", "  zzz"}));
     EXPECT_EQ(layouts.size(), 1);
     EXPECT_EQ(outline.selectedContextID(), alpha);
     EXPECT_EQ(resets.size(), 0) << "codes 0 to 2 patch the rows";
