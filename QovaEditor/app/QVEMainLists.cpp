@@ -10,18 +10,18 @@
 
 #include <QMenu>
 
-void installMainLists(QVEController &controller)
+QVEListsHost mainWindowListsHost(std::function<QVEMainWindow *()> window,
+    std::function<QMenu *(const QList<QVEMainObject *> &, QWidget *)> usersMenu)
 {
-    QVEController *shell = &controller;
     QVEListsHost host;
-    host.setTopInfoField = [shell](const QString &text) {
-        if (QVEMainWindow *window = shell->mainWindow())
-            window->setTopInfoField(text);
+    host.setTopInfoField = [window](const QString &text) {
+        if (QVEMainWindow *main = window())
+            main->setTopInfoField(text);
     };
     // Nothing before the window's first tab selection: no list is current yet.
-    host.showObjectsOfContext = [shell](std::optional<quint32> contextID) {
-        QVEMainWindow *window = shell->mainWindow();
-        QVEMainViewer *list = window ? window->currentViewer() : nullptr;
+    host.showObjectsOfContext = [window](std::optional<quint32> contextID) {
+        QVEMainWindow *main = window();
+        QVEMainViewer *list = main ? main->currentViewer() : nullptr;
         if (!list)
             return;
         if (contextID)
@@ -29,9 +29,15 @@ void installMainLists(QVEController &controller)
         else
             list->showAllObjects();
     };
-    host.usersMenu = [shell](const QList<QVEMainObject *> &users, QWidget *parent) {
-        return shell->menuForObjects(users, parent);
-    };
-    const QVELists lists = QVELists::create(host);
+    host.usersMenu = std::move(usersMenu);
+    return host;
+}
+
+void installMainLists(QVEController &controller)
+{
+    QVEController *shell = &controller;
+    const QVELists lists = QVELists::create(mainWindowListsHost([shell] { return shell->mainWindow(); },
+        [shell](
+            const QList<QVEMainObject *> &users, QWidget *parent) { return shell->menuForObjects(users, parent); }));
     controller.setViewers(lists.contexts, {lists.lists[0], lists.lists[1], lists.lists[2]});
 }
