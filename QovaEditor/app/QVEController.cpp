@@ -374,6 +374,9 @@ void QVEController::updateMenus()
     undoItem->setText(undo ? undo->undoMenuItemTitle() : localizedText("Annuler", "Undo"));
     redoItem->setText(undo ? undo->redoMenuItemTitle() : localizedText("Retablir", "Redo"));
     action(QStringLiteral("restartLauncher"))->setEnabled(!enginePath().isEmpty());
+    // A new menu or palette opens in its editing window: without one, nothing to offer yet.
+    action(QStringLiteral("MINewMenu"))->setEnabled(QVEMenusManager::hasEditorFactory());
+    action(QStringLiteral("MINewPalette"))->setEnabled(QVEPalettesManager::hasEditorFactory());
     updateAuthenticateItem();
 }
 

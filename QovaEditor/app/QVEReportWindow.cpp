@@ -62,7 +62,12 @@ void QVEReportWindow::initReport()
 
 void QVEReportWindow::addToReport(const QString &line)
 {
+    // The engine writes its file before it posts the line: a file read because of this line
+    // already ends with it, and the line would show twice.
+    const bool loadedNow = !m_loaded;
     initReport();
+    if (loadedNow && !line.isEmpty() && m_text->toPlainText().endsWith(line))
+        return;
     QTextCursor end(m_text->document());
     end.movePosition(QTextCursor::End);
     end.insertText(line);

@@ -6,7 +6,9 @@
 #include <Bundle.h>
 #include <UserDefaults.h>
 
+#include "LauncherEditorWindow.h"
 #include "QVEMainWindow.h"
+#include "QVEShellServices.h"
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -43,6 +45,9 @@ int main(int argc, char **argv)
 
     const QString bundle = qova::Bundle::bundlePathForExecutable(QCoreApplication::applicationFilePath());
     QVEController controller(bundle);
+    controller.shellServices()->launcherEditorFactory = [] {
+        return LauncherEditorWindow::newEditor();
+    };
     QVEEditorBus bus;
     bus.setOpenFilesHandler([&controller](const QStringList &paths) { controller.openFiles(paths); });
     // The engine does not wait for the answer to Quit: the close question comes after the reply.

@@ -63,6 +63,12 @@ void QVMPManager<Object, Editor>::setEditorFactory(EditorFactory factory)
 }
 
 template<typename Object, typename Editor>
+bool QVMPManager<Object, Editor>::hasEditorFactory()
+{
+    return bool(editorFactory());
+}
+
+template<typename Object, typename Editor>
 std::vector<std::shared_ptr<Object>> QVMPManager<Object, Editor>::objectsWithContextID(quint32 contextID) const
 {
     std::vector<std::shared_ptr<Object>> found;

@@ -62,6 +62,8 @@ public:
 
     /// How editing windows are made (the windows layer installs it; none: no window opens).
     static void setEditorFactory(EditorFactory factory);
+    /// Whether an editing window can be opened (the windows layer has installed its factory).
+    static bool hasEditorFactory();
 
     std::shared_ptr<Object> objectWithID(quint32 id) const;
     /// The object at a row of the store; null (and a log line) outside.

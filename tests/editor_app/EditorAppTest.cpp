@@ -15,9 +15,22 @@
 #include "StripedTableView.h"
 #include "support/TempDir.h"
 
+#include <ClassRegistry.h>
 #include <DistributedNotificationCenter.h>
 #include <PropertyList.h>
+#include <QVAction.h>
+#include <QVActionClass.h>
+#include <QVEActionsManager.h>
+#include <QVEFileDrops.h>
+#include <QVEFiles.h>
+#include <QVELaunchersManager.h>
+#include <QVEMenusManager.h>
+#include <QVEModelsManager.h>
+#include <QVEShortcutsManager.h>
 #include <QVEStrings.h>
+#include <QVLauncher.h>
+#include <QVObjectFiles.h>
+#include <QVShortcut.h>
 #include <UserDefaults.h>
 
 #include <QAction>
@@ -28,11 +41,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -229,6 +245,14 @@ TEST_F(EditorApp, ReportLoadsItsDaysInOrderOnceThenAppends)
     empty.showReport();
     EXPECT_TRUE(empty.isLoaded());
     EXPECT_TRUE(empty.text().isEmpty());
+
+    // The engine writes its file before it posts: the line that makes the window read the file
+    // is in it already and shows once; the lines after it are added.
+    QVEReportWindow written;
+    written.setReportPath(path);
+    written.addToReport("january line\n");
+    written.addToReport("january line\n");
+    EXPECT_EQ(written.text(), "december line\njanuary line\njanuary line\n");
 }
 
 TEST_F(EditorApp, UsersMenuOrderAndMailEscaping)
@@ -648,4 +672,187 @@ TEST_F(EditorApp, EngineRequestsAndMissingPluginsReachTheRightPlace)
     EXPECT_TRUE(mail.startsWith("mailto:")) << qPrintable(mail);
     EXPECT_FALSE(mail.mid(7).contains(' ')) << qPrintable(mail);
     EXPECT_TRUE(mail.contains("%28Intel%2064%29")) << qPrintable(mail);
+}
+
+namespace {
+
+// Files of the tests' drops: text files give one model.
+class DropFilesAction : public QVAction
+{
+};
+
+class DropFilesClass : public QVActionClassOf<DropFilesAction>
+{
+public:
+    DropFilesClass()
+        : QVActionClassOf(QStringLiteral("DropFilesShortcut"))
+    {
+    }
+    int familyID() const override { return 1003; }
+    QList<int> modelsID() const override { return {1}; }
+    QVariantMap newDataForAction(int) const override { return newDataForClass(); }
+    QImage imageForModelIDWithSize(int, int size) const override
+    {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::gray);
+        return image;
+    }
+    std::optional<QStringList> pasteboardTypes() const override
+    {
+        return QStringList {QStringLiteral("text/uri-list")};
+    }
+    QList<int> modelsIDForPasteboard(const QMimeData *pasteboard) const override
+    {
+        for (const QUrl &url : pasteboard->urls()) {
+            if (url.toLocalFile().endsWith(QLatin1String(".txt")))
+                return {1};
+        }
+        return {};
+    }
+};
+
+void clearStores()
+{
+    QVEMenusManager::sharedManager().removeAllObjects();
+    QVEShortcutsManager::sharedManager().removeAllObjects();
+    QVELaunchersManager::sharedManager().removeAllObjects();
+    QVEActionsManager::sharedManager().removeAllObjects();
+}
+
+} // namespace
+
+// Files opened with the editor go through its own window services: a batch is decided by its
+// first file, a single candidate still shows the chooser, no candidate shows nothing.
+TEST_F(EditorApp, OpenedFilesAreImportedOrOfferedByTheirFirstFile)
+{
+    QVEController controller {QString()};
+    auto files = std::make_shared<DropFilesClass>();
+    if (!qova::ClassRegistry::shared().classNamed(files->className()))
+        qova::ClassRegistry::shared().registerClass(files);
+    QVEModelsManager::sharedManager().addClass(files);
+    const QString text = m_temp.writeFile("notes.txt", "text");
+    const QString picture = m_temp.writeFile("picture.png", "png");
+    const QString exchange = m_temp.writeFile("objects.qvex",
+        qova::PropertyList::toData(QVariantMap {{"exportedactions",
+            QVariantList {
+                QVariantMap {{"actionID", 3}, {"actionclass", "DropFilesShortcut"}, {"actionname", "in"}}}}}));
+    auto &actions = QVEActionsManager::sharedManager();
+
+    struct Case
+    {
+        const char *name;
+        QStringList paths;
+        int chooserRows; // -1: no chooser
+        int imported;
+    };
+    const Case cases[] = {
+        {"an exchange file first", {exchange, text}, -1, 1},
+        {"a text file first", {text, exchange}, 1, 0},
+        {"one candidate", {text}, 1, 0},
+        {"no candidate", {picture}, -1, 0},
+    };
+    for (const Case &c : cases) {
+        m_prompts->chooserRuns.clear();
+        const int before = actions.objectCount();
+        controller.openFiles(c.paths);
+        // Nothing until the batch closes.
+        EXPECT_TRUE(m_prompts->chooserRuns.isEmpty()) << c.name;
+        QVEFileDrops::shared().flush();
+        if (c.chooserRows < 0) {
+            EXPECT_TRUE(m_prompts->chooserRuns.isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(m_prompts->chooserRuns.size(), 1) << c.name;
+            EXPECT_EQ(m_prompts->chooserRuns.first().size(), c.chooserRows) << c.name;
+        }
+        // The chooser was cancelled: only imports add actions.
+        EXPECT_EQ(actions.objectCount(), before + c.imported) << c.name;
+    }
+    clearStores();
+    QVEModelsManager::sharedManager().clear();
+}
+
+// The editor's own host asks through the prompts: a used launcher goes only when the user says
+// Delete, a shortcut in a menu cannot go and the user is told; Test tells the user when the engine
+// is not on the bus and otherwise sends the shortcut to it.
+TEST_F(EditorApp, UsedObjectsAskBeforeGoingAndTestNeedsTheEngine)
+{
+    QVEController controller {QString()};
+    auto &launchers = QVELaunchersManager::sharedManager();
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    const QVariantMap launcherData = QVLauncher::newDataForType(0);
+    const quint32 launcherID = launcherData.value("launcherID").toUInt();
+    launchers.setLaunchers({launcherData});
+    const auto launcher = launchers.launcherWithID(launcherID);
+    ASSERT_TRUE(launcher);
+    QVariantMap cut = QVShortcut::newData();
+    cut.insert("cutname", "Used shortcut");
+    cut.insert("cutlaunchers", QVariantList {QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
+    shortcuts.setShortcuts({cut});
+    const quint32 cutID = cut.value("cutID").toUInt();
+    ASSERT_TRUE(shortcuts.objectWithID(cutID));
+
+    m_prompts->expect(launcher->nameValue(), PromptService::SecondButton);
+    launchers.delLaunchersID({launcherID}, true, false);
+    EXPECT_TRUE(launchers.launcherWithID(launcherID)) << "Cancel keeps the launcher";
+    EXPECT_EQ(m_prompts->askedButtons.value(0).value(1), QVEStrings::localized("Annuler", "Cancel"));
+    m_prompts->expect(launcher->nameValue(), PromptService::FirstButton);
+    launchers.delLaunchersID({launcherID}, true, false);
+    EXPECT_FALSE(launchers.launcherWithID(launcherID)) << "Delete deletes it";
+
+    QVEMenusManager::sharedManager().newMenuWithShortcuts({shortcuts.objectWithID(cutID)->dictValue()});
+    m_prompts->expect("Used shortcut", PromptService::FirstButton);
+    shortcuts.delShortcutsID({cutID}, true, false, false);
+    EXPECT_TRUE(shortcuts.objectWithID(cutID));
+
+    // Test: no engine on the bus, then one.
+    CommandRecorder recorder;
+    m_prompts->expect(
+        QVEStrings::localized("PasTesterRaccourci", "The shortcut cannot be tested"), PromptService::FirstButton);
+    shortcuts.runShortcutsID({cutID});
+    QTest::qWait(300);
+    EXPECT_TRUE(recorder.commands.isEmpty());
+    ASSERT_TRUE(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("engine3"))
+                    .registerService(QStringLiteral("org.qova.Qova")));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QVEEngineLink::isEngineRunning(); }, 5000));
+    shortcuts.runShortcutsID({cutID});
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_TRUE(recorder.commands.first().startsWith("runshortcut")) << qPrintable(recorder.commands.first());
+    QDBusConnection::disconnectFromBus(QStringLiteral("engine3"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QVEEngineLink::isEngineRunning(); }, 5000));
+    clearStores();
+}
+
+// Commands whose windows do not exist yet are on the menus and disabled: the library, the
+// preferences, the user guide, and New Menu / New Palette until their editing windows exist.
+TEST_F(EditorApp, CommandsOfWindowsStillToComeAreDisabled)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
+    ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
+    const QString objects = m_temp.path("config/Qova");
+    QDir().mkpath(objects);
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, kind, {}, 1));
+    ASSERT_TRUE(
+        qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
+    QVEFiles::shared().forgetFolders();
+    {
+        QVEController controller {QString()};
+        controller.finishLaunching();
+        auto refreshMenus = [&] {
+            Q_EMIT controller.mainWindow()->menuBar()->findChild<QMenu *>()->aboutToShow();
+        };
+        refreshMenus();
+        for (const char *name : {"MILibrary", "MIPreferences", "showHelp", "MINewMenu", "MINewPalette"}) {
+            QAction *item = controller.action(QString::fromLatin1(name));
+            ASSERT_TRUE(item) << name;
+            EXPECT_FALSE(item->isEnabled()) << name;
+        }
+        QVEMenusManager::setEditorFactory([] { return std::shared_ptr<QVEMenuEditor>(); });
+        refreshMenus();
+        EXPECT_TRUE(controller.action("MINewMenu")->isEnabled());
+        EXPECT_FALSE(controller.action("MINewPalette")->isEnabled());
+        QVEMenusManager::setEditorFactory(nullptr);
+    }
+    QVEFiles::shared().forgetFolders();
+    clearStores();
 }

@@ -23,6 +23,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/ActiveWindow.h"
+
 using namespace qova::test;
 
 namespace {
@@ -102,6 +104,7 @@ protected:
         QFile::link(QOVA_ACTION_FIXTURES "/TestAlphaShortcut.bundle", editor + "/PlugIns/TestAlphaShortcut.bundle");
         QFile::link(QOVA_BUNDLE_FIXTURES "/GoodShortcut.bundle", editor + "/PlugIns/GoodShortcut.bundle");
         QFile::link(QOVA_BUNDLE_FIXTURES "/FalseShortcut.bundle", editor + "/PlugIns/FalseShortcut.bundle");
+        QFile::link(QOVA_APP_FIXTURES "/TestFilesShortcut.bundle", editor + "/PlugIns/TestFilesShortcut.bundle");
     }
     static bool editorOwnsItsName()
     {
@@ -174,6 +177,20 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     QTest::qWait(1000);
     saveScreenshot("import-alert");
     pressKey(XK_Return, false);
+
+    // Text files opened with the editor: the model chooser offers the family's two models.
+    const QString notes = m_temp.writeFile("notes.txt", "some text");
+    QProcess third;
+    third.setProcessEnvironment(m_env);
+    third.start(m_program, {notes});
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Choose a Model"; }, 20000))
+        << qPrintable(activeWindowTitle());
+    QTest::qWait(500);
+    saveScreenshot("chooser");
+    pressKey(XK_Escape, false);
+    EXPECT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 20000))
+        << qPrintable(activeWindowTitle());
 
     // Quit from the bus (as the engine asks) answers at once and brings the close question.
     QDBusMessage quit

@@ -100,6 +100,17 @@ quint32 EngineObjects::shortcut(const QString &name, const QVariantList &actions
     return id;
 }
 
+void EngineObjects::setShortcutImage(quint32 id, const QByteArray &image)
+{
+    for (QVariant &shortcut : m_shortcuts) {
+        QVariantMap map = shortcut.toMap();
+        if (map.value("cutID").toUInt() == id) {
+            map.insert("cutimage", image);
+            shortcut = map;
+        }
+    }
+}
+
 void EngineObjects::write(const QString &folder, const QList<std::pair<QString, QVariantMap>> &extra) const
 {
     QVariantList contexts {QVariantMap {{"contextID", 0}, {"contextname", "Universal"}, {"contexttype", 0},

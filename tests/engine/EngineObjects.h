@@ -30,6 +30,8 @@ public:
     // applies the result code resultFailing (0: go on).
     quint32 shortcut(const QString &name, const QVariantList &actions, const QList<std::pair<quint32, bool>> &launchers,
         const QList<quint32> &contexts = {0}, quint32 id = 0, double resultDelay = 5.0, int resultFailing = 0);
+    // Gives the shortcut an image (TIFF data).
+    void setShortcutImage(quint32 id, const QByteArray &image);
     // An action of the message family showing title and text with one "OK" button.
     static QVariantMap message(const QString &title, const QString &text);
 

@@ -3,6 +3,7 @@
 // Menu dictionaries as the editor writes them, and the test's own view of the X server's
 // pop-up menus, shared by the menu tests that run the real engine. Include last: Xlib's macros.
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -27,10 +28,10 @@ inline QVariantMap item(int type, const char *key, const QVariant &value, bool a
     return {{"menuitemtype", type}, {"menuitemactive", active}, {"menuitemparams", QVariantMap {{key, value}}}};
 }
 
-inline QByteArray tiffOf(int size)
+inline QByteArray tiffOf(int size, QColor color = Qt::darkGreen)
 {
     QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
+    image.fill(color);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -124,7 +125,63 @@ public:
         return found;
     }
 
+    // The viewable windows of the process that lie inside another client's top-level window (a
+    // tray embeds its icons so), told by their _NET_WM_PID.
+    int embeddedWindowsOf(qint64 pid)
+    {
+        int count = 0;
+        for (Window topLevel : childrenOf(DefaultRootWindow(m_display))) {
+            if (pidOf(topLevel) != pid)
+                count += windowsOfIn(topLevel, pid);
+        }
+        return count;
+    }
+
 private:
+    QList<Window> childrenOf(Window window)
+    {
+        QList<Window> found;
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(m_display, window, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i)
+                found.append(children[i]);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    int windowsOfIn(Window window, qint64 pid)
+    {
+        int count = 0;
+        for (Window child : childrenOf(window)) {
+            XWindowAttributes attributes;
+            if (pidOf(child) == pid && XGetWindowAttributes(m_display, child, &attributes)
+                && attributes.map_state == IsViewable)
+                ++count;
+            else
+                count += windowsOfIn(child, pid);
+        }
+        return count;
+    }
+    qint64 pidOf(Window window)
+    {
+        const Atom atom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        qint64 pid = -1;
+        if (XGetWindowProperty(m_display, window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == Success
+            && count == 1 && format == 32)
+            pid = qint64(*reinterpret_cast<unsigned long *>(data));
+        if (data)
+            XFree(data);
+        return pid;
+    }
+
     Display *m_display;
 };
 

@@ -146,8 +146,8 @@ TEST_F(DocumentAction, FailuresSayWhatIsMissingAndOpenNothing)
         {"no document", {{"Action", 2}, {"DocPath", s_dir->path(QStringLiteral("docs/none.txt"))}},
             QStringLiteral("The document %1 cannot be found").arg(s_dir->path(QStringLiteral("docs/none.txt")))},
         {"the file manager's selection", {{"Action", 5}, {"AppName", "qova-recorder"}},
-            QStringLiteral("no way to read its selection")},
-        {"older data's model 4", {{"Action", 4}}, QStringLiteral("no way to read its selection")},
+            QStringLiteral("is not a file manager window")},
+        {"older data's model 4", {{"Action", 4}}, QStringLiteral("is not a file manager window")},
         {"model 0 does nothing", {{"Action", 0}}, QString()},
         {"model 6 does nothing", {{"Action", 6}, {"DocPath", document}}, QString()},
     };

@@ -1,14 +1,16 @@
 // The engine half of the document family: opens a document with its default application or a
-// chosen one, pops up the recently used documents, and says why it cannot open the file
-// manager's selection.
+// chosen one, pops up the recently used documents, or opens the documents selected in the front
+// file manager window, as that window tells through the desktop's accessibility bus.
 #include "DocumentShortcutData.h"
 
+#include <AtSpiFileManager.h>
 #include <DesktopDocuments.h>
 #include <PluginExport.h>
 #include <QVAction.h>
 #include <QVActionRunner.h>
 #include <QVFamilyAction.h>
 #include <QVMenuOrder.h>
+#include <x11/X11WindowTitles.h>
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -84,7 +86,7 @@ public:
 protected:
     void mendData(QStringList *) override { m_reference = m_data.docFSRef; }
 
-    std::optional<QString> runActionFromObject(QVActionRunner &) override
+    std::optional<QString> runActionFromObject(QVActionRunner &runner) override
     {
         switch (m_data.action) {
         case DocumentShortcutData::kModelOpen:
@@ -92,11 +94,7 @@ protected:
         case DocumentShortcutData::kModelRecent:
             return displayRecentDocumentsMenu(m_data.order);
         case DocumentShortcutData::kModelSelection:
-            // No file manager of this desktop tells other programs what is selected in it.
-            qCInfo(lcDocument, "DocumentShortcut runActionFromObject: the file manager's selection cannot be read");
-            return text("ImpossibleTrouverDocuments",
-                "The file manager gives other programs no way to read its selection, so the selected documents "
-                "cannot be opened.");
+            return openSelectedDocuments(m_data.appName, runner);
         default:
             return std::nullopt;
         }
@@ -122,6 +120,63 @@ private:
         qCWarning(lcDocument, "DocumentShortcut openDocument: %s with %s: %s", qPrintable(path), qPrintable(app->id),
             qPrintable(error));
         return text("DocumentNonOuvert", "The document %1 could not be opened: %2.").arg(path, error);
+    }
+
+    /// The paths of the items selected in the front file manager window, in its order; the
+    /// window's folder alone when nothing is selected; nullopt when the front window tells
+    /// neither.
+    static std::optional<QStringList> selectedFilePaths()
+    {
+        static qova::X11WindowTitles windows;
+        QString error;
+        const auto front = windows.activeWindow(&error);
+        if (!front) {
+            qCInfo(lcDocument, "DocumentShortcut selectedFiles: %s", qPrintable(error));
+            return std::nullopt;
+        }
+        // One reader at a time: two document actions run at the same moment ask in turn.
+        static std::mutex readerMutex;
+        std::lock_guard lock(readerMutex);
+        const auto view = qova::AtSpiFileManager::viewOfWindow(front->pid, front->title, &error);
+        if (!view) {
+            qCInfo(lcDocument, "DocumentShortcut selectedFiles: %s", qPrintable(error));
+            return std::nullopt;
+        }
+        if (view->selectedPaths.isEmpty())
+            return QStringList {view->folder};
+        return view->selectedPaths;
+    }
+
+    // Opens the documents of the front file manager window's selection one by one; folders,
+    // applications and missing items are passed over. A failure goes to the runner, which shows
+    // it and says whether to go on.
+    std::optional<QString> openSelectedDocuments(const QString &application, QVActionRunner &runner) const
+    {
+        const auto paths = selectedFilePaths();
+        if (!paths)
+            return text("ImpossibleTrouverDocuments",
+                "The front window is not a file manager window that tells which items are selected in it.");
+        const auto services = host();
+        int opened = 0;
+        for (const QString &path : *paths) {
+            if (!runner.canGoRunning())
+                break;
+            if (services->typeForTargetPath(path) != kTypeDocument) {
+                qCDebug(lcDocument, "DocumentShortcut openSelectedDocuments: %s is not a document", qPrintable(path));
+                continue;
+            }
+            const auto error = openDocument(path, application);
+            if (!error) {
+                ++opened;
+                continue;
+            }
+            if (!runner.canGoRunningAfterError(*error))
+                return std::nullopt;
+            ++opened;
+        }
+        if (opened == 0 && runner.canGoRunning())
+            return text("PasDocumentSelectionne", "None of the selected items is a document.");
+        return std::nullopt;
     }
 
     // The recently used documents, in the list's order or by name, each tagged with its place in
@@ -171,6 +226,8 @@ private:
             (void)openDocument(paths.at(*chosen), QString());
         return std::nullopt;
     }
+
+    static constexpr int kTypeDocument = 2;
 
     mutable std::mutex m_referenceMutex;
     // The document's reference as it stands now (renewed by bestPath(), never written back).

@@ -1,0 +1,146 @@
+#include "ApplicationMenuButton.h"
+
+#include "DesktopApplications.h"
+#include "FileIcons.h"
+#include "LauncherEditorAlerts.h"
+#include "QVHostServices.h"
+
+#include <QVEHooks.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStyle>
+
+namespace {
+
+QStringList runningPaths()
+{
+    return QVHostServices::current()->launchedAppPathArray();
+}
+
+QStringList recentPaths()
+{
+    return QVHostServices::current()->recentAppPathArray();
+}
+
+QIcon genericIcon()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+}
+
+} // namespace
+
+ApplicationMenuButton::ApplicationMenuButton(QWidget *parent)
+    : QPushButton(parent)
+    , m_menu(new QMenu(this))
+{
+    setAccessibleName(tr("Application"));
+    m_firstItem = m_menu->addAction(QString());
+    m_firstItem->setEnabled(false);
+    m_menu->addSeparator();
+    m_launchedItem = m_menu->addAction(tr("Running Applications"));
+    m_launchedItem->setEnabled(false);
+    m_recentItem = m_menu->addAction(tr("Recent Applications"));
+    m_recentItem->setEnabled(false);
+    m_otherSeparator = m_menu->addSeparator();
+    m_otherItem = m_menu->addAction(tr("Other…"));
+    connect(m_otherItem, &QAction::triggered, this, &ApplicationMenuButton::otherRequested);
+    setMenu(m_menu);
+}
+
+QIcon ApplicationMenuButton::iconForExecutable(const QString &path)
+{
+    if (path.isEmpty())
+        return genericIcon();
+    const DesktopApplications applications;
+    if (const auto entry = applications.entryForExecutable(path)) {
+        const QIcon icon = qova::FileIcons::iconForPath(entry->desktopFile);
+        if (!icon.isNull())
+            return icon;
+    }
+    const QImage image = QVEWindowServices::current()->iconImageForPath(path, 16);
+    return image.isNull() ? genericIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+void ApplicationMenuButton::setApplicationName(const QString &name)
+{
+    m_name = name;
+    m_path = QVEWindowServices::current()->applicationPathForName(name);
+    QString title = name;
+    QIcon icon = genericIcon();
+    if (!m_path.isEmpty()) {
+        title = DesktopApplications().displayNameForPath(m_path);
+        icon = iconForExecutable(m_path);
+    }
+    m_firstItem->setText(title);
+    m_firstItem->setIcon(icon);
+    setText(title);
+    setIcon(icon);
+    fillLaunchedRecentApp();
+}
+
+QString ApplicationMenuButton::applicationTitle() const
+{
+    return m_firstItem->text();
+}
+
+void ApplicationMenuButton::fillLaunchedRecentApp()
+{
+    for (QAction *item : std::as_const(m_listed)) {
+        m_menu->removeAction(item);
+        item->deleteLater();
+    }
+    m_listed.clear();
+    // Each application once, under the first heading that lists it, and not at all when it is
+    // the one shown.
+    const DesktopApplications applications;
+    QStringList titles {m_firstItem->text()};
+    auto addBefore = [&](QAction *before, const QStringList &paths) {
+        for (const QString &path : paths) {
+            const QString title = applications.displayNameForPath(path);
+            if (title.isEmpty() || titles.contains(title))
+                continue;
+            titles << title;
+            auto *item = new QAction(iconForExecutable(path), title, m_menu);
+            item->setData(path);
+            connect(item, &QAction::triggered, this, [this, path] { Q_EMIT applicationChosen(path); });
+            m_menu->insertAction(before, item);
+            m_listed << item;
+        }
+    };
+    addBefore(m_recentItem, runningPaths());
+    addBefore(m_otherSeparator, recentPaths());
+}
+
+QStringList ApplicationMenuButton::titlesBetween(QAction *from, QAction *to) const
+{
+    QStringList titles;
+    const QList<QAction *> actions = m_menu->actions();
+    for (qsizetype i = actions.indexOf(from) + 1; i < actions.size() && actions.at(i) != to; ++i) {
+        if (!actions.at(i)->isSeparator())
+            titles << actions.at(i)->text();
+    }
+    return titles;
+}
+
+QStringList ApplicationMenuButton::launchedTitles() const
+{
+    return titlesBetween(m_launchedItem, m_recentItem);
+}
+
+QStringList ApplicationMenuButton::recentTitles() const
+{
+    return titlesBetween(m_recentItem, m_otherSeparator);
+}
+
+std::optional<QString> ApplicationMenuButton::chooseApplication(const QString &path)
+{
+    const std::optional<QString> chosen = QVHostServices::current()->getApplicationFromPath(path);
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    const QString executable = DesktopApplications::executableForChosenPath(*chosen);
+    if (executable.isEmpty())
+        return std::nullopt;
+    return executable;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPushButton>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+
+/// The pull-down of the launcher and context editors that shows the chosen application and
+/// offers the running and the recently used ones, each once, and "Other…" to choose any
+/// desktop entry or executable.
+class ApplicationMenuButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit ApplicationMenuButton(QWidget *parent = nullptr);
+
+    /// Shows the application stored under that name: the desktop's name and icon when the
+    /// executable is found, else the name as stored with the generic icon; then lists the
+    /// running and recent applications again.
+    void setApplicationName(const QString &name);
+    QString applicationName() const { return m_name; }
+    /// The executable of the shown application, empty when it is not found.
+    QString applicationPath() const { return m_path; }
+    /// The shown title (the first item's).
+    QString applicationTitle() const;
+    void fillLaunchedRecentApp();
+
+    /// The titles under the running and the recent headings, for tests and the GUI walk.
+    QStringList launchedTitles() const;
+    QStringList recentTitles() const;
+
+    /// The host's application chooser ("Other…": a desktop entry or an executable), starting at
+    /// path;
+    /// the chosen application's executable, nullopt when cancelled or not an application.
+    static std::optional<QString> chooseApplication(const QString &path);
+
+    /// The icon of an application's executable at size: its desktop entry's, else the file's,
+    /// else the generic one.
+    static QIcon iconForExecutable(const QString &path);
+
+Q_SIGNALS:
+    /// A running or recent application was chosen (its executable).
+    void applicationChosen(const QString &path);
+    /// "Other…" was chosen.
+    void otherRequested();
+
+private:
+    QStringList titlesBetween(QAction *from, QAction *to) const;
+
+    QMenu *m_menu;
+    QAction *m_firstItem;
+    QAction *m_launchedItem;
+    QAction *m_recentItem;
+    QAction *m_otherSeparator;
+    QAction *m_otherItem;
+    QList<QAction *> m_listed;
+    QString m_name;
+    QString m_path;
+};

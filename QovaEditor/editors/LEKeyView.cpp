@@ -1,0 +1,284 @@
+#include "LEKeyView.h"
+
+#include "KeyCode.h"
+#include "KeyField.h"
+#include "KeyText.h"
+#include "LauncherEditorAlerts.h"
+#include "UndoManager.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+
+using namespace LauncherEditorAlerts;
+
+namespace {
+
+const QString kKeycode = QStringLiteral("launcherkeycode");
+const QString kRelease = QStringLiteral("launcherkeyrelease");
+const QString kRepeat = QStringLiteral("launcherkeyrepeat");
+const QString kRepeatDelay = QStringLiteral("launcherkeyrepeatdelay");
+const QString kSecondCode = QStringLiteral("launcherkeysecondcode");
+
+QString delayText(double delay)
+{
+    return QLocale::c().toString(delay, 'g', 6);
+}
+
+// The float value of the field, 0 when empty or not a number.
+double delayOf(const QLineEdit *field)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(field->text().trimmed(), &ok);
+    return ok ? value : 0.0;
+}
+
+void setGrey(QLabel *label, bool grey)
+{
+    label->setEnabled(!grey);
+}
+
+} // namespace
+
+LEKeyView::LEKeyView(QWidget *parent)
+    : QWidget(parent)
+    , m_keyField(new KeyField(KeyField::Role::FirstKey, this))
+    , m_secondKeyField(new KeyField(KeyField::Role::SecondKey, this))
+    , m_pressed(new QRadioButton(tr("Run when the key is pressed"), this))
+    , m_released(new QRadioButton(tr("Run when the key is released"), this))
+    , m_repeat(new QCheckBox(tr("Repeat while the key is held"), this))
+    , m_delayField(new QLineEdit(this))
+    , m_delayLabel(new QLabel(tr("Every"), this))
+    , m_delayInfo(new QLabel(tr("seconds"), this))
+{
+    setObjectName(QStringLiteral("LEKeyView"));
+    m_keyField->setAccessibleName(tr("Key combination"));
+    m_keyField->setPlaceholderText(tr("Press the keys"));
+    m_secondKeyField->setAccessibleName(tr("Second key"));
+    m_secondKeyField->setPlaceholderText(tr("None"));
+    m_pressed->setAccessibleName(m_pressed->text());
+    m_released->setAccessibleName(m_released->text());
+    m_repeat->setAccessibleName(m_repeat->text());
+    m_delayField->setAccessibleName(tr("Repeat delay"));
+    m_delayField->setValidator(new QDoubleValidator(0.0, 3600.0, 3, m_delayField));
+
+    auto *group = new QButtonGroup(this);
+    group->addButton(m_pressed);
+    group->addButton(m_released);
+
+    auto *form = new QFormLayout(this);
+    form->addRow(tr("Key:"), m_keyField);
+    form->addRow(tr("Then key:"), m_secondKeyField);
+    form->addRow(m_pressed);
+    form->addRow(m_released);
+    auto *delayRow = new QHBoxLayout;
+    delayRow->addWidget(m_repeat);
+    delayRow->addWidget(m_delayLabel);
+    delayRow->addWidget(m_delayField);
+    delayRow->addWidget(m_delayInfo);
+    form->addRow(delayRow);
+
+    connect(m_keyField, &KeyField::keyRecorded, this, &LEKeyView::recordKey);
+    connect(m_keyField, &KeyField::modifierMissing, this,
+        [] { alert(QStringLiteral("RaccourciImpossible"), QStringLiteral("PasToucheModificatrice"), {"OK"}); });
+    connect(m_secondKeyField, &KeyField::keyRecorded, this, &LEKeyView::recordSecondKey);
+    connect(m_secondKeyField, &KeyField::keyCleared, this, &LEKeyView::clearSecondKey);
+    connect(m_pressed, &QRadioButton::clicked, this, [this] { modifyKeyPressedReleased(false); });
+    connect(m_released, &QRadioButton::clicked, this, [this] { modifyKeyPressedReleased(true); });
+    connect(m_repeat, &QCheckBox::clicked, this, &LEKeyView::modifyKeyRepeat);
+    connect(m_delayField, &QLineEdit::editingFinished, this, &LEKeyView::modifyKeyRepeatDelay);
+}
+
+LEKeyView::~LEKeyView()
+{
+    if (m_undo)
+        m_undo->removeAllActionsWithTarget(this);
+}
+
+bool LEKeyView::released() const
+{
+    return m_released->isChecked();
+}
+
+bool LEKeyView::repeats() const
+{
+    return m_repeat->isChecked();
+}
+
+void LEKeyView::displayWithParams(const QVariantMap &params)
+{
+    m_isEdited = false;
+    m_keycode = params.value(kKeycode).toInt();
+    m_keyField->showKeycode(m_keycode);
+    const bool onRelease = params.value(kRelease).toBool();
+    m_released->setChecked(onRelease);
+    m_pressed->setChecked(!onRelease);
+    m_repeat->setChecked(params.value(kRepeat).toBool());
+    m_repeatDelay = params.value(kRepeatDelay).toDouble();
+    showDelay();
+    m_secondKeycode = params.contains(kSecondCode) ? params.value(kSecondCode).toInt() : -1;
+    m_secondKeyField->showKeycode(m_secondKeycode);
+    showControlsForKeyType();
+    m_isEdited = true;
+}
+
+void LEKeyView::showDelay()
+{
+    m_delayField->setText(delayText(m_repeatDelay));
+}
+
+bool LEKeyView::wantKeyEvent() const
+{
+    return m_keyField->isRecording() || m_secondKeyField->isRecording();
+}
+
+void LEKeyView::keyEvent(QKeyEvent *event)
+{
+    if (m_keyField->isRecording())
+        m_keyField->recordKeyEvent(event);
+    else if (m_secondKeyField->isRecording())
+        m_secondKeyField->recordKeyEvent(event);
+}
+
+void LEKeyView::recordKey(int keycode)
+{
+    setKey(keycode, m_secondKeycode, released(), repeats(), m_repeatDelay, false,
+        format(QStringLiteral("AnnulerModifierTouche"), {qova::KeyText::shared().keystrokeStringWithKeycode(keycode)}));
+}
+
+void LEKeyView::recordSecondKey(int keycode)
+{
+    setKey(m_keycode, keycode, released(), repeats(), m_repeatDelay, false,
+        format(
+            QStringLiteral("AnnulerModifierSecondeTouche"), {qova::KeyText::shared().keyStringWithKeycode(keycode)}));
+}
+
+void LEKeyView::clearSecondKey()
+{
+    setKey(m_keycode, -1, released(), repeats(), m_repeatDelay, false,
+        text(QStringLiteral("AnnulerSupprimerSecondeTouche")));
+}
+
+void LEKeyView::modifyKeyPressedReleased(bool onRelease)
+{
+    // The click already moved the radio buttons: put them back so that the inverse carries the
+    // choice before it.
+    m_released->setChecked(!onRelease);
+    m_pressed->setChecked(onRelease);
+    setKey(m_keycode, m_secondKeycode, onRelease, repeats(), m_repeatDelay, false,
+        text(QStringLiteral("AnnulerKeyReleased%1").arg(onRelease ? 1 : 0)));
+}
+
+void LEKeyView::modifyKeyRepeat(bool repeat)
+{
+    m_repeat->setChecked(!repeat);
+    // Turning repeat on shows 1.0 in an empty field; that delay is the one held from now on.
+    double delay = m_repeatDelay;
+    if (repeat && delay <= 0.0)
+        delay = 1.0;
+    setKey(m_keycode, m_secondKeycode, released(), repeat, delay, false,
+        text(QStringLiteral("AnnulerKeyRepeat%1").arg(repeat ? 1 : 0)));
+}
+
+void LEKeyView::modifyKeyRepeatDelay()
+{
+    const double delay = delayOf(m_delayField);
+    if (!m_isEdited || !m_delayField->isEnabled() || delay == m_repeatDelay)
+        return;
+    setKey(m_keycode, m_secondKeycode, released(), repeats(), delay, false,
+        format(QStringLiteral("AnnulerModifierKeyDelay"), {delayText(delay)}));
+}
+
+void LEKeyView::setKey(int keycode, int secondKeycode, bool onRelease, bool repeat, double repeatDelay, bool isUndo,
+    const QString &undoString)
+{
+    if (m_undo) {
+        const int oldKey = m_keycode;
+        const int oldSecond = m_secondKeycode;
+        const bool oldRelease = released();
+        const bool oldRepeat = repeats();
+        const double oldDelay = m_repeatDelay;
+        m_undo->registerUndoWithTarget(this, [this, oldKey, oldSecond, oldRelease, oldRepeat, oldDelay] {
+            setKey(oldKey, oldSecond, oldRelease, oldRepeat, oldDelay, true, {});
+        });
+        if (!isUndo)
+            m_undo->setActionName(undoString);
+    }
+    if (keycode != m_keycode) {
+        m_keycode = keycode;
+        m_keyField->showKeycode(keycode);
+    }
+    if (secondKeycode != m_secondKeycode) {
+        m_secondKeycode = secondKeycode;
+        m_secondKeyField->showKeycode(secondKeycode);
+    }
+    m_pressed->setChecked(!onRelease);
+    m_released->setChecked(onRelease);
+    m_repeat->setChecked(repeat);
+    if (repeatDelay != m_repeatDelay) {
+        m_repeatDelay = repeatDelay;
+        showDelay();
+    }
+    showControlsForKeyType();
+}
+
+void LEKeyView::showControlsForKeyType()
+{
+    if (released()) {
+        m_repeat->setChecked(false);
+        m_repeat->setEnabled(false);
+        m_delayField->clear();
+        m_delayField->setEnabled(false);
+        setGrey(m_delayLabel, true);
+        setGrey(m_delayInfo, true);
+        return;
+    }
+    m_repeat->setEnabled(true);
+    const bool on = repeats();
+    setGrey(m_delayLabel, !on);
+    setGrey(m_delayInfo, !on);
+    m_delayField->setEnabled(on);
+    if (!on)
+        m_delayField->clear();
+    else if (m_delayField->text().isEmpty())
+        showDelay();
+}
+
+bool LEKeyView::validate()
+{
+    if (m_keycode == 0 || m_keyField->text().isEmpty()) {
+        alert(QStringLiteral("ImpossibleChangement"), QStringLiteral("AucunRaccourci"), {QStringLiteral("OK")});
+        return false;
+    }
+    const qova::KeyText &keyText = qova::KeyText::shared();
+    auto refusedAsSystem = [](int value) {
+        return qova::KeyText::shared().isSystemHotkeycode(value)
+            && alert(QStringLiteral("CombinaisonSysteme"), QStringLiteral("UtiliserCombinaison"),
+                   {QStringLiteral("OK"), QStringLiteral("Modifier")})
+            != 1;
+    };
+    if (refusedAsSystem(m_keycode))
+        return false;
+    if (m_secondKeycode >= 0 && refusedAsSystem((m_keycode & ~qova::KeyMask::kCharacterKey) + m_secondKeycode))
+        return false;
+    Q_UNUSED(keyText);
+    return true;
+}
+
+void LEKeyView::writeParams(QVariantMap &params) const
+{
+    params.insert(kKeycode, m_keycode);
+    params.insert(kRelease, released());
+    params.insert(kRepeat, repeats());
+    params.insert(kRepeatDelay, released() || !repeats() ? 0.0 : m_repeatDelay);
+    if (m_secondKeycode >= 0)
+        params.insert(kSecondCode, m_secondKeycode);
+    else
+        params.remove(kSecondCode);
+}

@@ -1,0 +1,101 @@
+#include "LauncherEditorAlerts.h"
+
+#include "QVHostServices.h"
+
+#include <QVEStrings.h>
+
+#include <QHash>
+
+namespace {
+
+// English texts of the keys these windows use; a string table may replace any of them.
+const QHash<QString, QString> &defaults()
+{
+    static const QHash<QString, QString> texts {
+        {QStringLiteral("OK"), QStringLiteral("OK")},
+        {QStringLiteral("Modifier"), QStringLiteral("Edit")},
+        {QStringLiteral("Substituer"), QStringLiteral("Replace")},
+        {QStringLiteral("ImpossibleChangement"), QStringLiteral("The change cannot be made")},
+        {QStringLiteral("ParametreIncorrect"), QStringLiteral("A value is not valid.")},
+        {QStringLiteral("AucunRaccourci"), QStringLiteral("Press a key combination first.")},
+        {QStringLiteral("RaccourciImpossible"), QStringLiteral("This key cannot be used")},
+        {QStringLiteral("PasToucheModificatrice"),
+            QStringLiteral("A hot key needs a modifier key (Shift, Ctrl, Alt or Super), unless it is a function "
+                           "key or a keypad key.")},
+        {QStringLiteral("CombinaisonSysteme"), QStringLiteral("This combination is a shortcut of the desktop")},
+        {QStringLiteral("UtiliserCombinaison"),
+            QStringLiteral("The desktop may take this combination before Qova sees it. Use it anyway?")},
+        {QStringLiteral("LanceurIdentique1"), QStringLiteral("An identical launcher exists")},
+        {QStringLiteral("LanceurIdentique2"),
+            QStringLiteral("Another launcher has the same settings. Replace this launcher with it everywhere?")},
+        {QStringLiteral("AucunElementUSB"), QStringLiteral("Press a button or turn a wheel of the device first.")},
+        {QStringLiteral("TitreLanceur"), QStringLiteral("Launcher: %1")},
+        {QStringLiteral("AttentionLanceurUtiliseX"),
+            QStringLiteral("This launcher is used by several objects: changes apply to all of them.")},
+        {QStringLiteral("AnnulerModifierTouche"), QStringLiteral("Key %1")},
+        {QStringLiteral("AnnulerModifierSecondeTouche"), QStringLiteral("Second Key %1")},
+        {QStringLiteral("AnnulerSupprimerSecondeTouche"), QStringLiteral("Remove Second Key")},
+        {QStringLiteral("AnnulerKeyReleased1"), QStringLiteral("Run on Release")},
+        {QStringLiteral("AnnulerKeyReleased0"), QStringLiteral("Run on Press")},
+        {QStringLiteral("AnnulerKeyRepeat1"), QStringLiteral("Repeat")},
+        {QStringLiteral("AnnulerKeyRepeat0"), QStringLiteral("No Repeat")},
+        {QStringLiteral("AnnulerModifierKeyDelay"), QStringLiteral("Repeat Delay %1")},
+        {QStringLiteral("AnnulerModifierDateHeure"), QStringLiteral("Time %1")},
+        {QStringLiteral("AnnulerModifierDateType"), QStringLiteral("%1")},
+        {QStringLiteral("AnnulerModifierExceed"), QStringLiteral("%1")},
+        {QStringLiteral("AnnulerModifierApplication"), QStringLiteral("Application %1")},
+        {QStringLiteral("AnnulerModifierAppEvent"), QStringLiteral("%1")},
+        {QStringLiteral("AnnulerSelectionnerMolette"), QStringLiteral("Select Wheel")},
+        {QStringLiteral("AnnulerSelectionnerBouton"), QStringLiteral("Select Button %1")},
+        {QStringLiteral("AnnulerButtonReleased1"), QStringLiteral("Run on Release")},
+        {QStringLiteral("AnnulerButtonReleased0"), QStringLiteral("Run on Press")},
+        {QStringLiteral("AnnulerButtonRepeat1"), QStringLiteral("Repeat")},
+        {QStringLiteral("AnnulerButtonRepeat0"), QStringLiteral("No Repeat")},
+        {QStringLiteral("AnnulerModifierButtonDelay"), QStringLiteral("Repeat Delay %1")},
+        {QStringLiteral("AnnulerModifierWheelIncrement"), QStringLiteral("Wheel Increment %1")},
+        {QStringLiteral("AnnulerModifierTouchesModificatrices"), QStringLiteral("Modifier Keys")},
+        {QStringLiteral("NoUSBDevice"), QStringLiteral("No USB device")},
+        {QStringLiteral("ChooseUSBDevice"), QStringLiteral("Choose a device")},
+        {QStringLiteral("USBDeviceInfo"), QStringLiteral("%1 buttons, %2 wheels")},
+        {QStringLiteral("USBDeviceDisconnected"), QStringLiteral("%1 (disconnected)")},
+        {QStringLiteral("USBButtonEvent"), QStringLiteral("Button %1")},
+        {QStringLiteral("USBWheelEvent"), QStringLiteral("Wheel")},
+        {QStringLiteral("USBDeviceMakeEvent"), QStringLiteral("Press a button or turn a wheel of the device.")},
+        {QStringLiteral("USBDeviceUnreadable"), QStringLiteral("The device cannot be read: %1")},
+        {QStringLiteral("ChoisirApplication"), QStringLiteral("Choose an Application")},
+        {QStringLiteral("Choisir"), QStringLiteral("Choose")},
+        {QStringLiteral("DesactiverTousRaccourcis"), QStringLiteral("All hot keys off")},
+        {QStringLiteral("DesactiverRaccourci"), QStringLiteral("Hot key %1 off")},
+        {QStringLiteral("EditRuleTitle"), QStringLiteral("Rule of the context “%1”")},
+        {QStringLiteral("LauncherHelpSubject"), QStringLiteral("Launchers")},
+        {QStringLiteral("ContextHelpSubject"), QStringLiteral("Contexts")},
+    };
+    return texts;
+}
+
+} // namespace
+
+namespace LauncherEditorAlerts {
+
+QString text(const QString &key)
+{
+    return QVEStrings::localized(key, defaults().value(key, key));
+}
+
+QString format(const QString &key, const QStringList &arguments)
+{
+    return QVEStrings::format(key, defaults().value(key, key), arguments);
+}
+
+int alert(const QString &titleKey, const QString &messageKey, const QStringList &buttonKeys)
+{
+    QStringList buttons;
+    for (const QString &key : buttonKeys)
+        buttons << text(key);
+    while (buttons.size() < 3)
+        buttons << QString();
+    return QVHostServices::current()->runAlertPanel(
+        text(titleKey), text(messageKey), buttons.at(0), buttons.at(1), buttons.at(2));
+}
+
+} // namespace LauncherEditorAlerts

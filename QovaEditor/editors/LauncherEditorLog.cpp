@@ -1,0 +1,3 @@
+#include "LauncherEditorLog.h"
+
+Q_LOGGING_CATEGORY(lcLauncherEditor, "qova.editor.launchers")

@@ -1,0 +1,86 @@
+#include "KeyField.h"
+
+#include "KeyText.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+KeyField::KeyField(Role role, QWidget *parent)
+    : QLineEdit(parent)
+    , m_role(role)
+{
+    setReadOnly(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The recorder works on physical keys; an input method would only get in the way.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+bool KeyField::isRecording() const
+{
+    return hasFocus() && !m_passing;
+}
+
+KeyRecorder::Result KeyField::resultFor(const QKeyEvent &event) const
+{
+    return m_role == Role::FirstKey ? KeyRecorder::recordKey(event) : KeyRecorder::recordSecondKey(event);
+}
+
+void KeyField::emitResult(const KeyRecorder::Result &result)
+{
+    switch (result.outcome) {
+    case KeyRecorder::Outcome::Recorded:
+        Q_EMIT keyRecorded(result.keycode);
+        break;
+    case KeyRecorder::Outcome::Cleared:
+        Q_EMIT keyCleared();
+        break;
+    case KeyRecorder::Outcome::NeedsModifier:
+        Q_EMIT modifierMissing();
+        break;
+    case KeyRecorder::Outcome::ToWindow:
+    case KeyRecorder::Outcome::Ignored:
+        break;
+    }
+}
+
+void KeyField::recordKeyEvent(QKeyEvent *event)
+{
+    const KeyRecorder::Result result = resultFor(*event);
+    if (result.outcome != KeyRecorder::Outcome::ToWindow) {
+        emitResult(result);
+        return;
+    }
+    // Sent again past the routing, so that the field's own handling and then its window's
+    // (focus chain, default button, Cancel) answer it as any key.
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+        event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
+    m_passing = true;
+    QApplication::sendEvent(this, &copy);
+    m_passing = false;
+}
+
+bool KeyField::event(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (m_passing || (type != QEvent::KeyPress && type != QEvent::ShortcutOverride))
+        return QLineEdit::event(event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const KeyRecorder::Result result = resultFor(*key);
+    if (result.outcome == KeyRecorder::Outcome::ToWindow)
+        return QLineEdit::event(event);
+    event->accept();
+    if (type == QEvent::KeyPress)
+        emitResult(result);
+    return true;
+}
+
+void KeyField::showKeycode(int keycode)
+{
+    // A first key of 0 is no key; a second key of 0 is the key A, -1 none.
+    if (m_role == Role::FirstKey ? keycode == 0 : keycode < 0) {
+        clear();
+        return;
+    }
+    const qova::KeyText &text = qova::KeyText::shared();
+    setText(m_role == Role::FirstKey ? text.keystrokeStringWithKeycode(keycode) : text.keyStringWithKeycode(keycode));
+}

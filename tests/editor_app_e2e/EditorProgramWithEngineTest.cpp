@@ -1,0 +1,319 @@
+// The editor program and the real engine, both from one copy of the bundle, on a private X server
+// (with openbox) and bus, driven only by XTest keys as a user would: an exchange file opened with
+// the editor, then Save, arms the engine's hot key; the engine's report lines reach the report
+// window; Clear empties the window and "Report.plist"; Stop Shortcuts ends a run; Restart Engine
+// gives the engine's name a new owner. Screenshots from the X server go to the test output.
+#include "../engine/EngineEndToEnd.h"
+
+#include <KeyCode.h>
+#include <PropertyList.h>
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "../engine/XTestKeyboard.h" // last: Xlib's macros
+#include "support/ActiveWindow.h"
+
+using namespace qova;
+using namespace qova::test;
+
+namespace {
+
+constexpr int kCtrlAlt = KeyFlag::kControl | KeyFlag::kOption;
+const QString kEngineName = QStringLiteral("org.qova.Qova");
+
+void copyExecutable(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(from, to)) << qPrintable(from);
+    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
+}
+
+class EditorProgramWithEngine : public EngineEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(keyboard.isValid());
+        EngineEndToEnd::SetUp();
+        // The editor's bundle beside the engine's program, as the product ships it.
+        const QString built = QStringLiteral(QOVA_EDITOR_BUNDLE "/Contents");
+        const QString editor = m_bundle + "/Contents/MacOS/Qova Editor.app/Contents";
+        ASSERT_TRUE(QDir().mkpath(editor + "/MacOS"));
+        QFile::copy(built + "/Info.plist", editor + "/Info.plist");
+        QFile::link(built + "/Resources", editor + "/Resources");
+        if (QFile::exists(built + "/PlugIns"))
+            QFile::link(built + "/PlugIns", editor + "/PlugIns");
+        copyExecutable(built + "/MacOS/Qova Editor", editor + "/MacOS/Qova Editor");
+        m_editorProgram = editor + "/MacOS/Qova Editor";
+
+        // The shipped preferences, without the hot-key clash warning at the editor's start.
+        bool ok = false;
+        QVariantMap prefs = PropertyList::readDictionaryFile(m_bundle + "/Contents/Resources/Preferences.plist", &ok);
+        ASSERT_TRUE(ok);
+        prefs.insert("GEHotkeyConflict", false);
+        m_prefs = prefs;
+
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.start("openbox", {"--sm-disable"});
+        ASSERT_TRUE(m_windowManager.waitForStarted(10000));
+        keyboard.settleFirstKey();
+    }
+    void TearDown() override
+    {
+        // An engine started by the editor's restart is not this fixture's child.
+        if (m_restartedEngine > 0) {
+            ::kill(pid_t(m_restartedEngine), SIGTERM);
+            QTest::qWaitFor(
+                [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kEngineName).value(); },
+                15000);
+        }
+        for (QProcess *process : {&m_editor, &m_windowManager}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+        }
+        if (HasFailure())
+            std::cerr << "editor output:\n" << m_editorOutput.constData() << std::endl;
+        EngineEndToEnd::TearDown();
+    }
+
+    void writeEngineObjects(const EngineObjects &objects) const
+    {
+        writeObjects(objects, {{"Preferences.plist", m_prefs}});
+    }
+    // An exchange file holding what objects would write: their actions, launchers and
+    // shortcuts, and the universal context they run in.
+    QString exchangeFile(const EngineObjects &objects)
+    {
+        const QString folder = m_temp.path("exchange-source");
+        objects.write(folder);
+        auto array = [&folder](const char *file, const char *key) {
+            return PropertyList::readDictionaryFile(folder + "/" + file).value(QLatin1String(key)).toList();
+        };
+        const QString path = m_temp.path("hot keys.qvex");
+        PropertyList::writeFile(path,
+            QVariantMap {{"exportedactions", array("Actions.plist", "actionsarray")},
+                {"exportedlaunchers", array("Launchers.plist", "launchersarray")},
+                {"exportedshortcuts", array("Shortcuts.plist", "shortcutsarray")},
+                {"exportedcontexts", array("Contexts.plist", "contextsarray")}});
+        return path;
+    }
+    // Starts the editor; its first window is the alert that the command family's editing half is
+    // missing (the editor keeps that family's actions for the engine), answered with Return.
+    void startEditor(const QStringList &arguments = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
+        env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        m_editor.setProcessEnvironment(env);
+        m_editor.setProcessChannelMode(QProcess::MergedChannels);
+        m_editor.start(m_editorProgram, arguments);
+        ASSERT_TRUE(m_editor.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.qova.QovaEditor").value();
+            },
+            30000));
+        ASSERT_TRUE(waitForActiveWindow("The plug-in CommandShortcut is missing.")) << qPrintable(activeWindowTitle());
+        saveScreenshot("missing-plugin-alert");
+        press(XK_Return);
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    }
+    bool waitForActiveWindow(const QString &title, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_editorOutput += m_editor.readAll();
+                return activeWindowTitle() == title;
+            },
+            timeoutMs);
+    }
+    bool waitForMark(const QString &mark, qsizetype count = 1, int timeoutMs = 15000)
+    {
+        return QTest::qWaitFor([&] { return marks().count(mark) >= count; }, timeoutMs);
+    }
+    // A key with Control (and Shift), to the window that has the focus.
+    void press(KeySym sym, bool control = false, bool shift = false)
+    {
+        if (control)
+            keyboard.key(XK_Control_L, true);
+        if (shift)
+            keyboard.key(XK_Shift_L, true);
+        keyboard.key(sym, true);
+        keyboard.key(sym, false);
+        if (shift)
+            keyboard.key(XK_Shift_L, false);
+        if (control)
+            keyboard.key(XK_Control_L, false);
+        QTest::qWait(100);
+    }
+    // The report window's whole text, as the user copies it (select all, copy).
+    QString copiedReportText()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("nothing copied"));
+        QTest::qWait(200);
+        press(XK_a, true);
+        press(XK_c, true);
+        QString text;
+        QTest::qWaitFor(
+            [&] {
+                text = clipboard->text();
+                return text != QLatin1String("nothing copied");
+            },
+            5000);
+        return text;
+    }
+    QString reportFileText() const
+    {
+        QString text;
+        const QVariantMap days = PropertyList::readDictionaryFile(m_temp.path("config/Qova/Report.plist"));
+        for (const QVariant &day : days)
+            text += day.toString();
+        return text;
+    }
+    static void saveScreenshot(const QString &name)
+    {
+        const QString folder = QStringLiteral(QOVA_BUILD_DIR "/test-output/editor_app");
+        QDir().mkpath(folder);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
+    }
+
+    XTestKeyboard keyboard;
+    QVariantMap m_prefs;
+    QString m_editorProgram;
+    QProcess m_editor;
+    QProcess m_windowManager;
+    QByteArray m_editorOutput;
+    uint m_restartedEngine = 0;
+};
+
+} // namespace
+
+TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownAndCleared)
+{
+    writeEngineObjects(EngineObjects());
+    startEngine();
+
+    // The exchange file: Control-Alt-J runs a command that leaves a mark and then fails, and
+    // the shortcut reports a failing action.
+    EngineObjects imported;
+    imported.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}}, 1);
+    imported.shortcut("imported hot key",
+        {EngineObjects::command(EngineObjects::markCommand("fired", m_marks) + QStringLiteral("; exit 3"))},
+        {{1, true}}, {0}, 0, 5.0, 1);
+    ASSERT_NO_FATAL_FAILURE(startEditor({exchangeFile(imported)}));
+
+    // Nothing fires before the objects are saved; Save makes the engine reload them.
+    keyboard.combo(XK_j);
+    QTest::qWait(1000);
+    EXPECT_TRUE(marks().isEmpty());
+    press(XK_s, true);
+    ASSERT_TRUE(m_engine->waitForOutput("QVAppl updateobjects: objects reloaded", 15000));
+    keyboard.combo(XK_j);
+    ASSERT_TRUE(waitForMark("fired"));
+
+    // The failing action's report line reaches the file and the report window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportFileText().contains("imported hot key"); }, 15000));
+    press(XK_r, true);
+    ASSERT_TRUE(waitForActiveWindow("Report")) << qPrintable(activeWindowTitle());
+    QString shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = copiedReportText();
+            return shown.contains("imported hot key");
+        },
+        15000))
+        << qPrintable(shown);
+    saveScreenshot("report-window-with-a-line");
+
+    // Clear (Tab to the button, Space): the window and the engine's file are emptied.
+    press(XK_Tab);
+    press(XK_space);
+    ASSERT_TRUE(m_engine->waitForOutput("QVAppl cleanreport: report emptied", 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reportFileText().contains("imported hot key"); }, 15000))
+        << qPrintable(reportFileText());
+
+    // The next run's line is then the only one in the window.
+    keyboard.combo(XK_j);
+    ASSERT_TRUE(waitForMark("fired", 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportFileText().contains("imported hot key"); }, 15000));
+    press(XK_Tab, false, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = copiedReportText();
+            return shown.contains("imported hot key");
+        },
+        15000))
+        << qPrintable(shown);
+    EXPECT_EQ(shown.split('\n', Qt::SkipEmptyParts).size(), 1) << qPrintable(shown);
+}
+
+TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANewOwner)
+{
+    // Control-Alt-K: a long first step, then a second one that a stopped run never reaches.
+    EngineObjects objects;
+    objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::K}, {"launcherkeyrelease", false}}, 1);
+    objects.shortcut("long run",
+        {EngineObjects::command(EngineObjects::markCommand("started", m_marks) + QStringLiteral("; sleep 6")),
+            EngineObjects::command(EngineObjects::markCommand("finished", m_marks))},
+        {{1, true}}, {0}, 0, 60.0);
+    writeEngineObjects(objects);
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+
+    keyboard.combo(XK_k);
+    ASSERT_TRUE(waitForMark("started"));
+    press(XK_period, true);
+    // Well past the first step's end: the second step never ran.
+    QTest::qWait(10000);
+    EXPECT_EQ(marks().count("finished"), 0) << qPrintable(marks().join(' '));
+    // A run that is not stopped goes to its end.
+    keyboard.combo(XK_k);
+    ASSERT_TRUE(waitForMark("started", 2));
+    ASSERT_TRUE(waitForMark("finished", 1, 30000));
+
+    // Restart Engine, from the Engine menu by its keys: a new engine owns the name and has read
+    // the objects (its hot key fires).
+    auto *bus = QDBusConnection::sessionBus().interface();
+    const QString firstOwner = bus->serviceOwner(kEngineName).value();
+    ASSERT_FALSE(firstOwner.isEmpty());
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    keyboard.key(XK_Alt_L, true);
+    keyboard.key(XK_n, true);
+    keyboard.key(XK_n, false);
+    keyboard.key(XK_Alt_L, false);
+    QTest::qWait(500);
+    saveScreenshot("engine-menu");
+    for (int i = 0; i < 3; ++i)
+        press(XK_Down);
+    press(XK_Return);
+    ASSERT_TRUE(m_engine->waitForExit(30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString owner = bus->serviceOwner(kEngineName).value();
+            return !owner.isEmpty() && owner != firstOwner;
+        },
+        30000));
+    m_restartedEngine = bus->servicePid(kEngineName).value();
+    EXPECT_GT(m_restartedEngine, 0u);
+    const qsizetype before = marks().count("started");
+    QTest::qWait(2000);
+    keyboard.combo(XK_k);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("started") > before; }, 20000));
+}

@@ -1,0 +1,356 @@
+// The document action that opens the front file manager window's selection, against a real file
+// manager (Thunar) on a private X server under openbox, with the accessibility bus its toolkit
+// starts on the test's private session bus. The items are selected with XTest keys in Thunar's
+// list view; a fixture desktop entry records the documents it is asked to open.
+#include "../engine/EngineEndToEnd.h"
+#include "ThreadedActionRun.h"
+#include "support/TempDir.h"
+
+#include <AtSpiFileManager.h>
+#include <Bundle.h>
+#include <ClassRegistry.h>
+#include <FileManagerView.h>
+#include <KeyCode.h>
+#include <QVAction.h>
+#include <QVUtility.h>
+#include <x11/X11WindowTitles.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "../engine/XTestKeyboard.h" // last: Xlib's macros
+
+using namespace qova;
+using namespace qova::test;
+
+namespace {
+
+QStringList linesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The desktop all tests share: openbox, Thunar showing the fixture folder in its list view, and
+// the fixture application the documents open with.
+class Desktop
+{
+public:
+    static Desktop &shared()
+    {
+        static Desktop desktop;
+        return desktop;
+    }
+    bool ready() const { return m_ready; }
+    QString folder() const { return m_dir.path(QStringLiteral("fixture")); }
+    QString recordFile() const { return m_dir.path(QStringLiteral("opened.txt")); }
+    QString dataHome() const { return m_dir.path(QStringLiteral("data")); }
+    QStringList opened() const { return linesOf(recordFile()); }
+    void clearOpened() const { QFile::remove(recordFile()); }
+    qint64 thunarPid() const { return m_thunar.processId(); }
+
+    // Brings Thunar's window to the front and selects all of its folder, or nothing.
+    bool select(bool all)
+    {
+        if (!front())
+            return false;
+        keys(XK_a, all ? QList<KeySym> {XK_Control_L} : QList<KeySym> {XK_Control_L, XK_Shift_L});
+        const qsizetype wanted = all ? 3 : 0;
+        return QTest::qWaitFor(
+            [&] {
+                const auto view = AtSpiFileManager::viewOfWindow(thunarPid(), QString());
+                return view && view->selectedPaths.size() == wanted;
+            },
+            20000);
+    }
+    // Thunar's window is the active one.
+    bool front()
+    {
+        const quint32 window = thunarWindow();
+        if (!window)
+            return false;
+        m_keyboard.focus(window);
+        return QTest::qWaitFor(
+            [&] {
+                const auto active = m_windows.activeWindow();
+                return active && active->pid == thunarPid();
+            },
+            10000);
+    }
+    XTestKeyboard &keyboard() { return m_keyboard; }
+    void screenshot(const QString &name) const
+    {
+        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/document-selection-%1.png").arg(name));
+    }
+
+private:
+    Desktop()
+    {
+        m_dir.writeFile(QStringLiteral("fixture/alpha.txt"), "alpha\n");
+        m_dir.writeFile(QStringLiteral("fixture/beta two.txt"), "beta\n");
+        QDir().mkpath(m_dir.path(QStringLiteral("fixture/sub folder")));
+        // The fixture application, the default one for text, appending what it is given.
+        const QString recorder = m_dir.writeFile(QStringLiteral("bin/record"),
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(recordFile()).toUtf8());
+        QFile::setPermissions(recorder, QFile::permissions(recorder) | QFile::ExeOwner);
+        m_dir.writeFile(QStringLiteral("data/applications/qova-recorder.desktop"),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Qova Recorder\nExec=%1 %F\n")
+                .arg(recorder)
+                .toUtf8());
+        // Thunar's settings (read by its settings daemon, which the private bus starts with the
+        // test's own folders): the list view.
+        const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+        QDir().mkpath(config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml"));
+        QFile settings(config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/thunar.xml"));
+        if (!settings.open(QIODevice::WriteOnly))
+            return;
+        settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channel name=\"thunar\" version=\"1.0\">\n"
+                       "  <property name=\"last-view\" type=\"string\" value=\"ThunarDetailsView\"/>\n"
+                       "  <property name=\"misc-single-click\" type=\"bool\" value=\"false\"/>\n</channel>\n");
+        settings.close();
+        QFile(config + QStringLiteral("/mimeapps.list")).remove();
+        QFile mimeapps(config + QStringLiteral("/mimeapps.list"));
+        if (!mimeapps.open(QIODevice::WriteOnly))
+            return;
+        mimeapps.write("[Default Applications]\ntext/plain=qova-recorder.desktop\n");
+        mimeapps.close();
+        qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
+
+        m_wm.setProgram(QStringLiteral("openbox"));
+        m_wm.setArguments({QStringLiteral("--sm-disable")});
+        m_wm.start();
+        if (!m_wm.waitForStarted(10000) || !QTest::qWaitFor([&] { return bool(m_windows.activeWindow()); }, 10000))
+            return;
+        QTest::qWait(1000);
+        m_thunar.setProgram(QStringLiteral("thunar"));
+        m_thunar.setArguments({folder()});
+        m_thunar.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_thunar.start();
+        if (!m_thunar.waitForStarted(10000))
+            return;
+        // Its window and its accessible tree are there, listing the folder.
+        m_ready = QTest::qWaitFor(
+            [&] {
+                const auto view = AtSpiFileManager::viewOfWindow(thunarPid(), QString());
+                return view && view->folder == folder();
+            },
+            60000);
+    }
+    ~Desktop()
+    {
+        for (QProcess *process : {&m_thunar, &m_wm}) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    quint32 thunarWindow()
+    {
+        const auto clients = m_windows.clientWindows();
+        if (!clients)
+            return 0;
+        for (const TitledWindow &window : *clients) {
+            if (window.pid == thunarPid())
+                return window.window;
+        }
+        return 0;
+    }
+    void keys(KeySym key, const QList<KeySym> &modifiers)
+    {
+        for (KeySym modifier : modifiers)
+            m_keyboard.key(modifier, true);
+        m_keyboard.key(key, true);
+        m_keyboard.key(key, false);
+        for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+            m_keyboard.key(*it, false);
+    }
+
+    TempDir m_dir;
+    QProcess m_wm;
+    QProcess m_thunar;
+    X11WindowTitles m_windows;
+    XTestKeyboard m_keyboard;
+    bool m_ready = false;
+};
+
+// A runner that answers the action's failures as the test says and keeps them.
+class DecidingRunner : public RecordingRunner
+{
+public:
+    explicit DecidingRunner(bool goOn)
+        : m_goOn(goOn)
+    {
+    }
+    bool canGoRunningAfterError(const QString &error) override
+    {
+        std::lock_guard lock(m_errorsMutex);
+        m_errors.append(error);
+        return m_goOn;
+    }
+    QStringList errors() const
+    {
+        std::lock_guard lock(m_errorsMutex);
+        return m_errors;
+    }
+
+private:
+    bool m_goOn;
+    mutable std::mutex m_errorsMutex;
+    QStringList m_errors;
+};
+
+std::optional<QString> runSelection(const QString &application, const std::shared_ptr<RecordingRunner> &runner)
+{
+    const auto action
+        = QVAction::actionWithDictionaryInLauncher({{QStringLiteral("actionclass"), QStringLiteral("DocumentShortcut")},
+            {QStringLiteral("actionname"), QStringLiteral("selection")},
+            {QStringLiteral("actiondata"), QVariantMap {{"Action", 5}, {"AppName", application}}}});
+    if (!action)
+        return QStringLiteral("<no action>");
+    std::thread thread([action, runner] { action->runActionFromObjectInThread(runner); });
+    const bool ended = QTest::qWaitFor([&] { return runner->reported.load(); }, 60000);
+    thread.join();
+    return ended ? runner->error() : QStringLiteral("<no report>");
+}
+
+class DocumentSelection : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!ClassRegistry::shared().classNamed(QStringLiteral("DocumentShortcut"))) {
+            QString error;
+            ASSERT_TRUE(
+                Bundle::bundleWithPath(QStringLiteral(QOVA_ENGINE_PLUGINS "/DocumentShortcut.bundle"))->load(&error))
+                << qPrintable(error);
+        }
+        QVHostServices::install(QVUtility::sharedUtility());
+    }
+    static void TearDownTestSuite() { QVHostServices::install(nullptr); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Desktop::shared().ready()) << "Thunar did not show the fixture folder on the accessibility bus";
+        Desktop::shared().clearOpened();
+    }
+};
+
+TEST_F(DocumentSelection, TheFileManagerTellsItsFolderAndSelection)
+{
+    Desktop &desktop = Desktop::shared();
+    ASSERT_TRUE(desktop.select(true));
+    desktop.screenshot(QStringLiteral("all-selected"));
+    const auto view = AtSpiFileManager::viewOfWindow(desktop.thunarPid(), QString());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->folder, desktop.folder());
+    const QString f = desktop.folder() + QLatin1Char('/');
+    // In the view's order: Thunar lists folders first.
+    EXPECT_EQ(
+        view->selectedPaths.join('|'), QStringList({f + "sub folder", f + "alpha.txt", f + "beta two.txt"}).join('|'));
+
+    QString error;
+    EXPECT_FALSE(AtSpiFileManager::viewOfWindow(QCoreApplication::applicationPid() + 1000000, QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DocumentSelection, OpensTheSelectedDocumentsOneByOneAndPassesOverTheFolder)
+{
+    Desktop &desktop = Desktop::shared();
+    ASSERT_TRUE(desktop.select(true));
+    EXPECT_EQ(runSelection(QString(), std::make_shared<RecordingRunner>()), std::nullopt);
+    const QString f = desktop.folder() + QLatin1Char('/');
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() >= 2; }, 20000));
+    // Each opening is a program of its own: they may write in either order.
+    QStringList opened = desktop.opened();
+    opened.sort();
+    EXPECT_EQ(opened.join('|'), QStringList({f + "alpha.txt", f + "beta two.txt"}).join('|'));
+}
+
+TEST_F(DocumentSelection, EachFailureGoesToTheRunnerWhichSaysWhetherToGoOn)
+{
+    Desktop &desktop = Desktop::shared();
+    ASSERT_TRUE(desktop.select(true));
+    for (const bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn ? "go on" : "stop");
+        auto runner = std::make_shared<DecidingRunner>(goOn);
+        // Both ways the action itself reports nothing: the runner has shown the failures.
+        EXPECT_EQ(runSelection(QStringLiteral("No Such Application"), runner), std::nullopt);
+        const QStringList errors = runner->errors();
+        ASSERT_EQ(errors.size(), goOn ? 2 : 1) << qPrintable(errors.join('\n'));
+        EXPECT_TRUE(errors.first().contains(QLatin1String("No Such Application")));
+    }
+    EXPECT_TRUE(desktop.opened().isEmpty());
+}
+
+TEST_F(DocumentSelection, NothingSelectedOrNoFileManagerInFront)
+{
+    Desktop &desktop = Desktop::shared();
+    ASSERT_TRUE(desktop.select(false));
+    // The folder alone is not a document.
+    EXPECT_EQ(runSelection(QString(), std::make_shared<RecordingRunner>()),
+        QStringLiteral("None of the selected items is a document."));
+
+    // A window that is no file manager in front.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("not a file manager"));
+    other.resize(200, 100);
+    other.show();
+    X11WindowTitles windows;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            desktop.keyboard().focus(other.winId());
+            const auto active = windows.activeWindow();
+            return active && active->pid == QCoreApplication::applicationPid();
+        },
+        10000));
+    EXPECT_EQ(runSelection(QString(), std::make_shared<RecordingRunner>()),
+        QStringLiteral("The front window is not a file manager window that tells which items are selected in it."));
+    EXPECT_TRUE(desktop.opened().isEmpty());
+}
+
+// The engine from its bundle, a hot key whose shortcut opens the selection.
+class DocumentSelectionEngine : public EngineEndToEnd
+{
+};
+
+TEST_F(DocumentSelectionEngine, AHotKeyOpensTheSelectedDocuments)
+{
+    Desktop &desktop = Desktop::shared();
+    ASSERT_TRUE(desktop.ready());
+    desktop.clearOpened();
+    EngineObjects objects;
+    const quint32 launcher
+        = objects.launcher(0, {{"launcherkeycode", KeyFlag::kControl | KeyFlag::kOption | VirtualKey::O}});
+    objects.shortcut(QStringLiteral("selection"),
+        {QVariantMap {{"actionclass", "DocumentShortcut"}, {"actiondata", QVariantMap {{"Action", 5}}}}},
+        {{launcher, true}});
+    writeObjects(objects);
+    m_temp.writeFile(
+        QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=qova-recorder.desktop\n");
+    startEngine({{QStringLiteral("XDG_DATA_HOME"), desktop.dataHome()}});
+    desktop.keyboard().settleFirstKey();
+    ASSERT_TRUE(desktop.select(true));
+
+    desktop.keyboard().combo(XK_o);
+    const QString f = desktop.folder() + QLatin1Char('/');
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() >= 2; }, 30000)) << qPrintable(m_engine->output());
+    QStringList opened = desktop.opened();
+    opened.sort();
+    EXPECT_EQ(opened.join('|'), QStringList({f + "alpha.txt", f + "beta two.txt"}).join('|'))
+        << qPrintable(m_engine->output());
+}
+
+} // namespace

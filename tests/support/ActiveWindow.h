@@ -1,0 +1,47 @@
+#pragma once
+
+// Include after Qt's headers: Xlib's macros (None, Bool, KeyPress) collide with names in them.
+#include <QByteArray>
+#include <QString>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace qova::test {
+
+// The title of the window that the window manager of $DISPLAY has made active; empty when
+// there is none.
+inline QString activeWindowTitle()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    auto property = [display](Window window, const char *name, Atom type) {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        QByteArray value;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actualType,
+                &format, &count, &after, &data)
+                == Success
+            && data) {
+            // Xlib hands 32-bit items over as longs.
+            const size_t itemSize = format == 32 ? sizeof(long) : size_t(format / 8);
+            value = QByteArray(reinterpret_cast<const char *>(data), int(count * itemSize));
+            XFree(data);
+        }
+        return value;
+    };
+    QString title;
+    const QByteArray active = property(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (active.size() >= int(sizeof(Window))) {
+        const Window window = *reinterpret_cast<const Window *>(active.constData());
+        if (window)
+            title = QString::fromUtf8(property(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)));
+    }
+    XCloseDisplay(display);
+    return title;
+}
+
+} // namespace qova::test
