@@ -508,7 +508,10 @@ bool QVEContextsOutline::eventFilter(QObject *watched, QEvent *event)
             const int margin = qBound(2, qRound(qreal(rect.height()) / 5.5), 12);
             onRow = at.y() - rect.top() >= margin && rect.bottom() - at.y() >= margin;
         }
-        const Qt::DropAction sourceOperation = QVEDragSource::operationOf(drop->source());
+        // The drop does what the last move showed: the keys may be let go while it arrives.
+        if (event->type() != QEvent::Drop)
+            m_sourceOperation = QVEDragSource::operationOf(drop->source());
+        const Qt::DropAction sourceOperation = m_sourceOperation;
         const Qt::DropAction operation = validateDrop(drop->mimeData(), target, onRow, sourceOperation);
         if (event->type() == QEvent::Drop) {
             if (operation != Qt::IgnoreAction && acceptDrop(drop->mimeData(), target, operation)) {

@@ -84,4 +84,6 @@ private:
     QToolButton *m_add;
     QToolButton *m_delete;
     QMenu *m_menu;
+    // The drag source's operation at the last move over the view.
+    Qt::DropAction m_sourceOperation = Qt::IgnoreAction;
 };

@@ -634,7 +634,10 @@ bool QVEObjectsViewer::eventFilter(QObject *watched, QEvent *event)
                 onRow = true;
             }
         }
-        const Qt::DropAction sourceOperation = QVEDragSource::operationOf(drop->source());
+        // The drop does what the last move showed: the keys may be let go while it arrives.
+        if (event->type() != QEvent::Drop)
+            m_sourceOperation = QVEDragSource::operationOf(drop->source());
+        const Qt::DropAction sourceOperation = m_sourceOperation;
         const Qt::DropAction operation = validateDrop(drop->mimeData(), row, onRow, sourceOperation);
         if (event->type() == QEvent::Drop) {
             if (operation != Qt::IgnoreAction && acceptDrop(drop->mimeData(), row, onRow)) {

@@ -129,4 +129,6 @@ private:
     // Spring-loaded editing: every drag event counts; the object under the resting drag.
     int m_dropCount = 0;
     std::optional<quint32> m_dropObjectID;
+    // The drag source's operation at the last move over the view.
+    Qt::DropAction m_sourceOperation = Qt::IgnoreAction;
 };

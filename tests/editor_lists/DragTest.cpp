@@ -64,6 +64,15 @@ private:
     QPoint m_pressed;
 };
 
+bool ctrlHeld(Display *display)
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return mask & ControlMask;
+}
+
 // Pointer gestures through XTest on a connection of their own, from a thread of their own: the
 // drag's loop runs on the main thread meanwhile.
 void gesture(QPoint from, QPoint to, bool withCtrl, int restMs)
@@ -77,8 +86,12 @@ void gesture(QPoint from, QPoint to, bool withCtrl, int restMs)
     };
     XTestFakeMotionEvent(display, -1, from.x(), from.y(), CurrentTime);
     step(150);
-    if (withCtrl)
+    if (withCtrl) {
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), True, CurrentTime);
+        // Held for the server before the drag starts.
+        for (int i = 0; i < 100 && !ctrlHeld(display); ++i)
+            step(20);
+    }
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     step(150);
     constexpr int kSteps = 20;
@@ -138,6 +151,14 @@ TEST_F(ListsOnScreenTest, DraggingARowOntoAContextMovesItAndCtrlCopiesIt)
     QTest::qWait(300);
     screenshot("lists-before-drags");
 
+    // The first key event of a new X server may be lost: one that does not matter goes first.
+    if (Display *display = XOpenDisplay(nullptr)) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), False, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+        QTest::qWait(300);
+    }
     QVEContextsModel &contexts = *outline.model();
     const auto drag = [&](quint32 id, bool withCtrl) {
         const QPoint from = centreOf(list.table(), list.model()->index(list.model()->rowOfObjectID(id), 0));
