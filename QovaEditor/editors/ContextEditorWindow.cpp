@@ -4,6 +4,7 @@
 #include "ContextRulesList.h"
 #include "DesktopApplications.h"
 #include "LauncherEditorAlerts.h"
+#include "QVECustomImageView.h"
 #include "QVERuleEditor.h"
 #include "StripedTableView.h"
 #include "UndoManager.h"
@@ -52,8 +53,7 @@ QImage applicationIcon(const QString &path, int size)
 ContextEditorWindow::ContextEditorWindow()
     : QVEEditingFrame(QVEEditingKind::context())
 {
-    m_icon = new QLabel(this);
-    m_icon->setFixedSize(32, 32);
+    m_icon = new QVECustomImageView(this);
     m_icon->setAccessibleName(tr("Icon"));
     setIconWidget(m_icon);
 
@@ -90,7 +90,8 @@ ContextEditorWindow::ContextEditorWindow()
     m_addButton->setAccessibleName(tr("Add a rule"));
     m_addButton->setPopupMode(QToolButton::InstantPopup);
     auto *addMenu = new QMenu(m_addButton);
-    addMenu->addAction(text(QStringLiteral("DesactiverTousRaccourcis")), this, [this] { newRuleForType(0); });
+    addMenu->addAction(
+        LauncherEditorAlerts::text(QStringLiteral("DesactiverTousRaccourcis")), this, [this] { newRuleForType(0); });
     addMenu->addAction(tr("One hot key off"), this, [this] { newRuleForType(1); });
     m_addButton->setMenu(addMenu);
     m_deleteButton = new QToolButton(content);
@@ -145,7 +146,7 @@ void ContextEditorWindow::displayWithContext(const std::shared_ptr<QVContext> &c
         m_appButton->setApplicationName(m_lastApplication);
     }
     m_description->setText(context->descriptionValue());
-    showIcon(context->imageValue());
+    m_icon->setImage(context->imageValue());
     m_rules->setUndoManager(context->undoManager());
     m_rules->setReferences(context->rulesDictArray());
     updateButtons();
@@ -155,14 +156,6 @@ void ContextEditorWindow::displayWithContext(const std::shared_ptr<QVContext> &c
 void ContextEditorWindow::makeFront()
 {
     QVEEditingFrame::makeFront();
-}
-
-void ContextEditorWindow::showIcon(const QImage &image)
-{
-    m_image = image;
-    m_icon->setPixmap(image.isNull()
-            ? QPixmap()
-            : QPixmap::fromImage(image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 // ---- Name and application ----
@@ -194,10 +187,10 @@ void ContextEditorWindow::setNameApplication(
 {
     const QString oldName = lastName();
     const QString oldApplication = m_lastApplication;
-    const QImage oldImage = m_image;
+    const QImage oldImage = m_icon->image();
     registerUndo([this, oldName, oldApplication, oldImage] {
         setNameApplication(oldName, oldApplication, true, {});
-        showIcon(oldImage);
+        m_icon->setImage(oldImage);
     });
     if (!isUndo && QVEEditingFrame::undoManager())
         QVEEditingFrame::undoManager()->setActionName(undoString);
@@ -206,7 +199,7 @@ void ContextEditorWindow::setNameApplication(
     if (application != m_lastApplication) {
         m_lastApplication = application;
         m_appButton->setApplicationName(application);
-        showIcon(applicationIcon(m_appButton->applicationPath(), 32));
+        m_icon->setNewImage(applicationIcon(m_appButton->applicationPath(), QVECustomImageView::kSize));
     }
 }
 
@@ -407,7 +400,7 @@ void ContextEditorWindow::stopEditing()
     }
 
     const QString name = lastName();
-    const QImage image = m_image;
+    const QImage image = m_icon->image();
     const QVariantMap params = m_params;
     const QVariantList rules = m_rules->references();
     m_rules->dropUndoSteps();

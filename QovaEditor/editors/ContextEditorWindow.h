@@ -12,6 +12,7 @@
 class ApplicationMenuButton;
 class ContextRulesList;
 class QLabel;
+class QVECustomImageView;
 class QToolButton;
 class StripedTableView;
 
@@ -67,14 +68,13 @@ public:
     StripedTableView *rulesTable() const { return m_table; }
     ApplicationMenuButton *applicationButton() const { return m_appButton; }
     QString application() const { return m_lastApplication; }
-    QLabel *iconView() const { return m_icon; }
+    QVECustomImageView *iconView() const { return m_icon; }
     QToolButton *addRuleButton() const { return m_addButton; }
     QToolButton *deleteRulesButton() const { return m_deleteButton; }
 
 private:
     friend class QVEEditingFrame;
     ContextEditorWindow();
-    void showIcon(const QImage &image);
     void tableClicked(const QModelIndex &index);
     void updateButtons();
     int insertionRow() const;
@@ -84,8 +84,7 @@ private:
     std::shared_ptr<QVContext> m_context;
     QVariantMap m_params;
     QString m_lastApplication;
-    QImage m_image;
-    QLabel *m_icon = nullptr;
+    QVECustomImageView *m_icon = nullptr;
     QLabel *m_description = nullptr;
     QWidget *m_appRow = nullptr;
     ApplicationMenuButton *m_appButton = nullptr;

@@ -101,8 +101,9 @@ void LauncherEditorWindow::displayWithLauncher(const std::shared_ptr<QVLauncher>
             view == m_accessory->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
     m_descriptionField->setText(launcher->descriptionValue());
-    m_usedWarningField->setText(
-        launcher->linkedObjects().size() >= 2 ? text(QStringLiteral("AttentionLanceurUtiliseX")) : QString());
+    m_usedWarningField->setText(launcher->linkedObjects().size() >= 2
+            ? LauncherEditorAlerts::text(QStringLiteral("AttentionLanceurUtiliseX"))
+            : QString());
     m_usedWarningField->setVisible(!m_usedWarningField->text().isEmpty());
     adjustSize();
     openFrame(launcher.get(), undo, launcher->nameValue(), launcher->editorRect());

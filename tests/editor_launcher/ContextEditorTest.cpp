@@ -6,6 +6,7 @@
 #include "LauncherTestHost.h"
 #include "QVContext.h"
 #include "QVEContextsManager.h"
+#include "QVECustomImageView.h"
 #include "QVERuleEditor.h"
 #include "QVERunParamsEditor.h"
 #include "StripedTableView.h"
@@ -128,7 +129,7 @@ TEST_F(ContextEditor, TheApplicationNamesTheContextUnlessCtrlIsHeldAndGivesItsIc
     EXPECT_EQ(window->application(), QStringLiteral("mail"));
     EXPECT_EQ(window->nameField()->text(), QStringLiteral("When mail is in front"));
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Application mail"));
-    EXPECT_FALSE(window->iconView()->pixmap().isNull());
+    EXPECT_FALSE(window->iconView()->image().isNull());
 
     // Ctrl held: the application changes, the name stays.
     QTest::keyPress(window.get(), Qt::Key_Control, Qt::ControlModifier);
