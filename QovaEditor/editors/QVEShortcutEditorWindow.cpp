@@ -48,7 +48,7 @@ namespace {
 
 QString text(const char *key, const char *defaultValue)
 {
-    return QVEStrings::localized(QString::fromLatin1(key), QString::fromLatin1(defaultValue));
+    return QVEStrings::localized(QString::fromLatin1(key), QString::fromUtf8(defaultValue));
 }
 
 StripedTableView *makeTable(QWidget *parent, const QString &name, QAbstractItemModel *model)
@@ -82,6 +82,7 @@ QPushButton *makeRemoveButton(QWidget *parent, const QString &name)
 {
     auto *button = new QPushButton(QStringLiteral("\u2212"), parent);
     button->setAccessibleName(name);
+    button->setFixedWidth(32);
     return button;
 }
 
@@ -127,8 +128,16 @@ QVEShortcutEditorWindow::QVEShortcutEditorWindow()
     m_actionsTable = makeTable(this, QStringLiteral("Actions"), m_actions);
     m_launchersTable = makeTable(this, QStringLiteral("Launchers"), m_launchers);
     m_contextsTable = makeTable(this, QStringLiteral("Contexts"), m_contexts);
-    m_actionsTable->horizontalHeader()->setSectionResizeMode(QVEAuxRefList::NameColumn, QHeaderView::Stretch);
-    m_actionsTable->horizontalHeader()->setStretchLastSection(false);
+    // The step number first, then the flag and the name; the list's columns keep their numbers.
+    QHeaderView *header = m_actionsTable->horizontalHeader();
+    header->moveSection(header->visualIndex(QVEActionRefList::StepColumn), 0);
+    header->setSectionResizeMode(QVEAuxRefList::NameColumn, QHeaderView::Stretch);
+    header->setStretchLastSection(false);
+    for (int column : {int(QVEActionRefList::StepColumn), int(QVEAuxRefList::ActiveColumn),
+             int(QVEActionRefList::SuccessColumn), int(QVEActionRefList::FailureColumn)})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    for (QTableView *table : {m_launchersTable, m_contextsTable})
+        table->horizontalHeader()->setSectionResizeMode(QVEAuxRefList::ActiveColumn, QHeaderView::ResizeToContents);
     m_addAction = makeAddButton(this, QStringLiteral("Add action"));
     m_addLauncher = makeAddButton(this, QStringLiteral("Add launcher"));
     m_addContext = makeAddButton(this, QStringLiteral("Add context"));
