@@ -3,6 +3,8 @@
 
 #include "QVAction.h"
 #include "QVEActionsManager.h"
+#include "QVEContextsManager.h"
+#include "QVEEditingWindows.h"
 #include "QVEFiles.h"
 #include "QVEHooks.h"
 #include "QVELaunchersManager.h"
@@ -20,8 +22,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +81,49 @@ void saveScreenshot(const QString &name)
     XCloseDisplay(display);
 }
 
+// A drag with the real pointer: pressed at from, moved in steps, released at to. The events come
+// from a thread of their own, while this thread runs the drag's event loop.
+void dragWithPointer(const QPoint &from, const QPoint &to, bool copy = false)
+{
+    std::atomic<bool> done = false;
+    std::thread pointer([&] {
+        Display *display = XOpenDisplay(nullptr);
+        const auto pause = [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        };
+        const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+        XTestFakeMotionEvent(display, -1, from.x(), from.y(), CurrentTime);
+        XSync(display, False);
+        pause();
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        pause();
+        if (copy)
+            XTestFakeKeyEvent(display, control, True, CurrentTime);
+        for (int step = 1; step <= 12; ++step) {
+            const QPoint at = from + (to - from) * step / 12;
+            XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+            XSync(display, False);
+            pause();
+        }
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        if (copy)
+            XTestFakeKeyEvent(display, control, False, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done.load(); }, 20000);
+    pointer.join();
+    QTest::qWait(200);
+}
+
+QPoint rowCentre(QTableView *table, int row, int column)
+{
+    const QModelIndex index = table->model()->index(row, column);
+    return table->viewport()->mapToGlobal(table->visualRect(index).center());
+}
+
 void showAndWait(QWidget *widget)
 {
     widget->show();
@@ -93,6 +143,11 @@ protected:
         QVEStrings::setEditorBundlePath(QStringLiteral(QOVA_BUILD_DIR "/Qova.app/Contents/MacOS/Qova Editor.app"));
         QVEFiles::shared().setResourcesPath(m_bundle + "/Contents/Resources");
         QVEFiles::shared().forgetFolders();
+        // Each test reads its own folders into empty stores.
+        QVEShortcutsManager::sharedManager().removeAllObjects();
+        QVEActionsManager::sharedManager().removeAllObjects();
+        QVELaunchersManager::sharedManager().removeAllObjects();
+        QVEContextsManager::sharedManager().removeAllObjects();
     }
     void TearDown() override
     {
@@ -203,4 +258,68 @@ TEST_F(ShortcutEditorInEngine, TestRunsTheWindowCancelKeepsTheSavedOneOKAndSaveG
     keyboard.combo(XK_j);
     EXPECT_TRUE(waitForMarks({"second", "first"})) << marks().join(',').toStdString();
     EXPECT_TRUE(host->alerts.isEmpty()) << qPrintable(host->alerts.join('\n'));
+}
+
+// Drags with the real pointer: one within the actions table reorders its rows (with Ctrl it
+// copies them); a launcher dragged into another shortcut's window is copied there.
+TEST_F(ShortcutEditorInEngine, PointerDragsMoveWithinATableAndCopyIntoAnotherWindow)
+{
+    ASSERT_TRUE(QVEFiles::shared().readPrefs().unreadable.isEmpty());
+    auto &actions = QVEActionsManager::sharedManager();
+    actions.addActions({QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", "first"}},
+                           QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", "second"}}},
+        true, true);
+    const quint32 first = QVAction::currentActionID() - 2;
+    const quint32 second = QVAction::currentActionID() - 1;
+    auto launcher = QVELaunchersManager::sharedManager().newLauncherWithDict(
+        QVLauncher::datasForType(QVLauncher::HotKey).first().toMap());
+    ASSERT_TRUE(launcher);
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    QVariantMap one = QVShortcut::newDataWithActionsDict(
+        {actions.actionWithID(first)->dictValue(), actions.actionWithID(second)->dictValue()});
+    one.insert("cutlaunchers", QVariantList {QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
+    shortcuts.addShortcuts(
+        {one, QVShortcut::newDataWithActionsDict({actions.actionWithID(first)->dictValue()})}, false, true);
+    const quint32 oneID = QVShortcut::currentShortcutID() - 2;
+    const quint32 otherID = QVShortcut::currentShortcutID() - 1;
+    QVEEditingWindows::shared().setDontAnimate(true);
+    QVEWindowServices::install(std::make_shared<ShortcutWindows>());
+
+    const auto window = open(oneID);
+    ASSERT_TRUE(window);
+    window->move(40, 40);
+    QTest::qWait(200);
+    QTableView *table = window->actionsTable();
+    const auto names = [](QVEAuxRefList *list) {
+        QStringList text;
+        for (int row = 0; row < list->count(); ++row)
+            text << list->auxAt(row)->nameValue();
+        return text;
+    };
+    // "second" dropped onto "first": it lands above it.
+    window->actionsList()->selectRow(1);
+    dragWithPointer(rowCentre(table, 1, QVEAuxRefList::NameColumn), rowCentre(table, 0, QVEAuxRefList::NameColumn));
+    EXPECT_EQ(names(window->actionsList()), (QStringList {"second", "first"}));
+    EXPECT_EQ(window->editedShortcut()->undoManager()->undoActionName(),
+        window->actionsList()->format(QVEActionRefList::actionsKind().titles.moveOne, {"second"}));
+    // With Ctrl held the same drag copies.
+    window->actionsList()->selectRow(1);
+    dragWithPointer(
+        rowCentre(table, 1, QVEAuxRefList::NameColumn), rowCentre(table, 0, QVEAuxRefList::NameColumn), true);
+    EXPECT_EQ(names(window->actionsList()), (QStringList {"first", "second", "first"}));
+
+    const auto other = open(otherID);
+    ASSERT_TRUE(other);
+    other->move(window->frameGeometry().right() + 20, 40);
+    QTest::qWait(200);
+    QTableView *launchers = window->launchersTable();
+    QTableView *target = other->launchersTable();
+    window->launchersList()->selectRow(0);
+    dragWithPointer(rowCentre(launchers, 0, QVEAuxRefList::NameColumn),
+        target->viewport()->mapToGlobal(target->viewport()->rect().center()));
+    saveScreenshot("drag-between-windows");
+    EXPECT_EQ(other->launchersList()->count(), 1);
+    EXPECT_EQ(window->launchersList()->count(), 1);
+    window->abortEditing();
+    other->abortEditing();
 }
