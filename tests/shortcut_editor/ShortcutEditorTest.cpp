@@ -10,6 +10,7 @@
 #include "QVEContextsManager.h"
 #include "QVEEditingWindows.h"
 #include "QVELaunchersManager.h"
+#include "QVEModelsManager.h"
 #include "QVENotifications.h"
 #include "QVEPasteboard.h"
 #include "QVEShortcutEditorWindow.h"
@@ -19,6 +20,7 @@
 #include "QVLauncher.h"
 #include "QVShortcut.h"
 
+#include "ClassRegistry.h"
 #include "NotificationCenter.h"
 #include "UndoManager.h"
 #include "support/LogCapture.h"
@@ -26,9 +28,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace qova::test;
 
@@ -67,6 +71,7 @@ protected:
     void TearDown() override
     {
         QGuiApplication::clipboard()->clear();
+        QVEModelsManager::sharedManager().clear();
         EditorCoreTest::TearDown();
     }
     static QVEActionsManager &actions() { return QVEActionsManager::sharedManager(); }
@@ -435,5 +440,52 @@ TEST_F(ShortcutEditorTest, ActiveFlagsAndDoubleClicksByColumn)
     EXPECT_EQ(QVEActionRefList::repeatText({{"runrepeatnum", -1}}), QVEStrings::localized("Infini", "until stopped"));
     EXPECT_TRUE(QVEActionRefList::repeatText({}).startsWith("1 "));
     EXPECT_TRUE(QVEActionRefList::repeatText({{"runrepeatnum", 3}}).startsWith("3 "));
+    window->abortEditing();
+}
+
+// The "+" menus: disabled headings ("New...", the families, the library for now) over items that
+// add after the selected row; a launcher already listed only selects its row; a second universal
+// context is refused by its store and nothing is added.
+TEST_F(ShortcutEditorTest, AddMenusAddAfterTheSelectedRow)
+{
+    const auto ids = storedActions("ab");
+    QVEModelsManager::sharedManager().addClass(
+        qova::ClassRegistry::shared().classNamedAs<QVActionClass>(QString::fromLatin1(TestStoreActionClass::kName)));
+    const auto window = open(storedShortcut(ids, storedLaunchers(1)));
+    QMenu *menu = window->addActionButton()->menu();
+    ASSERT_GE(menu->actions().size(), 4);
+    EXPECT_FALSE(menu->actions().first()->isEnabled()); // "New..."
+    EXPECT_FALSE(menu->actions().last()->isEnabled()); // the library
+    QStringList headings;
+    for (QAction *item : menu->actions())
+        if (!item->isEnabled() && !item->isSeparator())
+            headings << item->text();
+    EXPECT_GE(headings.size(), 3); // New..., the test family, the library
+    QAction *model = nullptr;
+    for (QAction *item : menu->actions())
+        if (item->isEnabled() && !model)
+            model = item;
+    ASSERT_TRUE(model);
+
+    QVEActionRefList *list = window->actionsList();
+    list->selectRow(0);
+    model->trigger();
+    endEvent();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->auxAt(1)->IDValue(), QVAction::currentActionID() - 1);
+    EXPECT_EQ(list->selectedRow(), 1);
+
+    // The launcher template equal to the listed launcher: its row is selected, nothing added.
+    window->launchersList()->selectRow(-1);
+    window->newLauncherFromTemplate(
+        launchers().launcherWithID(window->launchersList()->auxAt(0)->IDValue())->dictValue());
+    EXPECT_EQ(window->launchersList()->count(), 1);
+    EXPECT_EQ(window->launchersList()->selectedRow(), 0);
+
+    window->newContextOfType(QVContext::Universal);
+    EXPECT_EQ(window->contextsList()->count(), 1);
+    EXPECT_EQ(m_host->alerts.size(), 1);
+    window->newContextOfType(QVContext::AppNotRunning);
+    EXPECT_EQ(window->contextsList()->count(), 2);
     window->abortEditing();
 }
