@@ -1,5 +1,4 @@
 // The shortcut's editing window with the real engine: what Test, Cancel, OK and Save give it.
-#include "../engine/EngineEndToEnd.h"
 
 #include "QVAction.h"
 #include "QVEActionsManager.h"
@@ -32,26 +31,14 @@
 
 #include <gtest/gtest.h>
 
-#include "../engine/XTestKeyboard.h" // last: Xlib's macros
+#include "../editor_core_e2e/EditorInEngine.h" // last: Xlib's macros
+
 #include <X11/Xutil.h>
 
 using namespace qova;
 using namespace qova::test;
 
 namespace {
-
-class EngineRunningHost : public QVHostServices
-{
-public:
-    bool isProcessLaunchedWithPathName(const QString &name) override { return name == QLatin1String("Qova"); }
-    int runAlertPanel(
-        const QString &title, const QString &message, const QString &, const QString &, const QString &) override
-    {
-        alerts << title + " | " + message;
-        return AlertFirstButton;
-    }
-    QStringList alerts;
-};
 
 class ShortcutWindows : public QVEWindowServices
 {
@@ -131,24 +118,9 @@ void showAndWait(QWidget *widget)
     QTest::qWait(200);
 }
 
-class ShortcutEditorInEngine : public EngineEndToEnd
+class ShortcutEditorInEngine : public EditorInEngine
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(keyboard.isValid());
-        EngineEndToEnd::SetUp();
-        m_config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
-        m_local = std::make_unique<ScopedEnv>("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
-        QVEStrings::setEditorBundlePath(QStringLiteral(QOVA_BUILD_DIR "/Qova.app/Contents/MacOS/Qova Editor.app"));
-        QVEFiles::shared().setResourcesPath(m_bundle + "/Contents/Resources");
-        QVEFiles::shared().forgetFolders();
-        // Each test reads its own folders into empty stores.
-        QVEShortcutsManager::sharedManager().removeAllObjects();
-        QVEActionsManager::sharedManager().removeAllObjects();
-        QVELaunchersManager::sharedManager().removeAllObjects();
-        QVEContextsManager::sharedManager().removeAllObjects();
-    }
     void TearDown() override
     {
         QVEModalPanel::setRunner(nullptr);
@@ -172,10 +144,6 @@ protected:
             showAndWait(window.get());
         return window;
     }
-
-    XTestKeyboard keyboard;
-    std::unique_ptr<ScopedEnv> m_config;
-    std::unique_ptr<ScopedEnv> m_local;
 };
 
 } // namespace
