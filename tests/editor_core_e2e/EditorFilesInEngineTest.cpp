@@ -54,16 +54,8 @@ TEST_F(EditorFilesInEngine, HotKeyMadeInTheEditorFiresInTheEngine)
     // Made the way the windows will make them: an action, a key launcher from the new-launcher
     // menu's variant, and a shortcut of the action that the launcher starts.
     auto &actions = QVEActionsManager::sharedManager();
-    actions.addActions(
-        {QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", "mark it"},
-            {"actiondata", EngineObjects::command(EngineObjects::markCommand("editor", m_marks)).value("actiondata")}}},
-        true, false);
-    const quint32 actionID = QVAction::currentActionID() - 1;
-    QVariantMap variant = QVLauncher::datasForType(QVLauncher::HotKey).first().toMap();
-    QVariantMap params = variant.value("launcherparams").toMap();
-    params.insert("launcherkeycode", KeyFlag::kControl | KeyFlag::kOption | VirtualKey::J);
-    variant.insert("launcherparams", params);
-    auto launcher = QVELaunchersManager::sharedManager().newLauncherWithDict(variant);
+    const quint32 actionID = markingActions({"editor"}).first();
+    auto launcher = controlAltJLauncher();
     ASSERT_TRUE(launcher);
     auto &shortcuts = QVEShortcutsManager::sharedManager();
     shortcuts.newShortcutWithActions({actions.actionWithID(actionID)->dictValue()});
@@ -84,13 +76,9 @@ TEST_F(EditorFilesInEngine, ShortcutTestedFromItsWindowRunsTheWindowsActions)
 {
     ASSERT_TRUE(QVEFiles::shared().readPrefs().unreadable.isEmpty());
     auto &actions = QVEActionsManager::sharedManager();
-    QVariantList marking;
-    for (const char *mark : {"stored", "edited"})
-        marking << QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", mark},
-            {"actiondata", EngineObjects::command(EngineObjects::markCommand(mark, m_marks)).value("actiondata")}};
-    actions.addActions(marking, true, true);
-    const quint32 stored = QVAction::currentActionID() - 2;
-    const quint32 edited = QVAction::currentActionID() - 1;
+    const QList<quint32> ids = markingActions({"stored", "edited"});
+    const quint32 stored = ids[0];
+    const quint32 edited = ids[1];
     auto &shortcuts = QVEShortcutsManager::sharedManager();
     shortcuts.addShortcuts(
         {QVShortcut::newDataWithActionsDict({actions.actionWithID(stored)->dictValue()})}, false, true);

@@ -5,6 +5,7 @@
 // the one the editor finds running.
 #include "../engine/EngineEndToEnd.h"
 
+#include "QVAction.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
 #include "QVEFiles.h"
@@ -12,7 +13,10 @@
 #include "QVEShortcutsManager.h"
 #include "QVEStrings.h"
 #include "QVHostServices.h"
+#include "QVLauncher.h"
 #include "support/TempDir.h"
+
+#include <KeyCode.h>
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -51,6 +55,29 @@ protected:
         QVEActionsManager::sharedManager().removeAllObjects();
         QVELaunchersManager::sharedManager().removeAllObjects();
         QVEContextsManager::sharedManager().removeAllObjects();
+    }
+
+    // Stored command actions named as their marks, each leaving its mark: their IDs in order.
+    QList<quint32> markingActions(const QStringList &marks) const
+    {
+        QVariantList dictionaries;
+        for (const QString &mark : marks)
+            dictionaries << QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", mark},
+                {"actiondata", EngineObjects::command(EngineObjects::markCommand(mark, m_marks)).value("actiondata")}};
+        QVEActionsManager::sharedManager().addActions(dictionaries, true, true);
+        QList<quint32> ids;
+        for (qsizetype i = marks.size(); i > 0; --i)
+            ids << QVAction::currentActionID() - quint32(i);
+        return ids;
+    }
+    // A launcher of Ctrl+Alt+J from the new-launcher menu's hot-key variant.
+    static std::shared_ptr<QVLauncher> controlAltJLauncher()
+    {
+        QVariantMap variant = QVLauncher::datasForType(QVLauncher::HotKey).first().toMap();
+        QVariantMap params = variant.value("launcherparams").toMap();
+        params.insert("launcherkeycode", KeyFlag::kControl | KeyFlag::kOption | VirtualKey::J);
+        variant.insert("launcherparams", params);
+        return QVELaunchersManager::sharedManager().newLauncherWithDict(variant);
     }
 
     XTestKeyboard keyboard;

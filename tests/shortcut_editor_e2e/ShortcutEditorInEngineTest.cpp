@@ -154,18 +154,10 @@ TEST_F(ShortcutEditorInEngine, TestRunsTheWindowCancelKeepsTheSavedOneOKAndSaveG
 {
     ASSERT_TRUE(QVEFiles::shared().readPrefs().unreadable.isEmpty());
     auto &actions = QVEActionsManager::sharedManager();
-    QVariantList marking;
-    for (const char *mark : {"first", "second"})
-        marking << QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", mark},
-            {"actiondata", EngineObjects::command(EngineObjects::markCommand(mark, m_marks)).value("actiondata")}};
-    actions.addActions(marking, true, true);
-    const quint32 first = QVAction::currentActionID() - 2;
-    const quint32 second = QVAction::currentActionID() - 1;
-    QVariantMap variant = QVLauncher::datasForType(QVLauncher::HotKey).first().toMap();
-    QVariantMap params = variant.value("launcherparams").toMap();
-    params.insert("launcherkeycode", KeyFlag::kControl | KeyFlag::kOption | VirtualKey::J);
-    variant.insert("launcherparams", params);
-    auto launcher = QVELaunchersManager::sharedManager().newLauncherWithDict(variant);
+    const QList<quint32> ids = markingActions({"first", "second"});
+    const quint32 first = ids[0];
+    const quint32 second = ids[1];
+    auto launcher = controlAltJLauncher();
     ASSERT_TRUE(launcher);
     auto &shortcuts = QVEShortcutsManager::sharedManager();
     QVariantMap data = QVShortcut::newDataWithActionsDict(
