@@ -13,6 +13,7 @@
 #include "QVEModelsManager.h"
 #include "QVENotifications.h"
 #include "QVEPasteboard.h"
+#include "QVERunParamsEditor.h"
 #include "QVEShortcutEditorWindow.h"
 #include "QVEShortcutLists.h"
 #include "QVEShortcutsManager.h"
@@ -488,4 +489,38 @@ TEST_F(ShortcutEditorTest, AddMenusAddAfterTheSelectedRow)
     window->newContextOfType(QVContext::AppNotRunning);
     EXPECT_EQ(window->contextsList()->count(), 2);
     window->abortEditing();
+}
+
+// The store deletes the shortcut while its window waits in the run-parameters panel: the window
+// ends without writing anything and is deleted only after its own call has returned.
+TEST_F(ShortcutEditorTest, AShortcutDeletedWhileItsWindowRunsAStepEndsTheWindowLater)
+{
+    const auto shortcut = storedShortcut(storedActions("a"));
+    const quint32 id = shortcut->IDValue();
+    QPointer<QVEShortcutEditorWindow> window = open(shortcut).get();
+    ASSERT_TRUE(window);
+    QPushButton *button = nullptr;
+    for (QPushButton *candidate : window->findChildren<QPushButton *>())
+        if (candidate->accessibleName() == "Edit run parameters")
+            button = candidate;
+    ASSERT_TRUE(button);
+    bool stillThere = false;
+    QVEModalPanel::setRunner([&](QDialog *dialog) {
+        shortcuts().delShortcutsID({id}, false, false, false);
+        stillThere = bool(window);
+        auto &panel = static_cast<QVERunParamsEditor &>(*dialog);
+        panel.timesField()->setText("4");
+        panel.stopPanel();
+        return dialog->result();
+    });
+    button->click();
+    QVEModalPanel::setRunner(nullptr);
+    EXPECT_TRUE(stillThere);
+    EXPECT_FALSE(shortcuts().objectWithID(id));
+    EXPECT_FALSE(shortcut->editor());
+    EXPECT_NE(shortcut->runParametersDict().value("runrepeatnum").toInt(), 4);
+    ASSERT_TRUE(window); // not inside its own call
+    EXPECT_FALSE(window->isEdited());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
 }
