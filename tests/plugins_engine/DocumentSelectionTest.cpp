@@ -1,7 +1,8 @@
-// The document action that opens the front file manager window's selection, against a real file
-// manager (Thunar) on a private X server under openbox, with the accessibility bus its toolkit
-// starts on the test's private session bus. The items are selected with XTest keys in Thunar's
-// list view; a fixture desktop entry records the documents it is asked to open.
+// The document action that opens the front file manager window's selection, against real file
+// managers (Thunar, PCManFM) on a private X server under openbox, with the accessibility bus their
+// toolkits start on the test's private session bus. The items are selected with XTest keys in
+// Thunar's list view and PCManFM's icon view; a fixture desktop entry records the documents it is
+// asked to open.
 #include "../engine/EngineEndToEnd.h"
 #include "ThreadedActionRun.h"
 #include "support/TempDir.h"
@@ -40,8 +41,17 @@ QStringList linesOf(const QString &path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The desktop all tests share: openbox, Thunar showing the fixture folder in its list view, and
-// the fixture application the documents open with.
+// The two file managers: Thunar (GTK 3) in its list view, a table, and PCManFM (GTK 2, which
+// publishes its tree when the desktop asks for the accessibility modules) in its icon view.
+enum class FileManager { Thunar, PCManFM };
+const char *nameOf(FileManager manager)
+{
+    return manager == FileManager::Thunar ? "Thunar" : "PCManFM";
+}
+constexpr FileManager kFileManagers[] = {FileManager::Thunar, FileManager::PCManFM};
+
+// The desktop all tests share: openbox, both file managers showing the fixture folder, and the
+// fixture application the documents open with.
 class Desktop
 {
 public:
@@ -56,33 +66,33 @@ public:
     QString dataHome() const { return m_dir.path(QStringLiteral("data")); }
     QStringList opened() const { return linesOf(recordFile()); }
     void clearOpened() const { QFile::remove(recordFile()); }
-    qint64 thunarPid() const { return m_thunar.processId(); }
+    qint64 pid(FileManager manager = FileManager::Thunar) const { return process(manager).processId(); }
 
-    // Brings Thunar's window to the front and selects all of its folder, or nothing.
-    bool select(bool all)
+    // Brings the file manager's window to the front and selects all of its folder, or nothing.
+    bool select(bool all, FileManager manager = FileManager::Thunar)
     {
-        if (!front())
+        if (!front(manager))
             return false;
         keys(XK_a, all ? QList<KeySym> {XK_Control_L} : QList<KeySym> {XK_Control_L, XK_Shift_L});
         const qsizetype wanted = all ? 3 : 0;
         return QTest::qWaitFor(
             [&] {
-                const auto view = AtSpiFileManager::viewOfWindow(thunarPid(), QString());
+                const auto view = AtSpiFileManager::viewOfWindow(pid(manager), QString());
                 return view && view->selectedPaths.size() == wanted;
             },
             20000);
     }
-    // Thunar's window is the active one.
-    bool front()
+    // The file manager's window is the active one.
+    bool front(FileManager manager)
     {
-        const quint32 window = thunarWindow();
+        const quint32 window = windowOf(pid(manager));
         if (!window)
             return false;
         m_keyboard.focus(window);
         return QTest::qWaitFor(
             [&] {
                 const auto active = m_windows.activeWindow();
-                return active && active->pid == thunarPid();
+                return active && active->pid == pid(manager);
             },
             10000);
     }
@@ -134,23 +144,31 @@ private:
         if (!m_wm.waitForStarted(10000) || !QTest::qWaitFor([&] { return bool(m_windows.activeWindow()); }, 10000))
             return;
         QTest::qWait(1000);
-        m_thunar.setProgram(QStringLiteral("thunar"));
-        m_thunar.setArguments({folder()});
-        m_thunar.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_thunar.start();
-        if (!m_thunar.waitForStarted(10000))
-            return;
-        // Its window and its accessible tree are there, listing the folder.
-        m_ready = QTest::qWaitFor(
-            [&] {
-                const auto view = AtSpiFileManager::viewOfWindow(thunarPid(), QString());
-                return view && view->folder == folder();
-            },
-            60000);
+        // PCManFM's toolkit publishes its tree only with the modules a desktop with accessibility on
+        // asks for.
+        QProcessEnvironment gtk2 = QProcessEnvironment::systemEnvironment();
+        gtk2.insert(QStringLiteral("GTK_MODULES"), QStringLiteral("gail:atk-bridge"));
+        m_pcmanfm.setProcessEnvironment(gtk2);
+        m_ready = true;
+        for (FileManager manager : kFileManagers) {
+            QProcess &program = process(manager);
+            program.setProgram(QLatin1String(manager == FileManager::Thunar ? "thunar" : "pcmanfm"));
+            program.setArguments({folder()});
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.start();
+            // Its window and its accessible tree are there, listing the folder.
+            m_ready = m_ready && program.waitForStarted(10000)
+                && QTest::qWaitFor(
+                    [&] {
+                        const auto view = AtSpiFileManager::viewOfWindow(pid(manager), QString());
+                        return view && view->folder == folder();
+                    },
+                    60000);
+        }
     }
     ~Desktop()
     {
-        for (QProcess *process : {&m_thunar, &m_wm}) {
+        for (QProcess *process : {&m_thunar, &m_pcmanfm, &m_wm}) {
             process->terminate();
             if (!process->waitForFinished(5000))
                 process->kill();
@@ -158,13 +176,15 @@ private:
         }
     }
 
-    quint32 thunarWindow()
+    QProcess &process(FileManager manager) { return manager == FileManager::Thunar ? m_thunar : m_pcmanfm; }
+    const QProcess &process(FileManager manager) const { return manager == FileManager::Thunar ? m_thunar : m_pcmanfm; }
+    quint32 windowOf(qint64 pid)
     {
         const auto clients = m_windows.clientWindows();
         if (!clients)
             return 0;
         for (const TitledWindow &window : *clients) {
-            if (window.pid == thunarPid())
+            if (window.pid == pid)
                 return window.window;
         }
         return 0;
@@ -182,6 +202,7 @@ private:
     TempDir m_dir;
     QProcess m_wm;
     QProcess m_thunar;
+    QProcess m_pcmanfm;
     X11WindowTitles m_windows;
     XTestKeyboard m_keyboard;
     bool m_ready = false;
@@ -243,7 +264,8 @@ protected:
     static void TearDownTestSuite() { QVHostServices::install(nullptr); }
     void SetUp() override
     {
-        ASSERT_TRUE(Desktop::shared().ready()) << "Thunar did not show the fixture folder on the accessibility bus";
+        ASSERT_TRUE(Desktop::shared().ready())
+            << "a file manager did not show the fixture folder on the accessibility bus";
         Desktop::shared().clearOpened();
     }
 };
@@ -251,16 +273,19 @@ protected:
 TEST_F(DocumentSelection, TheFileManagerTellsItsFolderAndSelection)
 {
     Desktop &desktop = Desktop::shared();
-    ASSERT_TRUE(desktop.select(true));
-    desktop.screenshot(QStringLiteral("all-selected"));
-    const auto view = AtSpiFileManager::viewOfWindow(desktop.thunarPid(), QString());
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->folder, desktop.folder());
     const QString f = desktop.folder() + QLatin1Char('/');
-    // In the view's order: Thunar lists folders first.
-    EXPECT_EQ(
-        view->selectedPaths.join('|'), QStringList({f + "sub folder", f + "alpha.txt", f + "beta two.txt"}).join('|'));
-
+    for (FileManager manager : kFileManagers) {
+        SCOPED_TRACE(nameOf(manager));
+        ASSERT_TRUE(desktop.select(true, manager));
+        desktop.screenshot(QStringLiteral("%1-all-selected").arg(QLatin1String(nameOf(manager))));
+        const auto view = AtSpiFileManager::viewOfWindow(desktop.pid(manager), QString());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->folder, desktop.folder());
+        // In the view's order: both list folders first.
+        EXPECT_EQ(view->selectedPaths.join('|'),
+            QStringList({f + "sub folder", f + "alpha.txt", f + "beta two.txt"}).join('|'));
+        ASSERT_TRUE(desktop.select(false, manager));
+    }
     QString error;
     EXPECT_FALSE(AtSpiFileManager::viewOfWindow(QCoreApplication::applicationPid() + 1000000, QString(), &error));
     EXPECT_FALSE(error.isEmpty());
@@ -269,14 +294,18 @@ TEST_F(DocumentSelection, TheFileManagerTellsItsFolderAndSelection)
 TEST_F(DocumentSelection, OpensTheSelectedDocumentsOneByOneAndPassesOverTheFolder)
 {
     Desktop &desktop = Desktop::shared();
-    ASSERT_TRUE(desktop.select(true));
-    EXPECT_EQ(runSelection(QString(), std::make_shared<RecordingRunner>()), std::nullopt);
     const QString f = desktop.folder() + QLatin1Char('/');
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() >= 2; }, 20000));
-    // Each opening is a program of its own: they may write in either order.
-    QStringList opened = desktop.opened();
-    opened.sort();
-    EXPECT_EQ(opened.join('|'), QStringList({f + "alpha.txt", f + "beta two.txt"}).join('|'));
+    for (FileManager manager : kFileManagers) {
+        SCOPED_TRACE(nameOf(manager));
+        desktop.clearOpened();
+        ASSERT_TRUE(desktop.select(true, manager));
+        EXPECT_EQ(runSelection(QString(), std::make_shared<RecordingRunner>()), std::nullopt);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() >= 2; }, 20000));
+        // Each opening is a program of its own: they may write in either order.
+        QStringList opened = desktop.opened();
+        opened.sort();
+        EXPECT_EQ(opened.join('|'), QStringList({f + "alpha.txt", f + "beta two.txt"}).join('|'));
+    }
 }
 
 TEST_F(DocumentSelection, EachFailureGoesToTheRunnerWhichSaysWhetherToGoOn)

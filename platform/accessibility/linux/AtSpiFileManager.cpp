@@ -179,15 +179,24 @@ public:
         return e;
     }
 
-    // The text an entry of a view shows: its own name, else the first name among its parts (a
-    // cell that draws an icon and a text is one element with the two as children).
-    QString entryText(const Ref &ref)
+    // The text an element shows: its name, else its text (an icon view's entries are named by
+    // their text alone).
+    QString shownText(const Ref &ref)
     {
         const QString own = name(ref);
         if (!own.isEmpty())
             return own;
+        return call(ref, kText, QStringLiteral("GetText"), {0, -1}).arguments().value(0).toString();
+    }
+    // The text an entry of a view shows: its own, else the first among its parts (a cell that
+    // draws an icon and a text is one element with the two as children).
+    QString entryText(const Ref &ref)
+    {
+        const QString own = shownText(ref);
+        if (!own.isEmpty())
+            return own;
         for (const Ref &child : children(ref)) {
-            const QString text = name(child);
+            const QString text = shownText(child);
             if (!text.isEmpty())
                 return text;
         }
