@@ -10,6 +10,7 @@
 #include "LauncherEditorWindow.h"
 #include "QVEMainWindow.h"
 #include "QVEShellServices.h"
+#include "QVEShortcutEditorWindow.h"
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -51,6 +52,9 @@ int main(int argc, char **argv)
     };
     controller.shellServices()->contextEditorFactory = [] {
         return ContextEditorWindow::newEditor();
+    };
+    controller.shellServices()->shortcutEditorFactory = [] {
+        return QVEShortcutEditorWindow::make();
     };
     QVEEditorBus bus;
     bus.setOpenFilesHandler([&controller](const QStringList &paths) { controller.openFiles(paths); });
