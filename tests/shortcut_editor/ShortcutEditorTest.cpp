@@ -8,7 +8,9 @@
 #include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
+#include "QVECustomImageView.h"
 #include "QVEEditingWindows.h"
+#include "QVEImages.h"
 #include "QVELaunchersManager.h"
 #include "QVEModelsManager.h"
 #include "QVENotifications.h"
@@ -523,4 +525,30 @@ TEST_F(ShortcutEditorTest, AShortcutDeletedWhileItsWindowRunsAStepEndsTheWindowL
     EXPECT_FALSE(window->isEdited());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
+}
+
+// The icon: the first action given to an empty list gives its image, a second one does not; an
+// empty well at OK stores the "default" image.
+TEST_F(ShortcutEditorTest, TheIconFollowsTheFirstActionAndAnEmptyWellStoresTheDefault)
+{
+    const auto ids = storedActions("ab");
+    const auto shortcut = storedShortcut({});
+    const auto window = open(shortcut);
+    QImage marked(32, 32, QImage::Format_ARGB32);
+    marked.fill(Qt::red);
+    window->iconWell()->setImage(marked);
+    QVEActionRefList *list = window->actionsList();
+    list->addEntries({actions().actionWithID(ids[0])->dictValue()}, true, {0}, 0);
+    const QImage first = window->iconImage();
+    EXPECT_NE(first, marked);
+    EXPECT_EQ(first.size(), QSize(32, 32));
+    window->iconWell()->setImage(marked);
+    list->addEntries({actions().actionWithID(ids[1])->dictValue()}, true, {1}, 1);
+    EXPECT_EQ(window->iconImage(), marked);
+
+    window->iconWell()->setImage(QImage());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
+    EXPECT_EQ(shortcut->imageValue().convertToFormat(QImage::Format_ARGB32),
+        QVEImages::imageWithName("default").convertToFormat(QImage::Format_ARGB32));
 }
