@@ -29,6 +29,7 @@
 #include "support/LogCapture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -551,4 +552,27 @@ TEST_F(ShortcutEditorTest, TheIconFollowsTheFirstActionAndAnEmptyWellStoresTheDe
     ASSERT_FALSE(window->isEdited());
     EXPECT_EQ(shortcut->imageValue().convertToFormat(QImage::Format_ARGB32),
         QVEImages::imageWithName("default").convertToFormat(QImage::Format_ARGB32));
+}
+
+// The context menu of a table: a right click on a row that is not selected selects it alone; the
+// menu offers the table's commands, the actions-only ones only in the actions table.
+TEST_F(ShortcutEditorTest, TheContextMenuSelectsTheClickedRowAndOffersTheTablesCommands)
+{
+    const auto window = open(storedShortcut(storedActions("abc"), storedLaunchers(1)));
+    QTableView *table = window->actionsTable();
+    window->show();
+    window->actionsList()->selectRow(2);
+    const QPoint onFirst = table->visualRect(window->actionsList()->index(0, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onFirst, table->viewport()->mapToGlobal(onFirst));
+    std::unique_ptr<QMenu> menu(window->contextMenu(&event, table));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(window->actionsList()->selectedRows(), QList<int> {0});
+    QStringList enabled;
+    for (QAction *item : menu->actions())
+        if (item->isEnabled())
+            enabled << item->text();
+    EXPECT_EQ(enabled.size(), 9) << qPrintable(enabled.join(", ")); // all but Paste
+    std::unique_ptr<QMenu> launchersMenu(window->contextMenu(&event, window->launchersTable()));
+    EXPECT_EQ(launchersMenu->actions().size(), 6);
+    window->abortEditing();
 }
