@@ -65,6 +65,24 @@ public:
     QString recordFile() const { return m_dir.path(QStringLiteral("opened.txt")); }
     QString dataHome() const { return m_dir.path(QStringLiteral("data")); }
     QStringList opened() const { return linesOf(recordFile()); }
+    // The items' names, in the given order, as one text to compare.
+    std::string names(const QStringList &paths) const
+    {
+        QStringList names;
+        for (const QString &path : paths)
+            names.append(path.startsWith(folder() + QLatin1Char('/')) ? path.mid(folder().size() + 1) : path);
+        return names.join(QLatin1Char('|')).toStdString();
+    }
+    // The names of the documents opened once count were (each opening is a program of its own,
+    // writing in any order), sorted, after a moment for any more to show.
+    std::string openedNames(qsizetype count) const
+    {
+        (void)QTest::qWaitFor([&] { return opened().size() >= count; }, 30000);
+        QTest::qWait(300);
+        QStringList sorted = opened();
+        sorted.sort();
+        return names(sorted);
+    }
     void clearOpened() const { QFile::remove(recordFile()); }
     qint64 pid(FileManager manager = FileManager::Thunar) const { return process(manager).processId(); }
 
@@ -74,7 +92,7 @@ public:
         if (!front(manager))
             return false;
         keys(XK_a, all ? QList<KeySym> {XK_Control_L} : QList<KeySym> {XK_Control_L, XK_Shift_L});
-        const qsizetype wanted = all ? 3 : 0;
+        const qsizetype wanted = all ? QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() : 0;
         return QTest::qWaitFor(
             [&] {
                 const auto view = AtSpiFileManager::viewOfWindow(pid(manager), QString());
@@ -111,6 +129,9 @@ private:
         m_dir.writeFile(QStringLiteral("fixture/alpha.txt"), "alpha\n");
         m_dir.writeFile(QStringLiteral("fixture/beta two.txt"), "beta\n");
         QDir().mkpath(m_dir.path(QStringLiteral("fixture/sub folder")));
+        // Links are taken for what they lead to: a document opens by the link, a folder does not.
+        QFile::link(QStringLiteral("alpha.txt"), m_dir.path(QStringLiteral("fixture/link to alpha")));
+        QFile::link(QStringLiteral("sub folder"), m_dir.path(QStringLiteral("fixture/link to sub")));
         // The fixture application, the default one for text, appending what it is given.
         const QString recorder = m_dir.writeFile(QStringLiteral("bin/record"),
             QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(recordFile()).toUtf8());
@@ -234,6 +255,20 @@ private:
     QStringList m_errors;
 };
 
+// A runner told to stop after its first answers: the run's check before each item.
+class StoppingRunner : public RecordingRunner
+{
+public:
+    explicit StoppingRunner(int goes)
+        : m_goes(goes)
+    {
+    }
+    bool canGoRunning() override { return m_goes.fetch_sub(1) > 0; }
+
+private:
+    std::atomic<int> m_goes;
+};
+
 std::optional<QString> runSelection(const QString &application, const std::shared_ptr<RecordingRunner> &runner)
 {
     const auto action
@@ -282,8 +317,7 @@ TEST_F(DocumentSelection, TheFileManagerTellsItsFolderAndSelection)
         ASSERT_TRUE(view);
         EXPECT_EQ(view->folder, desktop.folder());
         // In the view's order: both list folders first.
-        EXPECT_EQ(view->selectedPaths.join('|'),
-            QStringList({f + "sub folder", f + "alpha.txt", f + "beta two.txt"}).join('|'));
+        EXPECT_EQ(desktop.names(view->selectedPaths), "link to sub|sub folder|alpha.txt|beta two.txt|link to alpha");
         ASSERT_TRUE(desktop.select(false, manager));
     }
     QString error;
@@ -291,20 +325,15 @@ TEST_F(DocumentSelection, TheFileManagerTellsItsFolderAndSelection)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(DocumentSelection, OpensTheSelectedDocumentsOneByOneAndPassesOverTheFolder)
+TEST_F(DocumentSelection, OpensTheSelectedDocumentsOneByOneAndPassesOverTheFolders)
 {
     Desktop &desktop = Desktop::shared();
-    const QString f = desktop.folder() + QLatin1Char('/');
     for (FileManager manager : kFileManagers) {
         SCOPED_TRACE(nameOf(manager));
         desktop.clearOpened();
         ASSERT_TRUE(desktop.select(true, manager));
         EXPECT_EQ(runSelection(QString(), std::make_shared<RecordingRunner>()), std::nullopt);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() >= 2; }, 20000));
-        // Each opening is a program of its own: they may write in either order.
-        QStringList opened = desktop.opened();
-        opened.sort();
-        EXPECT_EQ(opened.join('|'), QStringList({f + "alpha.txt", f + "beta two.txt"}).join('|'));
+        EXPECT_EQ(desktop.openedNames(3), "alpha.txt|beta two.txt|link to alpha");
     }
 }
 
@@ -318,10 +347,29 @@ TEST_F(DocumentSelection, EachFailureGoesToTheRunnerWhichSaysWhetherToGoOn)
         // Both ways the action itself reports nothing: the runner has shown the failures.
         EXPECT_EQ(runSelection(QStringLiteral("No Such Application"), runner), std::nullopt);
         const QStringList errors = runner->errors();
-        ASSERT_EQ(errors.size(), goOn ? 2 : 1) << qPrintable(errors.join('\n'));
+        ASSERT_EQ(errors.size(), goOn ? 3 : 1) << qPrintable(errors.join('\n'));
         EXPECT_TRUE(errors.first().contains(QLatin1String("No Such Application")));
     }
     EXPECT_TRUE(desktop.opened().isEmpty());
+}
+
+TEST_F(DocumentSelection, AStoppedRunOpensNothingMore)
+{
+    Desktop &desktop = Desktop::shared();
+    ASSERT_TRUE(desktop.select(true));
+    // The run is asked before each item: the two folders, then each document.
+    const struct
+    {
+        int goes;
+        std::string opened;
+    } cases[] = {{0, ""}, {3, "alpha.txt"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.goes);
+        desktop.clearOpened();
+        // Stopped, it says nothing, not even that nothing was opened.
+        EXPECT_EQ(runSelection(QString(), std::make_shared<StoppingRunner>(c.goes)), std::nullopt);
+        EXPECT_EQ(desktop.openedNames(c.opened.empty() ? 0 : 1), c.opened);
+    }
 }
 
 TEST_F(DocumentSelection, NothingSelectedOrNoFileManagerInFront)
@@ -374,12 +422,7 @@ TEST_F(DocumentSelectionEngine, AHotKeyOpensTheSelectedDocuments)
     ASSERT_TRUE(desktop.select(true));
 
     desktop.keyboard().combo(XK_o);
-    const QString f = desktop.folder() + QLatin1Char('/');
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() >= 2; }, 30000)) << qPrintable(m_engine->output());
-    QStringList opened = desktop.opened();
-    opened.sort();
-    EXPECT_EQ(opened.join('|'), QStringList({f + "alpha.txt", f + "beta two.txt"}).join('|'))
-        << qPrintable(m_engine->output());
+    EXPECT_EQ(desktop.openedNames(3), "alpha.txt|beta two.txt|link to alpha") << qPrintable(m_engine->output());
 }
 
 } // namespace
