@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 
 using namespace qova;
@@ -41,14 +43,20 @@ QStringList linesOf(const QString &path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The two file managers: Thunar (GTK 3) in its list view, a table, and PCManFM (GTK 2, which
-// publishes its tree when the desktop asks for the accessibility modules) in its icon view.
-enum class FileManager { Thunar, PCManFM };
+// The file managers: Thunar (GTK 3) in its list view, a table; PCManFM (GTK 2, which publishes its
+// tree when the desktop asks for the accessibility modules) and Caja (GTK 3) in their icon views.
+enum class FileManager { Thunar, PCManFM, Caja };
+constexpr FileManager kFileManagers[] = {FileManager::Thunar, FileManager::PCManFM, FileManager::Caja};
+const struct
+{
+    const char *name;
+    const char *program;
+    const char *option;
+} kPrograms[] = {{"Thunar", "thunar", nullptr}, {"PCManFM", "pcmanfm", nullptr}, {"Caja", "caja", "--no-desktop"}};
 const char *nameOf(FileManager manager)
 {
-    return manager == FileManager::Thunar ? "Thunar" : "PCManFM";
+    return kPrograms[int(manager)].name;
 }
-constexpr FileManager kFileManagers[] = {FileManager::Thunar, FileManager::PCManFM};
 
 // The desktop all tests share: openbox, both file managers showing the fixture folder, and the
 // fixture application the documents open with.
@@ -61,6 +69,7 @@ public:
         return desktop;
     }
     bool ready() const { return m_ready; }
+    QString notReady() const { return m_why; }
     QString folder() const { return m_dir.path(QStringLiteral("fixture")); }
     QString recordFile() const { return m_dir.path(QStringLiteral("opened.txt")); }
     QString dataHome() const { return m_dir.path(QStringLiteral("data")); }
@@ -91,7 +100,10 @@ public:
     {
         if (!front(manager))
             return false;
-        keys(XK_a, all ? QList<KeySym> {XK_Control_L} : QList<KeySym> {XK_Control_L, XK_Shift_L});
+        keys(XK_a, {XK_Control_L});
+        // Nothing: Caja's way is to invert all.
+        if (!all)
+            keys(manager == FileManager::Caja ? XK_i : XK_a, {XK_Control_L, XK_Shift_L});
         const qsizetype wanted = all ? QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() : 0;
         return QTest::qWaitFor(
             [&] {
@@ -169,19 +181,24 @@ private:
         // asks for.
         QProcessEnvironment gtk2 = QProcessEnvironment::systemEnvironment();
         gtk2.insert(QStringLiteral("GTK_MODULES"), QStringLiteral("gail:atk-bridge"));
-        m_pcmanfm.setProcessEnvironment(gtk2);
+        process(FileManager::PCManFM).setProcessEnvironment(gtk2);
         m_ready = true;
         for (FileManager manager : kFileManagers) {
             QProcess &program = process(manager);
-            program.setProgram(QLatin1String(manager == FileManager::Thunar ? "thunar" : "pcmanfm"));
-            program.setArguments({folder()});
+            program.setProgram(QLatin1String(kPrograms[int(manager)].program));
+            QStringList arguments;
+            if (kPrograms[int(manager)].option)
+                arguments.append(QLatin1String(kPrograms[int(manager)].option));
+            program.setArguments(arguments << folder());
             program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             program.start();
             // Its window and its accessible tree are there, listing the folder.
             m_ready = m_ready && program.waitForStarted(10000)
                 && QTest::qWaitFor(
                     [&] {
-                        const auto view = AtSpiFileManager::viewOfWindow(pid(manager), QString());
+                        QString why;
+                        const auto view = AtSpiFileManager::viewOfWindow(pid(manager), QString(), &why);
+                        m_why = QStringLiteral("%1: %2").arg(QLatin1String(nameOf(manager)), why);
                         return view && view->folder == folder();
                     },
                     60000);
@@ -189,7 +206,7 @@ private:
     }
     ~Desktop()
     {
-        for (QProcess *process : {&m_thunar, &m_pcmanfm, &m_wm}) {
+        for (QProcess *process : {&m_managers[0], &m_managers[1], &m_managers[2], &m_wm}) {
             process->terminate();
             if (!process->waitForFinished(5000))
                 process->kill();
@@ -197,8 +214,8 @@ private:
         }
     }
 
-    QProcess &process(FileManager manager) { return manager == FileManager::Thunar ? m_thunar : m_pcmanfm; }
-    const QProcess &process(FileManager manager) const { return manager == FileManager::Thunar ? m_thunar : m_pcmanfm; }
+    QProcess &process(FileManager manager) { return m_managers[std::size_t(manager)]; }
+    const QProcess &process(FileManager manager) const { return m_managers[std::size_t(manager)]; }
     quint32 windowOf(qint64 pid)
     {
         const auto clients = m_windows.clientWindows();
@@ -222,11 +239,11 @@ private:
 
     TempDir m_dir;
     QProcess m_wm;
-    QProcess m_thunar;
-    QProcess m_pcmanfm;
+    std::array<QProcess, std::size(kFileManagers)> m_managers;
     X11WindowTitles m_windows;
     XTestKeyboard m_keyboard;
     bool m_ready = false;
+    QString m_why;
 };
 
 // A runner that answers the action's failures as the test says and keeps them.
@@ -299,8 +316,7 @@ protected:
     static void TearDownTestSuite() { QVHostServices::install(nullptr); }
     void SetUp() override
     {
-        ASSERT_TRUE(Desktop::shared().ready())
-            << "a file manager did not show the fixture folder on the accessibility bus";
+        ASSERT_TRUE(Desktop::shared().ready()) << qPrintable(Desktop::shared().notReady());
         Desktop::shared().clearOpened();
     }
 };
