@@ -6,10 +6,12 @@
 #include <functional>
 #include <mutex>
 
-/// The threads that actions run on. Each action run gets a thread to itself, as if it had been
-/// started for it, but threads are kept a while after their run and handed the next one:
-/// starting a thread costs far more than an instant action. A run that never ends keeps its
-/// thread; the next run gets another. Idle threads end after kIdleLimit.
+/// The threads that shortcut and action runs run on. Each run gets a thread to itself, as if it
+/// had been started for it, but threads are kept a while after their run and handed the next
+/// one: starting a thread costs far more than an instant action, and on a busy machine a new
+/// thread waits for its first turn behind every busy one, where a waiting thread that is woken
+/// runs at once. A run that never ends keeps its thread; the next run gets another. Idle
+/// threads end after kIdleLimit.
 class QVActionThreads
 {
 public:

@@ -1,6 +1,7 @@
 #include "QVShortcut.h"
 
 #include "QVActionRun.h"
+#include "QVActionThreads.h"
 #include "QVActionsManager.h"
 #include "QVAppl.h"
 #include "QVEditorLink.h"
@@ -421,12 +422,11 @@ void QVShortcut::runObject()
     }
     if (recordsLastRun() && !m_refs.empty() && m_refs.front().action->addToRecent())
         QVRunServices::shared().addLastCutAction(shared_from_this());
+    // A thread kept from an earlier run starts at once where a new one waits its turn behind
+    // the busy ones; what the run holds (the store may have let the shortcut go meanwhile) is
+    // let go on the main thread.
     try {
-        std::thread([self = shared_from_this()]() mutable {
-            self->runClaimed();
-            // The store may have let the shortcut go meanwhile: it is destroyed on the main thread.
-            qova::releaseOnMainThread(std::move(self));
-        }).detach();
+        QVActionThreads::shared().start([self = shared_from_this()] { self->runClaimed(); });
     } catch (const std::system_error &e) {
         qCWarning(lcQVShortcut, "QVShortcut runObject '%s': no thread for the run: %s", qPrintable(m_name), e.what());
         std::lock_guard lock(m_runMutex);

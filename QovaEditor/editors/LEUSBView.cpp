@@ -468,7 +468,7 @@ void LEUSBView::modifyButtonRepeat(bool repeat)
 void LEUSBView::modifyButtonRepeatDelay()
 {
     const double delay = numberOf(m_delayField);
-    if (!m_isEdited || !m_delayField->isEnabled() || delay == m_repeatDelay)
+    if (!m_isEdited || m_elementType != kButton || !m_delayField->isEnabled() || delay == m_repeatDelay)
         return;
     setButton(m_cookie, m_usage, m_modifiers, released(), repeats(), delay, false,
         format(QStringLiteral("AnnulerModifierButtonDelay"), {numberText(delay)}));
@@ -476,8 +476,9 @@ void LEUSBView::modifyButtonRepeatDelay()
 
 void LEUSBView::modifyWheelIncrement()
 {
-    const int increment = m_incrementField->text().toInt();
-    if (!m_isEdited || increment == m_wheelIncrement)
+    bool ok = false;
+    const int increment = m_incrementField->text().toInt(&ok);
+    if (!m_isEdited || m_elementType != kWheel || !ok || increment == m_wheelIncrement)
         return;
     setWheel(m_cookie, m_modifiers, increment, false,
         format(QStringLiteral("AnnulerModifierWheelIncrement"), {QString::number(increment)}));
@@ -508,9 +509,11 @@ bool LEUSBView::validate()
         alert(QStringLiteral("ImpossibleChangement"), QStringLiteral("AucunElementUSB"), {QStringLiteral("OK")});
         return false;
     }
-    // A delay typed but not yet taken by the field (OK pressed with the focus in it) counts.
-    modifyButtonRepeatDelay();
-    modifyWheelIncrement();
+    // A value typed but not yet taken by its field (OK pressed with the focus in it) counts.
+    if (m_elementType == kButton)
+        modifyButtonRepeatDelay();
+    else
+        modifyWheelIncrement();
     return true;
 }
 

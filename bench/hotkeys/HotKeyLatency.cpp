@@ -1,10 +1,13 @@
 // Press-to-command latency of desktop hot keys: Qova's engine, the floor (a bare X client with
 // one grab that spawns the command directly, and the same client through "sh -c"), sxhkd and
 // xbindkeys, each in turn alone on the same private X server, bound to Control-Alt-L with a
-// command that creates a marker file. Prints the median and mean of each, Qova's ratio to the
-// floor and to the fastest peer.
+// command that creates a marker file. Prints the median, 90th percentile and mean of each and
+// the program's own CPU time a press, Qova's ratio to the floor and to the fastest peer.
 //
-//   hotkey_latency [rounds]        (default 40)
+//   hotkey_latency [--no-peers] [rounds]    (40 rounds unless given; --no-peers: Qova and the floors)
+//
+// Run it on cores nothing else uses (taskset -c 0,1): the X server, the programs and the commands
+// they start inherit them.
 #include "EngineFixture.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PrivateXServer.h"
@@ -14,12 +17,14 @@
 #include <PropertyList.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -66,23 +71,43 @@ std::optional<double> pressAndWait(Display *display, const QByteArray &marker)
     return std::nullopt;
 }
 
+// The value below which the given share of the values fell (nearest rank).
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = size_t(std::ceil(share * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
 struct Result
 {
     const char *name;
     std::vector<double> times;
+    std::vector<double> cpu; // the program's CPU time from each press to a little after its marker
     int missed = 0;
-    double median() const
-    {
-        auto sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    }
+    double percentile(double share) const { return ::percentile(times, share); }
+    double median() const { return percentile(0.5); }
     double mean() const { return times.empty() ? 0 : std::accumulate(times.begin(), times.end(), 0.0) / times.size(); }
 };
 
-Result measure(const char *name, Display *display, const QByteArray &marker, int rounds)
+// CPU time of every thread of a process so far, in milliseconds (its children not included).
+double cpuMs(qint64 pid)
 {
-    Result result {name, {}, 0};
+    double total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
+
+Result measure(const char *name, Display *display, const QByteArray &marker, int rounds, qint64 pid)
+{
+    Result result {name, {}, {}, 0};
     // Warm up until the program answers (it is ready when a press makes the marker).
     bool ready = false;
     for (int i = 0; i < 20 && !ready; ++i)
@@ -93,10 +118,14 @@ Result measure(const char *name, Display *display, const QByteArray &marker, int
     }
     for (int i = 0; i < rounds; ++i) {
         QTest::qWait(150); // past any second-key or repeat logic of the previous press
-        if (auto time = pressAndWait(display, marker))
+        const double cpuBefore = cpuMs(pid);
+        if (auto time = pressAndWait(display, marker)) {
+            QTest::qWait(20); // the release and whatever the press left to do
             result.times.push_back(*time);
-        else
+            result.cpu.push_back(cpuMs(pid) - cpuBefore);
+        } else {
             ++result.missed;
+        }
     }
     return result;
 }
@@ -147,7 +176,14 @@ void stop(ChildProcess &child)
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
+    bool peers = true;
+    int rounds = 40;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-peers") == 0)
+            peers = false;
+        else
+            rounds = std::max(1, std::atoi(argv[i]));
+    }
     auto &x = PrivateXServer::shared();
     auto &bus = PrivateSessionBus::shared();
     if (x.display().isEmpty() || bus.address().isEmpty()) {
@@ -175,40 +211,41 @@ int main(int argc, char **argv)
         env.insert("QOVA_LOCAL_DOMAIN_DIR", temp.path("local"));
         env.insert("QT_QPA_PLATFORM", "xcb");
         ChildProcess engine(bundle + "/Contents/MacOS/Qova", {}, env);
-        results.push_back(measure("Qova", display, marker, rounds));
+        results.push_back(measure("Qova", display, marker, rounds, engine.pid()));
         stop(engine);
     }
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     {
         ChildProcess floor(QStringLiteral(QOVA_HOTKEY_FLOOR), {"touch", markerPath}, env);
-        results.push_back(measure("floor", display, marker, rounds));
+        results.push_back(measure("floor", display, marker, rounds, floor.pid()));
         stop(floor);
     }
     {
         ChildProcess floor(QStringLiteral(QOVA_HOTKEY_FLOOR), {"sh", "-c", command}, env);
-        results.push_back(measure("floor sh", display, marker, rounds));
+        results.push_back(measure("floor sh", display, marker, rounds, floor.pid()));
         stop(floor);
     }
-    if (!QStandardPaths::findExecutable("sxhkd").isEmpty()) {
+    if (peers && !QStandardPaths::findExecutable("sxhkd").isEmpty()) {
         const QString config
             = temp.writeFile("sxhkdrc", QStringLiteral("ctrl + alt + l\n\t%1\n").arg(command).toUtf8());
         ChildProcess sxhkd("sxhkd", {"-c", config}, env);
-        results.push_back(measure("sxhkd", display, marker, rounds));
+        results.push_back(measure("sxhkd", display, marker, rounds, sxhkd.pid()));
         stop(sxhkd);
     }
-    if (!QStandardPaths::findExecutable("xbindkeys").isEmpty()) {
+    if (peers && !QStandardPaths::findExecutable("xbindkeys").isEmpty()) {
         const QString config
             = temp.writeFile("xbindkeysrc", QStringLiteral("\"%1\"\n  control+alt + l\n").arg(command).toUtf8());
         ChildProcess xbindkeys("xbindkeys", {"-n", "-f", config}, env);
-        results.push_back(measure("xbindkeys", display, marker, rounds));
+        results.push_back(measure("xbindkeys", display, marker, rounds, xbindkeys.pid()));
         stop(xbindkeys);
     }
     XCloseDisplay(display);
 
     double fastestPeer = 0;
     for (const Result &r : results) {
-        std::printf("%-10s median %7.2f ms  mean %7.2f ms  (%zu rounds, %d missed)\n", r.name, r.median(), r.mean(),
-            r.times.size(), r.missed);
+        std::printf(
+            "%-10s median %7.2f ms  p90 %7.2f ms  mean %7.2f ms  CPU %5.2f ms a press  (%zu rounds, %d missed)\n",
+            r.name, r.median(), r.percentile(0.9), r.mean(), percentile(r.cpu, 0.5), r.times.size(), r.missed);
         if (r.name != results.front().name && std::strncmp(r.name, "floor", 5) != 0 && !r.times.empty())
             fastestPeer = fastestPeer == 0 ? r.median() : std::min(fastestPeer, r.median());
     }

@@ -36,19 +36,20 @@ void copyExecutable(const QString &from, const QString &to)
     QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
 }
 
-// Presses a key with modifiers on the X server, to the window that has the focus.
-void pressKey(KeySym sym, bool control)
+// Presses a key, with Control or another modifier, on the X server, to the window that has the
+// focus.
+void pressKey(KeySym sym, bool control, KeySym modifier = NoSymbol)
 {
     Display *display = XOpenDisplay(nullptr);
     ASSERT_TRUE(display);
-    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode held = XKeysymToKeycode(display, control ? XK_Control_L : modifier);
     const KeyCode key = XKeysymToKeycode(display, sym);
-    if (control)
-        XTestFakeKeyEvent(display, ctrl, True, 0);
+    if (held)
+        XTestFakeKeyEvent(display, held, True, 0);
     XTestFakeKeyEvent(display, key, True, 0);
     XTestFakeKeyEvent(display, key, False, 0);
-    if (control)
-        XTestFakeKeyEvent(display, ctrl, False, 0);
+    if (held)
+        XTestFakeKeyEvent(display, held, False, 0);
     XSync(display, False);
     XCloseDisplay(display);
 }
@@ -199,6 +200,98 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     QTest::qWait(1500);
     saveScreenshot("close-question");
     EXPECT_EQ(m_editor.state(), QProcess::Running);
+}
+
+// A hot key that the desktop also takes (Alt+F4, the window manager's close in the desktop's own
+// settings) is named at start until the user says not to remind them; that answer is kept with
+// the other preferences, and the next start says nothing.
+TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
+{
+    QProcess gsettings;
+    gsettings.start("gsettings", {"get", "org.gnome.desktop.wm.keybindings", "close"});
+    if (!gsettings.waitForFinished(10000) || !gsettings.readAll().contains("<Alt>F4"))
+        GTEST_SKIP() << "the desktop's settings schemas are not installed";
+    const QString objects = m_temp.path("config/Qova");
+    const QVariantMap launcher {{"launcherID", 1}, {"launchertype", 0},
+        {"launcherparams", QVariantMap {{"launcherkeycode", 0x80000 | 118}, {"launcherkeyrelease", false}}},
+        {"launchereditorrect", "{{0, 0}, {0, 0}}"}};
+    ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, QVObjectFiles::Kind::Launchers, {launcher}, 2));
+    const QString prefs = objects + "/Preferences.plist";
+    ASSERT_TRUE(qova::PropertyList::writeFile(prefs, QVariantMap {{"GEDaysSaveReport", 9}}));
+
+    m_editor.setProcessEnvironment(m_env);
+    m_editor.setProcessChannelMode(QProcess::MergedChannels);
+    m_editor.start(m_program, {});
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    const QString warning = "These hot keys are also the desktop's own";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindowTitle().startsWith(warning); }, 30000))
+        << qPrintable(activeWindowTitle());
+    EXPECT_FALSE(activeWindowTitle().contains('\n')) << "the list of keys reads on one line in the title bar";
+    QTest::qWait(500);
+    saveScreenshot("clash-warning");
+    // "Do Not Remind Me" is the second button.
+    pressKey(XK_Tab, false);
+    pressKey(XK_space, false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 20000))
+        << qPrintable(activeWindowTitle());
+    const QVariantMap written = qova::PropertyList::readDictionaryFile(prefs);
+    EXPECT_EQ(written.value("GEHotkeyConflict"), QVariant(false));
+    EXPECT_EQ(written.value("GEDaysSaveReport").toInt(), 9);
+
+    // The next start shows the main window and nothing else.
+    m_editor.kill();
+    m_editor.waitForFinished(10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !editorOwnsItsName(); }, 15000));
+    m_editor.start(m_program, {});
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
+        << qPrintable(activeWindowTitle());
+    QTest::qWait(2000);
+    EXPECT_EQ(activeWindowTitle(), "Qova Editor");
+}
+
+// A restart whose engine ignores Quit: the editor keeps answering while it waits, then asks;
+// "End It" ends that engine and the restart goes on with the engine's program beside the editor.
+TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
+{
+    const QString started = m_temp.path("engine started");
+    const QString engine = m_temp.writeFile(
+        "Qova.app/Contents/MacOS/Qova", QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(started).toUtf8());
+    QFile::setPermissions(engine, QFile::permissions(engine) | QFileDevice::ExeOwner);
+    QProcess stuck;
+    stuck.start(QStringLiteral(QOVA_STUCK_ENGINE), {});
+    ASSERT_TRUE(stuck.waitForReadyRead(15000)) << stuck.readAllStandardError().constData();
+
+    m_editor.setProcessEnvironment(m_env);
+    m_editor.setProcessChannelMode(QProcess::MergedChannels);
+    m_editor.start(m_program, {});
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
+        << qPrintable(activeWindowTitle());
+    // Engine menu by its keys, then Restart Engine (the fourth item).
+    pressKey(XK_n, false, XK_Alt_L);
+    QTest::qWait(300);
+    for (int i = 0; i < 3; ++i)
+        pressKey(XK_Down, false);
+    pressKey(XK_Return, false);
+    ASSERT_TRUE(waitForOutput("restartLauncher", 15000));
+
+    // Its main thread answers the bus while the restart waits.
+    QDBusMessage open = QDBusMessage::createMethodCall(
+        "org.qova.QovaEditor", "/org/qova/QovaEditor", "org.qova.QovaEditor", "OpenFiles");
+    open << QStringList();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(open, QDBus::Block, 5000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+    EXPECT_FALSE(QFile::exists(started));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "The engine does not quit."; }, 30000))
+        << qPrintable(activeWindowTitle());
+    QTest::qWait(500);
+    saveScreenshot("restart-question");
+    pressKey(XK_Return, false);
+    ASSERT_TRUE(stuck.waitForFinished(15000));
+    EXPECT_EQ(stuck.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 30000));
 }
 
 TEST(EditorDesktopEntry, PassesTheDesktopsValidator)

@@ -56,12 +56,12 @@ private:
     std::optional<QStringList> terminalCommand(const QStringList &arguments, QString *error) const;
     std::optional<QString> runInTerminal(const QStringList &command) const;
     std::optional<QString> describeFailure(const QVChildOutcome &outcome) const;
-    /// The environment the shell would give a program it starts: the engine's, with "PWD"
-    /// naming the working folder. Empty when that is the engine's own.
-    static QByteArrayList environmentOfShell();
+    /// The "PWD" the shell would give a program it starts: the working folder's path where the
+    /// engine's "PWD" does not name it; empty when the engine's own holds.
+    static QByteArray pwdOfShell();
 };
 
-QByteArrayList CommandShortcut::environmentOfShell()
+QByteArray CommandShortcut::pwdOfShell()
 {
     // The shell keeps an inherited "PWD" that names the working folder, else sets it to the
     // folder's path.
@@ -74,13 +74,7 @@ QByteArrayList CommandShortcut::environmentOfShell()
     char folder[PATH_MAX];
     if (!::getcwd(folder, sizeof folder))
         return {};
-    QByteArrayList environment;
-    for (char **entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, "PWD=", 4) != 0)
-            environment << QByteArray(*entry);
-    }
-    environment << QByteArray("PWD=") + folder;
-    return environment;
+    return QByteArray(folder);
 }
 
 std::optional<QStringList> CommandShortcut::shellCommand(QString *error) const
@@ -262,17 +256,23 @@ std::optional<QString> CommandShortcut::runActionFromObject(QVActionRunner &runn
     const std::optional<QStringList> words = m_data.action == CommandShortcutData::kModelText
         ? CommandShortcutData::wordsWithoutShell(m_data.source)
         : std::nullopt;
+    // The log line waits until the program is on its way: writing it costs more than starting it.
+    auto logStart = [this](const QStringList &arguments, const char *how) {
+        return [this, &arguments, how] {
+            qCDebug(lcCommand, "CommandShortcut run: %s runs %s%s", qPrintable(nameValue()),
+                qPrintable(arguments.join(QLatin1Char(' '))), how);
+        };
+    };
     if (words) {
-        qCDebug(lcCommand, "CommandShortcut run: %s runs %s without a shell", qPrintable(nameValue()),
-            qPrintable(words->join(QLatin1Char(' '))));
         QVChildProcess::Options options;
-        options.environment = environmentOfShell();
+        options.pwd = pwdOfShell();
+        options.started = logStart(*words, " without a shell");
         outcome = QVChildProcess::run(*words, runner, options);
     }
     if (!words || outcome.kind == QVChildOutcome::Kind::FailedToStart) {
-        qCDebug(lcCommand, "CommandShortcut run: %s runs %s", qPrintable(nameValue()),
-            qPrintable(command->join(QLatin1Char(' '))));
-        outcome = QVChildProcess::run(*command, runner);
+        QVChildProcess::Options options;
+        options.started = logStart(*command, "");
+        outcome = QVChildProcess::run(*command, runner, options);
     }
     // The output is not the action's result; it only helps to find out why a command misbehaves.
     if (outcome.outputSize > 0)

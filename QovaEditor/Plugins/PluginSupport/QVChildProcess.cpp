@@ -242,13 +242,20 @@ QVChildOutcome QVChildProcess::run(const QStringList &arguments, QVActionRunner 
         sigaddset(&defaults, sig);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
+    // The engine's own entries, not copies: this is on the way from a hot key to its command.
+    const QByteArray pwdEntry = options.pwd.isEmpty() ? QByteArray() : "PWD=" + options.pwd;
     std::vector<char *> envp;
-    for (const QByteArray &entry : options.environment)
-        envp.push_back(const_cast<char *>(entry.constData()));
-    envp.push_back(nullptr);
+    if (!pwdEntry.isEmpty()) {
+        for (char **entry = environ; *entry; ++entry) {
+            if (std::strncmp(*entry, "PWD=", 4) != 0)
+                envp.push_back(*entry);
+        }
+        envp.push_back(const_cast<char *>(pwdEntry.constData()));
+        envp.push_back(nullptr);
+    }
     pid_t pid = 0;
-    const int spawnError = ::posix_spawnp(
-        &pid, argv.front(), &actions, &attributes, argv.data(), options.environment.isEmpty() ? environ : envp.data());
+    const int spawnError
+        = ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), envp.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     childOut.reset();
@@ -257,6 +264,8 @@ QVChildOutcome QVChildProcess::run(const QStringList &arguments, QVActionRunner 
         return outcome;
     }
 
+    if (options.started)
+        options.started();
     ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) | O_NONBLOCK);
     Fd pidFd(openPidFd(pid));
 

@@ -47,8 +47,11 @@ public:
     {
         std::chrono::milliseconds grace {1500};
         qsizetype outputLimit = 16 * 1024;
-        /// The child's environment, "NAME=value" each; empty: the engine's own.
-        QByteArrayList environment;
+        /// The child's "PWD" in place of the engine's; empty: the engine's environment as it is.
+        QByteArray pwd;
+        /// Called on the calling thread once the program has started, before it is waited for:
+        /// what is only said about a run (a log line) is said after the program is on its way.
+        std::function<void()> started;
     };
 
     /// Runs arguments[0] (looked up on PATH) with the rest as its arguments, as given: no shell

@@ -1,0 +1,3 @@
+#include "QVEShortcutEditorLog.h"
+
+Q_LOGGING_CATEGORY(lcShortcutEditor, "qova.editor.shortcut")

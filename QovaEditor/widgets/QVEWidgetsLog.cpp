@@ -1,0 +1,3 @@
+#include "QVEWidgetsLog.h"
+
+Q_LOGGING_CATEGORY(lcEditorWidgets, "qova.editor.widgets")

@@ -1,0 +1,332 @@
+// The launcher editor with the real engine: while a hot-key launcher window is open the engine's
+// hot keys are off, so a combination the engine runs is recorded instead of run; the recorded
+// launcher, attached to a shortcut and saved, runs in the engine.
+#include "../engine/EngineEndToEnd.h"
+
+#include "../editor_app/ScriptedPrompts.h"
+#include "../hid/HidFixtures.h"
+#include "../workspace_apps/TestApplication.h"
+#include "../workspace_apps/WindowManagerDouble.h"
+#include "KeyField.h"
+#include "LEAppView.h"
+#include "LEKeyView.h"
+#include "LEUSBView.h"
+#include "LauncherEditorWindow.h"
+#include "QVEActionsManager.h"
+#include "QVEContextsManager.h"
+#include "QVEEditorHost.h"
+#include "QVEFiles.h"
+#include "QVELaunchersManager.h"
+#include "QVEShortcutsManager.h"
+#include "QVEStrings.h"
+#include "QVLauncher.h"
+#include "QVShortcut.h"
+#include "QVUSBManager.h"
+
+#include <KeyCode.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../engine/XTestKeyboard.h" // last: Xlib's macros
+
+using namespace qova;
+using namespace qova::test;
+
+namespace {
+
+constexpr int kCtrlAlt = KeyFlag::kControl | KeyFlag::kOption;
+
+bool setServerLayout(const QString &layout)
+{
+    QProcess process;
+    process.start(QStringLiteral("setxkbmap"),
+        {QStringLiteral("-display"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-rules"), QStringLiteral("evdev"),
+            QStringLiteral("-model"), QStringLiteral("pc105"), QStringLiteral("-layout"), layout});
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+class LauncherWindows : public QVEWindowServices
+{
+public:
+    std::shared_ptr<QVELauncherEditor> newLauncherEditor() override { return LauncherEditorWindow::newEditor(usb); }
+    QVUSBManager *usb = nullptr;
+    void addMissingPlugin(const QString &) override { }
+};
+
+class HotKeyRecording : public EngineEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(keyboard.isValid());
+        EngineEndToEnd::SetUp();
+        EngineObjects objects;
+        objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::K}, {"launcherkeyrelease", false}}, 1);
+        objects.shortcut("first", {EngineObjects::command(EngineObjects::markCommand("first", m_marks))}, {{1, true}});
+        objects.shortcut("second", {EngineObjects::command(EngineObjects::markCommand("second", m_marks))}, {});
+        writeObjects(objects);
+
+        // The editor's side in this process, on the engine's folders.
+        m_config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
+        m_local = std::make_unique<ScopedEnv>("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
+        const QString bundle = QStringLiteral(QOVA_BUILD_DIR "/Qova.app");
+        QVEStrings::setEditorBundlePath(bundle + "/Contents/MacOS/Qova Editor.app");
+        QVEFiles::shared().setResourcesPath(bundle + "/Contents/Resources");
+        QVEFiles::shared().forgetFolders();
+        m_prompts = std::make_shared<ScriptedPrompts>();
+        PromptService::install(m_prompts);
+        QVHostServices::install(std::make_shared<QVEEditorHost>());
+        m_windows = std::make_shared<LauncherWindows>();
+        QVEWindowServices::install(m_windows);
+        ASSERT_TRUE(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "editorname")
+                        .registerService("org.qova.QovaEditor"));
+        const auto read = QVEFiles::shared().readPrefs();
+        ASSERT_TRUE(read.unreadable.isEmpty());
+    }
+    void TearDown() override
+    {
+        for (const auto &launcher : QVELaunchersManager::sharedManager().allLaunchersArray())
+            launcher->closeEditor();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The stores outlive the test: the next one reads its files into empty ones.
+        QVEShortcutsManager::sharedManager().removeAllObjects();
+        QVEActionsManager::sharedManager().removeAllObjects();
+        QVELaunchersManager::sharedManager().removeAllObjects();
+        QVEContextsManager::sharedManager().removeAllObjects();
+        QVEFiles::shared().forgetFolders();
+        QVHostServices::install(nullptr);
+        QVEWindowServices::install(nullptr);
+        PromptService::install(nullptr);
+        QDBusConnection::disconnectFromBus("editorname");
+        EngineEndToEnd::TearDown();
+        if (m_layoutChanged)
+            setServerLayout(QStringLiteral("us"));
+    }
+    // Presses Ctrl+Alt+letter and tells whether mark came within the wait.
+    bool fires(KeySym letter, const QString &mark, int waitMs = 3000, XTestKeyboard *on = nullptr)
+    {
+        const qsizetype before = marks().count(mark);
+        (on ? *on : keyboard).combo(letter);
+        return QTest::qWaitFor([&] { return marks().count(mark) > before; }, waitMs);
+    }
+    bool engineSaid(const QString &line, qsizetype before)
+    {
+        return QTest::qWaitFor([&] { return m_engine->output().count(line) > before; }, 20000);
+    }
+    std::shared_ptr<LauncherEditorWindow> openNew(const QVariantMap &params = {}, int type = QVLauncher::HotKey)
+    {
+        QVariantMap data = QVLauncher::newDataForType(type);
+        if (!params.isEmpty())
+            data.insert("launcherparams", params);
+        QVELaunchersManager::sharedManager().addLaunchers({data}, false);
+        const auto launcher = QVELaunchersManager::sharedManager().launcherWithID(data.value("launcherID").toUInt());
+        return launcher ? std::static_pointer_cast<LauncherEditorWindow>(launcher->editor()) : nullptr;
+    }
+    // The launcher triggers the shortcut "second" and the objects are saved: the engine reloads.
+    void attachToSecondAndSave(const std::shared_ptr<QVLauncher> &launcher)
+    {
+        const auto second = QVEShortcutsManager::sharedManager().objectWithID(2);
+        ASSERT_TRUE(second);
+        second->setLaunchersDictArray({QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
+        const QString reloaded = QStringLiteral("QVAppl updateobjects: objects reloaded");
+        const qsizetype reloads = m_engine->output().count(reloaded);
+        ASSERT_TRUE(QVEFiles::shared().MIUpdateNow().ok());
+        ASSERT_TRUE(engineSaid(reloaded, reloads)) << qPrintable(m_engine->output().right(3000));
+    }
+    // The window gets the X focus, its key field Qt's.
+    bool focusKeyField(LauncherEditorWindow &window)
+    {
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        keyboard.focus(window.winId());
+        window.keyView()->keyField()->setFocus();
+        return QTest::qWaitFor([&] { return window.keyView()->keyField()->hasFocus(); }, 5000);
+    }
+    void screenshot(const QString &name)
+    {
+        const QString folder = QStringLiteral(QOVA_BUILD_DIR "/test-output/editor_launcher");
+        QDir().mkpath(folder);
+        QTest::qWait(300); // the windows paint what changed
+        QApplication::primaryScreen()->grabWindow(0).save(folder + u'/' + name + ".png");
+    }
+
+    XTestKeyboard keyboard;
+    bool m_layoutChanged = false;
+    std::shared_ptr<LauncherWindows> m_windows;
+    std::unique_ptr<ScopedEnv> m_config;
+    std::unique_ptr<ScopedEnv> m_local;
+    std::shared_ptr<ScriptedPrompts> m_prompts;
+};
+
+} // namespace
+
+TEST_F(HotKeyRecording, KeysTypedIntoALauncherWindowAreRecordedWhileTheEngineLeavesThemAlone)
+{
+    startEngine();
+    keyboard.settleFirstKey();
+    ASSERT_TRUE(fires(XK_k, "first"));
+
+    const QString off = QStringLiteral("deactivatekeycombo YES: hot keys off");
+    const QString on = QStringLiteral("deactivatekeycombo NO: hot keys on again");
+    qsizetype offBefore = m_engine->output().count(off);
+    const auto window = openNew();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(engineSaid(off, offBefore));
+    ASSERT_TRUE(focusKeyField(*window));
+    KeyField *field = window->keyView()->keyField();
+
+    // The engine's own hot key: recorded, not run.
+    const qsizetype firstRuns = marks().count("first");
+    keyboard.combo(XK_k);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Ctrl+Alt+K"); }, 5000))
+        << qPrintable(field->text());
+    QTest::qWait(500);
+    EXPECT_EQ(marks().count("first"), firstRuns);
+    screenshot("launcher-hot-key");
+
+    // A second recorder opens and closes: the keys stay off while the first is open.
+    const auto other = openNew({{"launcherkeycode", kCtrlAlt | VirtualKey::L}});
+    ASSERT_TRUE(other);
+    other->abortEditing();
+    QTest::qWait(500);
+    ASSERT_TRUE(focusKeyField(*window));
+    keyboard.combo(XK_j);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Ctrl+Alt+J"); }, 5000))
+        << qPrintable(field->text());
+    EXPECT_EQ(marks().count("first"), firstRuns);
+
+    // OK: the keys come back; the launcher goes to the second shortcut and the objects are saved.
+    const qsizetype onBefore = m_engine->output().count(on);
+    const auto launcher = window->launcher();
+    ASSERT_TRUE(window->stopEditing());
+    ASSERT_TRUE(engineSaid(on, onBefore));
+    EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), kCtrlAlt | VirtualKey::J);
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(fires(XK_j, "second", 5000));
+    EXPECT_TRUE(fires(XK_k, "first", 5000));
+    EXPECT_TRUE(m_prompts->allAnswered());
+}
+
+TEST_F(HotKeyRecording, OnAGermanLayoutTheKeyPrintedZIsRecordedByItsPositionAndFires)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        GTEST_SKIP() << "setxkbmap is not installed";
+    ASSERT_TRUE(setServerLayout(QStringLiteral("de")));
+    m_layoutChanged = true;
+    XTestKeyboard german; // reads the server's keymap as it is now
+    ASSERT_TRUE(german.isValid());
+    startEngine();
+    german.settleFirstKey();
+
+    const auto window = openNew();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(focusKeyField(*window));
+    KeyField *field = window->keyView()->keyField();
+    german.combo(XK_z); // on a German keyboard Z sits where a US keyboard has Y
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Ctrl+Alt+Z"); }, 5000))
+        << qPrintable(field->text());
+    screenshot("launcher-hot-key-german");
+    const auto launcher = window->launcher();
+    ASSERT_TRUE(window->stopEditing());
+    EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), kCtrlAlt | VirtualKey::Y);
+
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(fires(XK_z, "second", 5000, &german));
+}
+
+TEST_F(HotKeyRecording, AButtonPressedOnTheDeviceWhileTheUsbViewIsActiveIsTheOneThatFires)
+{
+    // A wheel mouse in a fake sysfs tree; its node is a FIFO the test writes input reports into.
+    ASSERT_TRUE(writeFakeHidNode(
+        m_temp.path("sys"), 0, 0x046d, 0xc077, "Test Wheel Mouse", descriptorFixture(QStringLiteral("wheel-mouse"))));
+    QDir().mkpath(m_temp.path("dev"));
+    const QByteArray node = QFile::encodeName(m_temp.path("dev/hidraw0"));
+    ASSERT_EQ(::mkfifo(node.constData(), 0600), 0);
+    const int writer = ::open(node.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    auto send = [writer](const QByteArray &report) {
+        return ::write(writer, report.constData(), report.size()) == report.size();
+    };
+    ScopedEnv sysfs("QOVA_HID_SYSFS_ROOT", m_temp.path("sys").toUtf8());
+    ScopedEnv dev("QOVA_HID_DEV_ROOT", m_temp.path("dev").toUtf8());
+    QVUSBManager usb(hid::HidSystem::systemDefault());
+    m_windows->usb = &usb;
+    startEngine({{"QOVA_HID_SYSFS_ROOT", m_temp.path("sys")}, {"QOVA_HID_DEV_ROOT", m_temp.path("dev")}});
+
+    const auto window = openNew({}, QVLauncher::USBDevice);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    keyboard.focus(window->winId());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    LEUSBView *view = window->usbView();
+    ASSERT_EQ(view->deviceButton()->count(), 2);
+    EXPECT_EQ(view->deviceButton()->itemText(1), QStringLiteral("Test Wheel Mouse"));
+    view->deviceButton()->setCurrentIndex(1);
+    Q_EMIT view->deviceButton()->activated(1);
+    ASSERT_TRUE(view->isListening());
+
+    ASSERT_TRUE(send(bytes({0x04, 0, 0, 0}))); // the third button
+    ASSERT_TRUE(send(bytes({0x00, 0, 0, 0})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->elementType() == 0; }, 5000));
+    EXPECT_EQ(view->usage(), 3);
+    screenshot("launcher-usb");
+    const auto launcher = window->launcher();
+    ASSERT_TRUE(window->stopEditing());
+    EXPECT_EQ(launcher->paramsDict().value("launcherusbproductid").toInt(), 0xc077);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor lets go of the node
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
+    QTest::qWait(300);
+    const qsizetype before = marks().count("second");
+    ASSERT_TRUE(send(bytes({0x04, 0, 0, 0})));
+    ASSERT_TRUE(send(bytes({0x00, 0, 0, 0})));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("second") > before; }, 10000))
+        << qPrintable(m_engine->output().right(3000));
+    ::close(writer);
+}
+
+TEST_F(HotKeyRecording, AnApplicationLauncherForTheStandInFiresWhenItStarts)
+{
+    WindowManagerDouble wm;
+    ASSERT_TRUE(wm.isValid());
+    // The engine may look at every process of the user: the test's own name keeps others out.
+    TestApplication standIn(m_temp.path(QStringLiteral("apps/StandIn_%1").arg(QCoreApplication::applicationPid())));
+    startEngine();
+
+    const auto window = openNew({}, QVLauncher::Application);
+    ASSERT_TRUE(window);
+    // Chosen in the list of applications, by its executable.
+    window->appView()->modifyApplicationFromMenu(standIn.path);
+    EXPECT_EQ(window->appView()->application(), QFileInfo(standIn.path).fileName());
+    screenshot("launcher-application");
+    const auto launcher = window->launcher();
+    ASSERT_TRUE(window->stopEditing());
+    EXPECT_EQ(launcher->paramsDict().value("launcherapplicationapp").toString(), QFileInfo(standIn.path).fileName());
+
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The stand-in starts and its window is listed, as a window manager lists it.
+    const QList<quint32> windows = standIn.start();
+    ASSERT_EQ(windows.size(), 1);
+    wm.publish(windows);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().contains("second"); }, 10000))
+        << qPrintable(m_engine->output().right(3000));
+}
