@@ -26,19 +26,6 @@ const QString kRepeat = QStringLiteral("launcherkeyrepeat");
 const QString kRepeatDelay = QStringLiteral("launcherkeyrepeatdelay");
 const QString kSecondCode = QStringLiteral("launcherkeysecondcode");
 
-QString delayText(double delay)
-{
-    return QLocale::c().toString(delay, 'g', 6);
-}
-
-// The float value of the field, 0 when empty or not a number.
-double delayOf(const QLineEdit *field)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(field->text().trimmed(), &ok);
-    return ok ? value : 0.0;
-}
-
 void setGrey(QLabel *label, bool grey)
 {
     label->setEnabled(!grey);
@@ -130,7 +117,7 @@ void LEKeyView::displayWithParams(const QVariantMap &params)
 
 void LEKeyView::showDelay()
 {
-    m_delayField->setText(delayText(m_repeatDelay));
+    m_delayField->setText(numberText(m_repeatDelay));
 }
 
 bool LEKeyView::wantKeyEvent() const
@@ -188,11 +175,11 @@ void LEKeyView::modifyKeyRepeat(bool repeat)
 
 void LEKeyView::modifyKeyRepeatDelay()
 {
-    const double delay = delayOf(m_delayField);
+    const double delay = numberOf(m_delayField);
     if (!m_isEdited || !m_delayField->isEnabled() || delay == m_repeatDelay)
         return;
     setKey(m_keycode, m_secondKeycode, released(), repeats(), delay, false,
-        format(QStringLiteral("AnnulerModifierKeyDelay"), {delayText(delay)}));
+        format(QStringLiteral("AnnulerModifierKeyDelay"), {numberText(delay)}));
 }
 
 void LEKeyView::setKey(int keycode, int secondKeycode, bool onRelease, bool repeat, double repeatDelay, bool isUndo,

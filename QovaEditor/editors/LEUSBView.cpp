@@ -44,18 +44,6 @@ constexpr int kWheel = 1;
 constexpr int kModifierBits[] = {KeyFlag::kShift, KeyFlag::kControl, KeyFlag::kOption, KeyFlag::kCommand};
 constexpr int kModifierMask = KeyFlag::kShift | KeyFlag::kControl | KeyFlag::kOption | KeyFlag::kCommand;
 
-QString numberText(double value)
-{
-    return QLocale::c().toString(value, 'g', 6);
-}
-
-double numberOf(const QLineEdit *field)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(field->text().trimmed(), &ok);
-    return ok ? value : 0.0;
-}
-
 } // namespace
 
 LEUSBView::LEUSBView(QVUSBManager &manager, QWidget *parent)

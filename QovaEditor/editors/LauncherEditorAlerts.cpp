@@ -5,6 +5,8 @@
 #include <QVEStrings.h>
 
 #include <QHash>
+#include <QLineEdit>
+#include <QLocale>
 
 namespace {
 
@@ -89,6 +91,18 @@ QString text(const QString &key)
 QString format(const QString &key, const QStringList &arguments)
 {
     return QVEStrings::format(key, defaults().value(key, key), arguments);
+}
+
+QString numberText(double value)
+{
+    return QLocale::c().toString(value, 'g', 6);
+}
+
+double numberOf(const QLineEdit *field)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(field->text().trimmed(), &ok);
+    return ok ? value : 0.0;
 }
 
 int alert(const QString &titleKey, const QString &messageKey, const QStringList &buttonKeys)
