@@ -268,6 +268,8 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
     ASSERT_TRUE(m_editor.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
         << qPrintable(activeWindowTitle());
+    // The window is active before it has settled its lists: a user's first keys come later.
+    QTest::qWait(1000);
     // Engine menu by its keys, then Restart Engine (the fourth item).
     pressKey(XK_n, false, XK_Alt_L);
     QTest::qWait(300);
