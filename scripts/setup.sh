@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth x11-xkb-utils x11-xserver-utils xkb-data dbus dbus-bin dbus-x11 openbox
   clang-format desktop-file-utils pkexec
   sxhkd xbindkeys
-  openbox xfce4-panel trayer libglib2.0-bin
+  openbox xfce4-panel trayer libglib2.0-bin gsettings-desktop-schemas
   libical-dev iproute2
   thunar pcmanfm at-spi2-core libatk-adaptor libgail-common
   python3

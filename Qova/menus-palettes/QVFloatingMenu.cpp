@@ -64,6 +64,13 @@ void takeInput(QMenu *menu)
     timer->start();
 }
 
+constexpr const char *kImageKeyProperty = "qovaImageKey";
+
+size_t imageKey(const QImage &image)
+{
+    return image.isNull() ? 0 : qHashBits(image.constBits(), size_t(image.sizeInBytes()), size_t(image.width()));
+}
+
 void addItems(QMenu *menu, const QList<QVHostServices::FloatingMenuItem> &items)
 {
     for (const auto &item : items) {
@@ -82,6 +89,7 @@ void addItems(QMenu *menu, const QList<QVHostServices::FloatingMenuItem> &items)
         }
         if (!item.image.isNull())
             action->setIcon(QIcon(QPixmap::fromImage(item.image)));
+        action->setProperty(kImageKeyProperty, QVariant::fromValue(imageKey(item.image)));
         action->setEnabled(item.enabled);
         if (item.checked) {
             action->setCheckable(true);
@@ -132,6 +140,29 @@ QMenu *QVFloatingMenu::buildMenu(const QList<QVHostServices::FloatingMenuItem> &
     auto *menu = new QMenu(parent);
     addItems(menu, items);
     return menu;
+}
+
+bool QVFloatingMenu::showsItems(const QMenu *menu, const QList<QVHostServices::FloatingMenuItem> &items)
+{
+    const QList<QAction *> actions = menu->actions();
+    if (actions.size() != items.size())
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto &item = items.at(i);
+        const QAction *action = actions.at(i);
+        if (action->isSeparator() != item.separator)
+            return false;
+        if (item.separator)
+            continue;
+        if (action->text() != itemText(item.title) || action->isEnabled() != item.enabled
+            || action->isChecked() != item.checked
+            || action->property(kImageKeyProperty).value<size_t>() != imageKey(item.image))
+            return false;
+        if (item.submenu.isEmpty() ? action->menu() || action->data().toInt() != item.tag
+                                   : !action->menu() || !showsItems(action->menu(), item.submenu))
+            return false;
+    }
+    return true;
 }
 
 QString QVFloatingMenu::itemText(const QString &name)

@@ -30,6 +30,8 @@ public:
     /// A new menu (owned by the caller) built from item descriptions; each choosable item's
     /// action carries its tag as data.
     static QMenu *buildMenu(const QList<QVHostServices::FloatingMenuItem> &items, QWidget *parent = nullptr);
+    /// Whether a menu made by buildMenu() shows exactly these items (titles, images, states, tags).
+    static bool showsItems(const QMenu *menu, const QList<QVHostServices::FloatingMenuItem> &items);
 
     /// The text of a menu item that shows the name as written ("&" is no keyboard accelerator).
     static QString itemText(const QString &name);

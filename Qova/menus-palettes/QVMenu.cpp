@@ -288,13 +288,17 @@ void QVMenu::validateItems()
             auto submenu = target ? target->validateMenuItem() : std::nullopt;
             if (!submenu)
                 continue;
+            *item.choose = std::move(submenu->choose);
+            QMenu *old = item.action->menu();
+            // Unchanged choices keep their entries: a tray host that read them chooses by them.
+            if (old && QVFloatingMenu::showsItems(old, submenu->items))
+                continue;
             QMenu *built = QVFloatingMenu::buildMenu(submenu->items, m_menu.get());
             built->setTitle(item.action->text());
-            QObject::connect(built, &QMenu::triggered, built, [choose = std::move(submenu->choose)](QAction *chosen) {
-                if (choose && !chosen->menu())
-                    choose(chosen->data().toInt());
+            QObject::connect(built, &QMenu::triggered, built, [choose = item.choose](QAction *chosen) {
+                if (*choose && !chosen->menu())
+                    (*choose)(chosen->data().toInt());
             });
-            QMenu *old = item.action->menu();
             item.action->setMenu(built);
             if (old)
                 old->deleteLater();

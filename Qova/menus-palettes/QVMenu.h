@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,8 +83,10 @@ private:
         QAction *action = nullptr;
         quint32 submenuID = 0;
         bool hasImage = false;
-        /// Of an action item: the action, asked for a submenu as the menu opens.
+        /// Of an action item: the action, asked for a submenu as the menu opens, and what
+        /// choosing in the submenu shown does (renewed at each opening).
         std::weak_ptr<QVAction> target;
+        std::shared_ptr<std::function<void(int)>> choose = std::make_shared<std::function<void(int)>>();
     };
 
     void buildItem(const QVariantMap &item, bool showImage, bool showCombo);

@@ -538,10 +538,27 @@ bool QVStatusNotifierItem::aboutToShow(int id)
     QMenu *menu = menuForID(id);
     if (!menu)
         return false;
-    // The menu's own check of its items (shortcuts enabled only while active).
+    // The menu's own check of its items (shortcuts enabled only while active, submenus of
+    // choices filled anew). When that changed what the host shows, it reads the layout again:
+    // the entries it holds may be gone.
+    const QList<std::pair<QAction *, QVariantMap>> before = entriesOf(menu);
     Q_EMIT menu->aboutToShow();
+    if (entriesOf(menu) == before)
+        return false;
     ++m_revision;
+    Q_EMIT LayoutUpdated(m_revision, id);
     return true;
+}
+
+QList<std::pair<QAction *, QVariantMap>> QVStatusNotifierItem::entriesOf(QMenu *menu) const
+{
+    QList<std::pair<QAction *, QVariantMap>> entries;
+    for (QAction *action : menu->actions()) {
+        entries.append({action, propertiesOf(action)});
+        if (QMenu *submenu = action->menu())
+            entries.append(entriesOf(submenu));
+    }
+    return entries;
 }
 
 void QVStatusNotifierItem::menuChanged()

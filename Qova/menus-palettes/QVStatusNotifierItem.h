@@ -130,6 +130,8 @@ private:
     QMenu *menuForID(int id) const;
     int idFor(QAction *action);
     QVariantMap propertiesOf(QAction *action) const;
+    /// The menu's entries with their properties, submenus' entries after their item's.
+    QList<std::pair<QAction *, QVariantMap>> entriesOf(QMenu *menu) const;
     void menuChanged();
 
     QPointer<QVStatusItem> m_item;

@@ -51,7 +51,8 @@ void PromptService::install(std::shared_ptr<PromptService> service)
 int DialogPromptService::alert(const QString &title, const QString &message, const QStringList &buttons)
 {
     QMessageBox box(dialogParent());
-    box.setWindowTitle(title.isEmpty() ? QStringLiteral("Qova Editor") : title);
+    // A title of several lines (a list of names) reads on one line in the title bar.
+    box.setWindowTitle(title.isEmpty() ? QStringLiteral("Qova Editor") : title.simplified());
     box.setAccessibleName(box.windowTitle());
     box.setText(title);
     box.setInformativeText(message);

@@ -36,6 +36,7 @@ ApplicationMenuButton::ApplicationMenuButton(QWidget *parent)
     , m_menu(new QMenu(this))
 {
     setAccessibleName(tr("Application"));
+    setStyleSheet(QStringLiteral("text-align: left; padding: 3px 8px"));
     m_firstItem = m_menu->addAction(QString());
     m_firstItem->setEnabled(false);
     m_menu->addSeparator();

@@ -69,6 +69,10 @@ const QHash<QString, QString> &defaults()
         {QStringLiteral("EditRuleTitle"), QStringLiteral("Rule of the context “%1”")},
         {QStringLiteral("LauncherHelpSubject"), QStringLiteral("Launchers")},
         {QStringLiteral("ContextHelpSubject"), QStringLiteral("Contexts")},
+        {QStringLiteral("ContexteIdentique1"), QStringLiteral("An identical context exists")},
+        {QStringLiteral("ContexteIdentique2"),
+            QStringLiteral("Another context has the same type and application. Replace this context with it "
+                           "everywhere? Its name and rules are then dropped.")},
     };
     return texts;
 }

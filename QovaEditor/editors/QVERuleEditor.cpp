@@ -1,5 +1,7 @@
 #include "QVERuleEditor.h"
 
+#include "QVERunParamsEditor.h"
+
 #include "KeyField.h"
 #include "KeyText.h"
 #include "LauncherEditorAlerts.h"
@@ -22,12 +24,6 @@ const QString kType = QStringLiteral("ruletype");
 const QString kActive = QStringLiteral("ruleactive");
 const QString kParams = QStringLiteral("ruleparams");
 const QString kKeycode = QStringLiteral("ruleexcludekeycode");
-
-QVERuleEditor::PanelRunner &panelRunner()
-{
-    static QVERuleEditor::PanelRunner runner;
-    return runner;
-}
 
 } // namespace
 
@@ -62,15 +58,10 @@ QString QVERuleEditor::labelOfRule(const QVariantMap &rule)
     }
 }
 
-void QVERuleEditor::setPanelRunner(PanelRunner runner)
-{
-    panelRunner() = std::move(runner);
-}
-
 int QVERuleEditor::runPanel(QDialog &panel)
 {
     m_current = &panel;
-    const int result = panelRunner() ? panelRunner()(panel) : panel.exec();
+    const int result = QVEModalPanel::run(&panel);
     m_current = nullptr;
     return result;
 }

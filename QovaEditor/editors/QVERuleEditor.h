@@ -23,6 +23,8 @@ class UndoManager;
 /// while it is open, so the combination fires nothing). A one-key rule records exactly the value
 /// a hot-key launcher records for the same keys.
 ///
+/// The panels run through QVEModalPanel, like the run and result panels (tests work them there).
+///
 /// Rule dictionary: {"ruletype": 0 all hot keys off, 1 one key combination off, "ruleactive",
 /// "ruleparams": {} or {"ruleexcludekeycode": key code value}}.
 class QVERuleEditor : public QObject
@@ -32,14 +34,9 @@ class QVERuleEditor : public QObject
 public:
     enum RuleType : int { AllKeys = 0, OneKey = 1 };
 
-    /// Runs a panel modally and answers its result (QDialog::Accepted or Rejected). Tests set
-    /// their own to act on the panel; null goes back to QDialog::exec().
-    using PanelRunner = std::function<int(QDialog &panel)>;
-
     static QVERuleEditor &sharedEditor();
     static QVariantMap newRuleDataForType(int type);
     static QString labelOfRule(const QVariantMap &rule);
-    static void setPanelRunner(PanelRunner runner);
 
     /// The rule as edited, nullopt when the panel was cancelled (or the type has no panel).
     std::optional<QVariantMap> editRuleParameters(const QVariantMap &rule, const QString &title);

@@ -74,6 +74,13 @@ bool KeyField::event(QEvent *event)
     return true;
 }
 
+void KeyField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // The key shown is no text to replace: nothing is selected.
+    deselect();
+}
+
 void KeyField::showKeycode(int keycode)
 {
     // A first key of 0 is no key; a second key of 0 is the key A, -1 none.

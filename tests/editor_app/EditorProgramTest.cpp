@@ -201,6 +201,54 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     EXPECT_EQ(m_editor.state(), QProcess::Running);
 }
 
+// A hot key that the desktop also takes (Alt+F4, the window manager's close in the desktop's own
+// settings) is named at start until the user says not to remind them; that answer is kept with
+// the other preferences, and the next start says nothing.
+TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
+{
+    QProcess gsettings;
+    gsettings.start("gsettings", {"get", "org.gnome.desktop.wm.keybindings", "close"});
+    if (!gsettings.waitForFinished(10000) || !gsettings.readAll().contains("<Alt>F4"))
+        GTEST_SKIP() << "the desktop's settings schemas are not installed";
+    const QString objects = m_temp.path("config/Qova");
+    const QVariantMap launcher {{"launcherID", 1}, {"launchertype", 0},
+        {"launcherparams", QVariantMap {{"launcherkeycode", 0x80000 | 118}, {"launcherkeyrelease", false}}},
+        {"launchereditorrect", "{{0, 0}, {0, 0}}"}};
+    ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, QVObjectFiles::Kind::Launchers, {launcher}, 2));
+    const QString prefs = objects + "/Preferences.plist";
+    ASSERT_TRUE(qova::PropertyList::writeFile(prefs, QVariantMap {{"GEDaysSaveReport", 9}}));
+
+    m_editor.setProcessEnvironment(m_env);
+    m_editor.setProcessChannelMode(QProcess::MergedChannels);
+    m_editor.start(m_program, {});
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    const QString warning = "These hot keys are also the desktop's own";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindowTitle().startsWith(warning); }, 30000))
+        << qPrintable(activeWindowTitle());
+    EXPECT_FALSE(activeWindowTitle().contains('\n')) << "the list of keys reads on one line in the title bar";
+    QTest::qWait(500);
+    saveScreenshot("clash-warning");
+    // "Do Not Remind Me" is the second button.
+    pressKey(XK_Tab, false);
+    pressKey(XK_space, false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 20000))
+        << qPrintable(activeWindowTitle());
+    const QVariantMap written = qova::PropertyList::readDictionaryFile(prefs);
+    EXPECT_EQ(written.value("GEHotkeyConflict"), QVariant(false));
+    EXPECT_EQ(written.value("GEDaysSaveReport").toInt(), 9);
+
+    // The next start shows the main window and nothing else.
+    m_editor.kill();
+    m_editor.waitForFinished(10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !editorOwnsItsName(); }, 15000));
+    m_editor.start(m_program, {});
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
+        << qPrintable(activeWindowTitle());
+    QTest::qWait(2000);
+    EXPECT_EQ(activeWindowTitle(), "Qova Editor");
+}
+
 TEST(EditorDesktopEntry, PassesTheDesktopsValidator)
 {
     QProcess validate;

@@ -270,7 +270,8 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     EngineObjects objects;
     objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::K}, {"launcherkeyrelease", false}}, 1);
     objects.shortcut("long run",
-        {EngineObjects::command(EngineObjects::markCommand("started", m_marks) + QStringLiteral("; sleep 6")),
+        {EngineObjects::command(
+             EngineObjects::markCommand("started", m_marks) + "; " + EngineObjects::markCommand("slept", m_marks, 6)),
             EngineObjects::command(EngineObjects::markCommand("finished", m_marks))},
         {{1, true}}, {0}, 0, 60.0);
     writeEngineObjects(objects);
@@ -280,8 +281,9 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     keyboard.combo(XK_k);
     ASSERT_TRUE(waitForMark("started"));
     press(XK_period, true);
-    // Well past the first step's end: the second step never ran.
+    // Well past the first step's end: its command was ended and the second step never ran.
     QTest::qWait(10000);
+    EXPECT_EQ(marks().count("slept"), 0) << qPrintable(marks().join(' '));
     EXPECT_EQ(marks().count("finished"), 0) << qPrintable(marks().join(' '));
     // A run that is not stopped goes to its end.
     keyboard.combo(XK_k);

@@ -3,6 +3,7 @@
 #include "KeyRecorder.h"
 #include "LauncherTestHost.h"
 #include "QVERuleEditor.h"
+#include "QVERunParamsEditor.h"
 #include "UndoManager.h"
 
 #include <QDialog>
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        QVERuleEditor::setPanelRunner(nullptr);
+        QVEModalPanel::setRunner(nullptr);
         EditorCoreTest::TearDown();
     }
     std::shared_ptr<LauncherTestHost> m_testHost;
@@ -64,7 +65,8 @@ TEST_F(RulePanels, AOneKeyRuleRecordsWhatALauncherRecordsWithTheHotKeysOff)
     EXPECT_TRUE(rule.value("ruleactive").toBool());
 
     int holdsWhileOpen = -1;
-    QVERuleEditor::setPanelRunner([&](QDialog &panel) {
+    QVEModalPanel::setRunner([&](QDialog *dialog) {
+        QDialog &panel = *dialog;
         holdsWhileOpen = m_testHost->holds;
         panel.show();
         KeyField *field = editor.keyField();
@@ -92,7 +94,8 @@ TEST_F(RulePanels, AOneKeyRuleRecordsWhatALauncherRecordsWithTheHotKeysOff)
     EXPECT_EQ(QVERuleEditor::labelOfRule(*edited), QStringLiteral("Hot key Ctrl+F5 off"));
 
     // Undo inside a run covers its own recordings; Cancel gives nothing and the keys come back on.
-    QVERuleEditor::setPanelRunner([&](QDialog &panel) {
+    QVEModalPanel::setRunner([&](QDialog *dialog) {
+        QDialog &panel = *dialog;
         press(editor.keyField(), KEY_KP1, kX11Shift | kX11NumLock, Qt::Key_1);
         EXPECT_EQ(editor.lastKeycode(), VirtualKey::Keypad1 + KeyFlag::kShift + KeyFlag::kNumericPad);
         QCoreApplication::processEvents();
@@ -111,7 +114,8 @@ TEST_F(RulePanels, TheAllKeysPanelLeavesTheHotKeysOn)
     const QVariantMap rule = QVERuleEditor::newRuleDataForType(QVERuleEditor::AllKeys);
     EXPECT_EQ(QVERuleEditor::labelOfRule(rule), QStringLiteral("All hot keys off"));
     int holdsWhileOpen = -1;
-    QVERuleEditor::setPanelRunner([&](QDialog &panel) {
+    QVEModalPanel::setRunner([&](QDialog *dialog) {
+        QDialog &panel = *dialog;
         holdsWhileOpen = m_testHost->holds;
         EXPECT_FALSE(QVERuleEditor::sharedEditor().keyField());
         clickOK(panel);

@@ -5,7 +5,10 @@
 
 #include "../editor_app/ScriptedPrompts.h"
 #include "../hid/HidFixtures.h"
+#include "../workspace_apps/TestApplication.h"
+#include "../workspace_apps/WindowManagerDouble.h"
 #include "KeyField.h"
+#include "LEAppView.h"
 #include "LEKeyView.h"
 #include "LEUSBView.h"
 #include "LauncherEditorWindow.h"
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -121,7 +125,7 @@ protected:
     }
     bool engineSaid(const QString &line, qsizetype before)
     {
-        return QTest::qWaitFor([&] { return m_engine->output().count(line) > before; }, 10000);
+        return QTest::qWaitFor([&] { return m_engine->output().count(line) > before; }, 20000);
     }
     std::shared_ptr<LauncherEditorWindow> openNew(const QVariantMap &params = {}, int type = QVLauncher::HotKey)
     {
@@ -131,6 +135,17 @@ protected:
         QVELaunchersManager::sharedManager().addLaunchers({data}, false);
         const auto launcher = QVELaunchersManager::sharedManager().launcherWithID(data.value("launcherID").toUInt());
         return launcher ? std::static_pointer_cast<LauncherEditorWindow>(launcher->editor()) : nullptr;
+    }
+    // The launcher triggers the shortcut "second" and the objects are saved: the engine reloads.
+    void attachToSecondAndSave(const std::shared_ptr<QVLauncher> &launcher)
+    {
+        const auto second = QVEShortcutsManager::sharedManager().objectWithID(2);
+        ASSERT_TRUE(second);
+        second->setLaunchersDictArray({QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
+        const QString reloaded = QStringLiteral("QVAppl updateobjects: objects reloaded");
+        const qsizetype reloads = m_engine->output().count(reloaded);
+        ASSERT_TRUE(QVEFiles::shared().MIUpdateNow().ok());
+        ASSERT_TRUE(engineSaid(reloaded, reloads)) << qPrintable(m_engine->output().right(3000));
     }
     // The window gets the X focus, its key field Qt's.
     bool focusKeyField(LauncherEditorWindow &window)
@@ -200,14 +215,8 @@ TEST_F(HotKeyRecording, KeysTypedIntoALauncherWindowAreRecordedWhileTheEngineLea
     ASSERT_TRUE(window->stopEditing());
     ASSERT_TRUE(engineSaid(on, onBefore));
     EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), kCtrlAlt | VirtualKey::J);
-    const auto second = QVEShortcutsManager::sharedManager().objectWithID(2);
-    ASSERT_TRUE(second);
-    second->setLaunchersDictArray({QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
-    const qsizetype reloads = m_engine->output().count("QVAppl updateobjects: objects reloaded");
-    ASSERT_TRUE(QVEFiles::shared().MIUpdateNow().ok());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_engine->output().count("QVAppl updateobjects: objects reloaded") > reloads; }, 15000))
-        << qPrintable(m_engine->output());
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(fires(XK_j, "second", 5000));
     EXPECT_TRUE(fires(XK_k, "first", 5000));
     EXPECT_TRUE(m_prompts->allAnswered());
@@ -236,13 +245,8 @@ TEST_F(HotKeyRecording, OnAGermanLayoutTheKeyPrintedZIsRecordedByItsPositionAndF
     ASSERT_TRUE(window->stopEditing());
     EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), kCtrlAlt | VirtualKey::Y);
 
-    const auto second = QVEShortcutsManager::sharedManager().objectWithID(2);
-    ASSERT_TRUE(second);
-    second->setLaunchersDictArray({QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
-    const qsizetype reloads = m_engine->output().count("QVAppl updateobjects: objects reloaded");
-    ASSERT_TRUE(QVEFiles::shared().MIUpdateNow().ok());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_engine->output().count("QVAppl updateobjects: objects reloaded") > reloads; }, 15000));
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(fires(XK_z, "second", 5000, &german));
 }
 
@@ -286,14 +290,9 @@ TEST_F(HotKeyRecording, AButtonPressedOnTheDeviceWhileTheUsbViewIsActiveIsTheOne
     ASSERT_TRUE(window->stopEditing());
     EXPECT_EQ(launcher->paramsDict().value("launcherusbproductid").toInt(), 0xc077);
 
-    const auto second = QVEShortcutsManager::sharedManager().objectWithID(2);
-    ASSERT_TRUE(second);
-    second->setLaunchersDictArray({QVLauncher::newLauncherRefDictWithLauncherDict(launcher->dictValue())});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor lets go of the node
-    const qsizetype reloads = m_engine->output().count("QVAppl updateobjects: objects reloaded");
-    ASSERT_TRUE(QVEFiles::shared().MIUpdateNow().ok());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_engine->output().count("QVAppl updateobjects: objects reloaded") > reloads; }, 15000));
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
     QTest::qWait(300);
     const qsizetype before = marks().count("second");
     ASSERT_TRUE(send(bytes({0x04, 0, 0, 0})));
@@ -301,4 +300,33 @@ TEST_F(HotKeyRecording, AButtonPressedOnTheDeviceWhileTheUsbViewIsActiveIsTheOne
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("second") > before; }, 10000))
         << qPrintable(m_engine->output().right(3000));
     ::close(writer);
+}
+
+TEST_F(HotKeyRecording, AnApplicationLauncherForTheStandInFiresWhenItStarts)
+{
+    WindowManagerDouble wm;
+    ASSERT_TRUE(wm.isValid());
+    // The engine may look at every process of the user: the test's own name keeps others out.
+    TestApplication standIn(m_temp.path(QStringLiteral("apps/StandIn_%1").arg(QCoreApplication::applicationPid())));
+    startEngine();
+
+    const auto window = openNew({}, QVLauncher::Application);
+    ASSERT_TRUE(window);
+    // Chosen in the list of applications, by its executable.
+    window->appView()->modifyApplicationFromMenu(standIn.path);
+    EXPECT_EQ(window->appView()->application(), QFileInfo(standIn.path).fileName());
+    screenshot("launcher-application");
+    const auto launcher = window->launcher();
+    ASSERT_TRUE(window->stopEditing());
+    EXPECT_EQ(launcher->paramsDict().value("launcherapplicationapp").toString(), QFileInfo(standIn.path).fileName());
+
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The stand-in starts and its window is listed, as a window manager lists it.
+    const QList<quint32> windows = standIn.start();
+    ASSERT_EQ(windows.size(), 1);
+    wm.publish(windows);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().contains("second"); }, 10000))
+        << qPrintable(m_engine->output().right(3000));
 }

@@ -406,6 +406,14 @@ TEST_F(Menus, ActionsWithChoicesShowThemAsASubmenuFilledWhenTheMenuOpens)
     EXPECT_EQ(texts(places->menu()), (QStringList {"Home", "Office"}));
     EXPECT_TRUE(places->menu()->actions().value(0)->isChecked());
 
+    // Opened again with the same choices: the same entries (a tray host chooses by them).
+    QMenu *shown = places->menu();
+    Q_EMIT main->aboutToShow();
+    EXPECT_EQ(places->menu(), shown);
+    shown->actions().value(1)->trigger();
+    EXPECT_EQ(ChoicesAction::s_chosen, QStringList {"Office"});
+    ChoicesAction::s_chosen.clear();
+
     // The list changed: the next opening shows it; choosing hands the choice to the action.
     ChoicesAction::s_choices = {"Home", "Office", "Train"};
     Q_EMIT main->aboutToShow();

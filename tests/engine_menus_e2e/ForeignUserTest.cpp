@@ -160,7 +160,8 @@ TEST_F(ForeignUser, EveryExportedMethodRefusesAnotherUser)
     // The engine's own user: the host's group calls answer and choosing an entry runs it.
     const Answer shown = call(geteuid(), two, "/MenuBar", "com.canonical.dbusmenu.AboutToShowGroup", {"[0, 999]"});
     EXPECT_EQ(shown.exitCode, 0) << qPrintable(shown.text);
-    EXPECT_EQ(shown.text, "([0], [999])");
+    // Nothing changed since the host read the layout: no update needed.
+    EXPECT_EQ(shown.text, "(@ai [], [999])");
     const Answer properties = call(
         geteuid(), two, "/MenuBar", "com.canonical.dbusmenu.GetGroupProperties", {"[" + gamma + "]", "['label']"});
     EXPECT_EQ(properties.text, "([(" + gamma + ", {'label': <'gamma'>})],)");

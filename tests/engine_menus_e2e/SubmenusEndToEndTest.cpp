@@ -4,18 +4,17 @@
 // their items, filled as the menu opens; keys choose in them and the choice does its job.
 #include "../engine/EngineEndToEnd.h"
 #include "../power/SystemBusFixture.h"
+#include "RecentDocuments.h"
 
 #include <KeyCode.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -52,16 +51,7 @@ protected:
             20000))
             << qPrintable(m_networkManager->output());
 
-        // The desktop's lists: the recorder is the only application and the default one for text.
-        const QString recorder = m_temp.writeFile(QStringLiteral("bin/record"),
-            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(m_temp.path("opened.txt")).toUtf8());
-        QFile::setPermissions(recorder, QFile::permissions(recorder) | QFile::ExeOwner);
-        m_temp.writeFile(QStringLiteral("data/applications/qova-recorder.desktop"),
-            QStringLiteral("[Desktop Entry]\nType=Application\nName=Qova Recorder\nExec=%1 %F\n")
-                .arg(recorder)
-                .toUtf8());
-        m_temp.writeFile(
-            QStringLiteral("config/mimeapps.list"), "[Default Applications]\ntext/plain=qova-recorder.desktop\n");
+        writeRecorderForText(m_temp, m_temp.path(QStringLiteral("opened.txt")));
     }
     void TearDown() override
     {
@@ -78,17 +68,6 @@ protected:
         process.waitForFinished(30000);
         return QString::fromUtf8(process.readAllStandardOutput());
     }
-    void writeRecentDocuments(const QStringList &paths)
-    {
-        QByteArray list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n";
-        for (const QString &path : paths)
-            list += "<bookmark href=\"" + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8()
-                + "\" added=\"2026-01-01T10:00:00Z\" modified=\"2026-01-01T10:00:00Z\" "
-                  "visited=\"2026-01-01T10:00:00Z\"><info><metadata owner=\"http://freedesktop.org\"/></info>"
-                  "</bookmark>\n";
-        m_temp.writeFile(QStringLiteral("data/recently-used.xbel"), list + "</xbel>\n");
-    }
-
     void start()
     {
         EngineObjects objects;
@@ -109,8 +88,9 @@ protected:
                         QVariantList {
                             menu(1, "Places", {item(2, "menuitemactionID", 1u), item(2, "menuitemactionID", 2u)}, false,
                                 {0}, {key})}}}}});
-        startEngine({{QStringLiteral("QOVA_SYSTEM_BUS_ADDRESS"), privateSystemBusAddress()},
-            {QStringLiteral("XDG_DATA_HOME"), m_temp.path("data")}, {QStringLiteral("XDG_DATA_DIRS"), "/usr/share"}});
+        QMap<QString, QString> env = desktopListsEnvironment(m_temp);
+        env.insert(QStringLiteral("QOVA_SYSTEM_BUS_ADDRESS"), privateSystemBusAddress());
+        startEngine(env);
         ASSERT_FALSE(HasFatalFailure());
         m_keyboard.settleFirstKey();
     }
@@ -160,7 +140,7 @@ TEST_F(SubmenusEndToEnd, LocationsAndRecentDocumentsAreSubmenusWhoseChoiceDoesIt
     nm({QStringLiteral("add"), QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c")});
     const QString b = m_temp.writeFile(QStringLiteral("docs/b.txt"), "b\n");
     const QString a = m_temp.writeFile(QStringLiteral("docs/A.txt"), "a\n");
-    writeRecentDocuments({b, a});
+    writeRecentDocuments(m_temp, {b, a});
     start();
 
     // Locations by name: A, b, c. The second one becomes current.
@@ -193,7 +173,7 @@ TEST_F(SubmenusEndToEnd, LocationsAndRecentDocumentsAreSubmenusWhoseChoiceDoesIt
 
     // The list changes between openings: the new first one opens.
     const QString c = m_temp.writeFile(QStringLiteral("docs/0.txt"), "0\n");
-    writeRecentDocuments({b, a, c});
+    writeRecentDocuments(m_temp, {b, a, c});
     ASSERT_TRUE(openSubmenu(1));
     press(XK_Return);
     EXPECT_TRUE(QTest::qWaitFor(

@@ -22,6 +22,7 @@
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 #include "MenuObjects.h"
+#include "RecentDocuments.h"
 
 using namespace qova;
 using namespace qova::test;
@@ -31,6 +32,9 @@ namespace {
 constexpr int kRunning = 3;
 const QColor kSeveralColour(255, 0, 0);
 const QColor kSingleColour(0, 0, 255);
+// The menu calls whose answer a host waits for.
+const QStringList kAnswered {QStringLiteral("GetLayout"), QStringLiteral("GetGroupProperties"),
+    QStringLiteral("EventGroup"), QStringLiteral("Event")};
 
 const char kPanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -64,29 +68,47 @@ public:
     bool started() { return m_process.waitForOutput(QStringLiteral("NameAcquired"), 10000); }
 
     // member -> the answers ("return" or the error's name), in the order of the calls.
+    // member -> the answers ("return", the error's name, or "unanswered": a caller may ask for
+    // none), in the order of the calls.
     QMap<QString, QStringList> calls(const QString &interface)
     {
         static const QRegularExpression callLine(
             QStringLiteral(R"(^method call .* sender=(\S+) .* serial=(\d+) .*interface=([\w.]+); member=(\w+))"));
         static const QRegularExpression answerLine(QStringLiteral(
             R"(^(method return|error) .* destination=(\S+) .*?(?:error_name=(\S+) )?reply_serial=(\d+))"));
-        QMap<QString, QString> pending; // sender/serial -> member
-        QMap<QString, QStringList> answered;
+        QList<std::pair<QString, QString>> order; // sender/serial, member
+        QMap<QString, QString> answers; // sender/serial -> answer
         for (const QString &line : m_process.output().split(QLatin1Char('\n'))) {
             const QRegularExpressionMatch call = callLine.match(line);
-            if (call.hasMatch() && call.captured(3) == interface) {
-                pending.insert(call.captured(1) + QLatin1Char('/') + call.captured(2), call.captured(4));
+            if (call.hasMatch()) {
+                if (call.captured(3) == interface)
+                    order.append({call.captured(1) + QLatin1Char('/') + call.captured(2), call.captured(4)});
                 continue;
             }
             const QRegularExpressionMatch answer = answerLine.match(line);
-            if (!answer.hasMatch())
-                continue;
-            const QString key = answer.captured(2) + QLatin1Char('/') + answer.captured(4);
-            if (pending.contains(key))
-                answered[pending.take(key)].append(
+            if (answer.hasMatch())
+                answers.insert(answer.captured(2) + QLatin1Char('/') + answer.captured(4),
                     answer.captured(1) == QLatin1String("error") ? answer.captured(3) : QStringLiteral("return"));
         }
-        return answered;
+        QMap<QString, QStringList> calls;
+        for (const auto &[key, member] : order)
+            calls[member].append(answers.value(key, QStringLiteral("unanswered")));
+        return calls;
+    }
+    // Whether every call was answered without an error; those of the members in mustAnswer
+    // with a return.
+    static bool allAnswered(const QMap<QString, QStringList> &calls, const QStringList &mustAnswer, QString *report)
+    {
+        bool good = true;
+        for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
+            *report += it.key() + QLatin1Char(' ') + it.value().join(QLatin1Char(',')) + QLatin1Char('\n');
+            for (const QString &answer : it.value()) {
+                if (answer != QLatin1String("return")
+                    && (answer != QLatin1String("unanswered") || mustAnswer.contains(it.key())))
+                    good = false;
+            }
+        }
+        return good;
     }
 
 private:
@@ -192,9 +214,12 @@ protected:
         // A single item's button shows the item's own image.
         objects.setShortcutImage(single, tiffOf(32, kSingleColour));
         const QVariantMap one = menu(2, "One", {item(1, "menuitemshortcutID", single)}, true, {0});
-        writeObjects(
-            objects, {{"Menus.plist", QVariantMap {{"nextID", 3}, {"menusarray", QVariantList {several, one}}}}});
-        startEngine();
+        startWith(objects, {several, one});
+    }
+    void startWith(const EngineObjects &objects, const QVariantList &menus, const QMap<QString, QString> &env = {})
+    {
+        writeObjects(objects, {{"Menus.plist", QVariantMap {{"nextID", menus.size() + 1}, {"menusarray", menus}}}});
+        startEngine(env);
         ASSERT_FALSE(HasFatalFailure());
     }
 
@@ -225,6 +250,16 @@ protected:
             }
         }
         return found.width() >= 8 && found.height() >= 8 ? found.center() : QPoint();
+    }
+    // Opens the menu of the icon with a click; false when the host shows no menu.
+    bool openHostMenu(const QPoint &icon)
+    {
+        clickAt(icon);
+        if (!waitForPopup().isValid())
+            return false;
+        // The host takes the keyboard as its menu maps.
+        QTest::qWait(500);
+        return true;
     }
     // Waits until both icons show; their places.
     std::pair<QPoint, QPoint> waitForIcons()
@@ -308,11 +343,9 @@ TEST_F(TrayHosts, TheXfcePanelShowsTheItemsRunsTheirChoicesAndAPlainTrayTakesThe
 
     // Every menu call the panel made was answered; it chooses with the grouped call.
     const QMap<QString, QStringList> calls = monitor.calls(QStringLiteral("com.canonical.dbusmenu"));
-    for (auto it = calls.cbegin(); it != calls.cend(); ++it) {
-        for (const QString &answer : it.value())
-            EXPECT_EQ(answer, QStringLiteral("return")) << qPrintable(it.key());
-    }
-    EXPECT_TRUE(calls.contains(QStringLiteral("EventGroup"))) << qPrintable(QStringList(calls.keys()).join(' '));
+    QString report;
+    EXPECT_TRUE(BusMonitor::allAnswered(calls, kAnswered, &report)) << qPrintable(report);
+    EXPECT_TRUE(calls.contains(QStringLiteral("EventGroup"))) << qPrintable(report);
 
     // The panel quits; trayer, a plain tray, starts: the items come back as embedded icons.
     quitPanel();
@@ -361,4 +394,89 @@ TEST_F(TrayHosts, TheXfcePanelShowsTheItemsRunsTheirChoicesAndAPlainTrayTakesThe
         EXPECT_TRUE(m_engine->output().contains(
             QStringLiteral("QVStatusItemManager: item for menu %1 removed from the tray").arg(menuID)))
             << menuID;
+}
+
+TEST_F(TrayHosts, SubmenusOpenInThePanelsMenuFilledAsTheyOpen)
+{
+    startPanel();
+    ASSERT_FALSE(HasFatalFailure());
+    BusMonitor monitor(m_hostEnv);
+    ASSERT_TRUE(monitor.started());
+
+    writeRecorderForText(m_temp, m_temp.path(QStringLiteral("opened.txt")));
+    const QString b = m_temp.writeFile(QStringLiteral("docs/b.txt"), "b\n");
+    const QString a = m_temp.writeFile(QStringLiteral("docs/A.txt"), "a\n");
+    writeRecentDocuments(m_temp, {b, a});
+    EngineObjects objects;
+    auto shortcut = [&](const char *mark) {
+        return objects.shortcut(mark, {EngineObjects::command(EngineObjects::markCommand(mark, m_marks))}, {});
+    };
+    const quint32 alpha = shortcut("alpha");
+    const quint32 gamma = shortcut("gamma");
+    // The document action is the third action (the shortcuts above hold the first two).
+    objects.shortcut(QStringLiteral("documents"),
+        {QVariantMap {{"actionclass", "DocumentShortcut"}, {"actiondata", QVariantMap {{"Action", 3}, {"Order", 1}}}}},
+        {});
+    QVariantMap places = menu(1, "Places",
+        {item(1, "menuitemshortcutID", alpha), item(3, "menuitemmenuID", 2), item(2, "menuitemactionID", 3u)}, true,
+        {0});
+    places.insert("menuimage", tiffOf(32, kSeveralColour));
+    const QVariantMap sub = menu(2, "Sub", {item(1, "menuitemshortcutID", gamma)}, false, {0});
+    startWith(objects, {places, sub}, desktopListsEnvironment(m_temp));
+    ASSERT_FALSE(HasFatalFailure());
+    QPoint icon;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            icon = iconOf(screen(), kSeveralColour);
+            return !icon.isNull();
+        },
+        20000))
+        << "the menu's icon is not in the panel";
+    const auto opened = [&] {
+        return linesOf(m_temp.path(QStringLiteral("opened.txt")));
+    };
+
+    // The menu's submenu: its item runs.
+    ASSERT_TRUE(openHostMenu(icon)) << "the panel opened no menu";
+    press(XK_Down);
+    press(XK_Down);
+    press(XK_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.popups().size() == 2; }, 10000)) << "no submenu";
+    saveScreenshot(QStringLiteral("submenu"));
+    press(XK_Return);
+    EXPECT_TRUE(waitForMarks({"gamma"})) << marks().join(',').toStdString();
+
+    // The recent documents by name: A.txt, b.txt; the second one opens.
+    ASSERT_TRUE(openHostMenu(icon));
+    for (KeySym key : {XK_Down, XK_Down, XK_Down, XK_Right})
+        press(key);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.popups().size() == 2; }, 10000)) << "no submenu of documents";
+    saveScreenshot(QStringLiteral("documents"));
+    press(XK_Down);
+    press(XK_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened() == QStringList {b}; }, 15000)) << qPrintable(opened().join(','));
+
+    // The list changes between openings: the panel shows the new one.
+    const QString first = m_temp.writeFile(QStringLiteral("docs/0.txt"), "0\n");
+    writeRecentDocuments(m_temp, {b, a, first});
+    ASSERT_TRUE(openHostMenu(icon));
+    for (KeySym key : {XK_Down, XK_Down, XK_Down, XK_Right})
+        press(key);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.popups().size() == 2; }, 10000));
+    QTest::qWait(500);
+    saveScreenshot(QStringLiteral("documents-changed"));
+    press(XK_Return);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return opened() == (QStringList {b, first});
+        },
+        15000))
+        << qPrintable(opened().join(','));
+
+    // Every menu call was answered, those the panel makes as a menu opens too; the changed list
+    // above shows that it asks the engine as the menu opens.
+    const QMap<QString, QStringList> calls = monitor.calls(QStringLiteral("com.canonical.dbusmenu"));
+    QString report;
+    EXPECT_TRUE(BusMonitor::allAnswered(calls, kAnswered, &report)) << qPrintable(report);
+    EXPECT_TRUE(calls.contains(QStringLiteral("AboutToShowGroup"))) << qPrintable(report);
 }

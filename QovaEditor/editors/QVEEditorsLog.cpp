@@ -1,0 +1,3 @@
+#include "QVEEditorsLog.h"
+
+Q_LOGGING_CATEGORY(lcEditorWindows, "qova.editor.windows")
