@@ -1,6 +1,7 @@
 #include "QVEApplication.h"
 #include "QVEController.h"
 #include "QVEEditorBus.h"
+#include "QVEMainLists.h"
 
 #include <Bundle.h>
 #include <UserDefaults.h>
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     // Exported first: a second start during start-up's questions hands its files over too.
     if (!bus.exportObject())
         std::fprintf(stderr, "Qova Editor: cannot export its bus object\n");
+    installMainLists(controller);
     controller.finishLaunching();
     if (!files.isEmpty())
         QTimer::singleShot(0, &controller, [&controller, files] {

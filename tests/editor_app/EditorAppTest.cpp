@@ -13,6 +13,7 @@
 #include "QVETableCommands.h"
 #include "ScriptedPrompts.h"
 #include "StripedTableView.h"
+#include "ZTTextField.h"
 #include "support/TempDir.h"
 
 #include <ClassRegistry.h>
@@ -855,4 +856,24 @@ TEST_F(EditorApp, CommandsOfWindowsStillToComeAreDisabled)
     }
     QVEFiles::shared().forgetFolders();
     clearStores();
+}
+
+// The editor's text field: a click in a filled field leaves its whole text selected, so typing
+// replaces it; in an empty field a click selects nothing.
+TEST_F(EditorApp, AClickInAFilledTextFieldSelectsAllOfIt)
+{
+    ZTTextField field;
+    field.resize(240, 30);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(6, 15));
+    EXPECT_FALSE(field.hasSelectedText());
+    field.setText("Open the mail");
+    for (int x : {6, 60, 200}) {
+        field.deselect();
+        QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(x, 15));
+        EXPECT_EQ(field.selectedText(), "Open the mail") << x;
+    }
+    QTest::keyClicks(&field, "Quit");
+    EXPECT_EQ(field.text(), "Quit");
 }

@@ -36,19 +36,20 @@ void copyExecutable(const QString &from, const QString &to)
     QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
 }
 
-// Presses a key with modifiers on the X server, to the window that has the focus.
-void pressKey(KeySym sym, bool control)
+// Presses a key, with Control or another modifier, on the X server, to the window that has the
+// focus.
+void pressKey(KeySym sym, bool control, KeySym modifier = NoSymbol)
 {
     Display *display = XOpenDisplay(nullptr);
     ASSERT_TRUE(display);
-    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode held = XKeysymToKeycode(display, control ? XK_Control_L : modifier);
     const KeyCode key = XKeysymToKeycode(display, sym);
-    if (control)
-        XTestFakeKeyEvent(display, ctrl, True, 0);
+    if (held)
+        XTestFakeKeyEvent(display, held, True, 0);
     XTestFakeKeyEvent(display, key, True, 0);
     XTestFakeKeyEvent(display, key, False, 0);
-    if (control)
-        XTestFakeKeyEvent(display, ctrl, False, 0);
+    if (held)
+        XTestFakeKeyEvent(display, held, False, 0);
     XSync(display, False);
     XCloseDisplay(display);
 }
@@ -247,6 +248,50 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
         << qPrintable(activeWindowTitle());
     QTest::qWait(2000);
     EXPECT_EQ(activeWindowTitle(), "Qova Editor");
+}
+
+// A restart whose engine ignores Quit: the editor keeps answering while it waits, then asks;
+// "End It" ends that engine and the restart goes on with the engine's program beside the editor.
+TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
+{
+    const QString started = m_temp.path("engine started");
+    const QString engine = m_temp.writeFile(
+        "Qova.app/Contents/MacOS/Qova", QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(started).toUtf8());
+    QFile::setPermissions(engine, QFile::permissions(engine) | QFileDevice::ExeOwner);
+    QProcess stuck;
+    stuck.start(QStringLiteral(QOVA_STUCK_ENGINE), {});
+    ASSERT_TRUE(stuck.waitForReadyRead(15000)) << stuck.readAllStandardError().constData();
+
+    m_editor.setProcessEnvironment(m_env);
+    m_editor.setProcessChannelMode(QProcess::MergedChannels);
+    m_editor.start(m_program, {});
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
+        << qPrintable(activeWindowTitle());
+    // Engine menu by its keys, then Restart Engine (the fourth item).
+    pressKey(XK_n, false, XK_Alt_L);
+    QTest::qWait(300);
+    for (int i = 0; i < 3; ++i)
+        pressKey(XK_Down, false);
+    pressKey(XK_Return, false);
+    ASSERT_TRUE(waitForOutput("restartLauncher", 15000));
+
+    // Its main thread answers the bus while the restart waits.
+    QDBusMessage open = QDBusMessage::createMethodCall(
+        "org.qova.QovaEditor", "/org/qova/QovaEditor", "org.qova.QovaEditor", "OpenFiles");
+    open << QStringList();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(open, QDBus::Block, 5000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+    EXPECT_FALSE(QFile::exists(started));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "The engine does not quit."; }, 30000))
+        << qPrintable(activeWindowTitle());
+    QTest::qWait(500);
+    saveScreenshot("restart-question");
+    pressKey(XK_Return, false);
+    ASSERT_TRUE(stuck.waitForFinished(15000));
+    EXPECT_EQ(stuck.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 30000));
 }
 
 TEST(EditorDesktopEntry, PassesTheDesktopsValidator)

@@ -1,0 +1,193 @@
+#include "QVEListModel.h"
+
+#include "QVEListKind.h"
+#include "QVEObjectsViewer.h"
+
+#include <QVEMainObject.h>
+#include <QVEObjectListModel.h>
+#include <QVEPasteboard.h>
+#include <QVEStore.h>
+#include <QVEStrings.h>
+
+#include <QLoggingCategory>
+#include <QMimeData>
+
+Q_LOGGING_CATEGORY(lcEditorLists, "qova.editor.lists")
+
+namespace {
+
+bool holdsContext(const QVEMainObject &object, quint32 contextID)
+{
+    for (const QVariant &reference : object.contextsDictArray()) {
+        bool ok = false;
+        const quint32 id = reference.toMap().value(QStringLiteral("cutcontextID")).toUInt(&ok);
+        if (ok && id == contextID)
+            return true;
+    }
+    return false;
+}
+
+// -1, 0, 1 as the values order: texts literally, numbers by value.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) {
+        const int c = QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const double x = a.toDouble();
+    const double y = b.toDouble();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
+QVEListModel::QVEListModel(const QVEListKind &kind, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_kind(kind)
+    , m_objects(new QVEObjectListModel(&kind.store(), this))
+{
+    setSourceModel(m_objects);
+    setDynamicSortFilter(true);
+    setSortRole(QVEObjectListModel::SortKeyRole);
+}
+
+QVEListModel::~QVEListModel() = default;
+
+void QVEListModel::setContextFilter(std::optional<quint32> contextID)
+{
+    if (contextID == m_context)
+        return;
+    m_context = contextID;
+    invalidateRowsFilter();
+}
+
+void QVEListModel::setSearchText(const QString &text)
+{
+    if (text == m_search)
+        return;
+    m_search = text;
+    invalidateRowsFilter();
+}
+
+bool QVEListModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (sourceParent.isValid())
+        return false;
+    const QVEMainObject *object = m_objects->store()->mainObjectAtRow(sourceRow);
+    if (!object)
+        return false;
+    if (m_context && !holdsContext(*object, *m_context))
+        return false;
+    return m_search.isEmpty() || object->nameValue().contains(m_search, Qt::CaseInsensitive);
+}
+
+bool QVEListModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    QVEStore *store = m_objects->store();
+    const QVEMainObject *a = store->mainObjectAtRow(left.row());
+    const QVEMainObject *b = store->mainObjectAtRow(right.row());
+    if (!a || !b)
+        return bool(b);
+    const int column = left.column();
+    if (column > 0) {
+        const int c = compareValues(a->listCell(column, false).sortKey, b->listCell(column, false).sortKey);
+        if (c != 0)
+            return c < 0;
+    }
+    return QVEStore::compareIgnoringCase(a->nameValue(), b->nameValue()) < 0;
+}
+
+QVEMainObject *QVEListModel::objectAtRow(int row) const
+{
+    if (row < 0 || row >= rowCount()) {
+        qCWarning(lcEditorLists, "QVEObjectsViewer: row %d outside the %d rows shown in %s", row, rowCount(),
+            qPrintable(m_kind.nameDefault));
+        return nullptr;
+    }
+    return m_objects->store()->mainObjectAtRow(mapToSource(index(row, 0)).row());
+}
+
+std::optional<quint32> QVEListModel::objectIDAtRow(int row) const
+{
+    if (const QVEMainObject *object = objectAtRow(row))
+        return object->IDValue();
+    return std::nullopt;
+}
+
+int QVEListModel::rowOfObjectID(quint32 id) const
+{
+    const QModelIndex source = m_objects->indexOfObjectID(id);
+    return source.isValid() ? mapFromSource(source).row() : -1;
+}
+
+QVariant QVEListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_kind.columns.size()))
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    const QVEListColumnView &column = m_kind.columns[size_t(section)];
+    if (role == Qt::DisplayRole)
+        return QVEStrings::localized(column.titleKey, column.titleDefault);
+    if (role == Qt::UserRole)
+        return column.identifier;
+    return QSortFilterProxyModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags QVEListModel::flags(const QModelIndex &index) const
+{
+    const Qt::ItemFlags flags = QSortFilterProxyModel::flags(index) & ~Qt::ItemIsEditable;
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled : flags | Qt::ItemIsDropEnabled;
+}
+
+QStringList QVEListModel::mimeTypes() const
+{
+    QStringList types = m_kind.objectTypes;
+    types << QVEPasteboard::kLauncherType << QVEPasteboard::kContextType << QStringLiteral("text/uri-list");
+    return types;
+}
+
+QMimeData *QVEListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && !rows.contains(index.row()))
+            rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    QVariantList dictionaries;
+    for (int row : std::as_const(rows)) {
+        if (const QVEMainObject *object = objectAtRow(row))
+            dictionaries.append(object->dictValue());
+    }
+    return QVEPasteboard::mimeDataWithDictionaries(m_kind.dragType, m_kind.dragKey, dictionaries);
+}
+
+Qt::DropActions QVEListModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions QVEListModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+bool QVEListModel::canDropMimeData(
+    const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) const
+{
+    Q_UNUSED(column);
+    if (!m_viewer || !data)
+        return false;
+    const bool onRow = parent.isValid();
+    return m_viewer->validateDrop(data, onRow ? parent.row() : row, onRow, action) != Qt::IgnoreAction;
+}
+
+bool QVEListModel::dropMimeData(
+    const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent)
+{
+    Q_UNUSED(action);
+    Q_UNUSED(column);
+    if (!m_viewer || !data)
+        return false;
+    const bool onRow = parent.isValid();
+    return m_viewer->acceptDrop(data, onRow ? parent.row() : row, onRow);
+}

@@ -1,0 +1,248 @@
+// The lists over the real stores: search and sort (matches only, ties by name), header clicks,
+// the count above the list, selections kept by object ID across the stores' changes and restored
+// from the window state, the commands of each kind, the users column and rows out of range.
+#include "ListsFixture.h"
+
+#include "QVEListKind.h"
+#include "QVEListModel.h"
+#include "QVEMenusManager.h"
+#include "QVEObjectListModel.h"
+#include "QVEObjectsViewer.h"
+#include "QVEPalettesManager.h"
+#include "QVEPasteboard.h"
+#include "QVEShortcutsManager.h"
+#include "QVMenu.h"
+#include "QVShortcut.h"
+#include "StripedTableView.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QTableView>
+
+using namespace qova::test;
+
+namespace {
+
+TEST_F(ListsTest, SearchShowsTheMatchesInTheOrderOfTheSortColumn)
+{
+    for (const char *name : {"xAB", "b", "Abc"})
+        addShortcut(name);
+    QVEObjectsViewer viewer(QVEListKind::shortcuts(), host());
+    QAbstractItemModelTester tester(viewer.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    viewer.connectViewer();
+    viewer.showAllObjects();
+    const struct
+    {
+        const char *search;
+        int column;
+        Qt::SortOrder order;
+        QStringList rows;
+    } cases[] = {
+        {"", 0, Qt::AscendingOrder, {"Abc", "b", "xAB"}},
+        {"ab", 0, Qt::AscendingOrder, {"Abc", "xAB"}},
+        {"ab", 0, Qt::DescendingOrder, {"xAB", "Abc"}},
+        {"zz", 0, Qt::AscendingOrder, {}},
+        // Equal values in the sort column: by name ignoring case, reversed when descending.
+        {"AB", 1, Qt::AscendingOrder, {"Abc", "xAB"}},
+        {"AB", 1, Qt::DescendingOrder, {"xAB", "Abc"}},
+        {"", 1, Qt::DescendingOrder, {"xAB", "b", "Abc"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.search) + " column " + std::to_string(c.column));
+        QVariantMap selection = viewer.selectionDict();
+        selection["sortidentifier"] = QVEListKind::shortcuts().columns[size_t(c.column)].identifier;
+        selection["sortorder"] = c.order == Qt::AscendingOrder ? -1 : 1;
+        viewer.setSelectionDict(selection);
+        viewer.showObjectsNameContains(c.search);
+        EXPECT_EQ(shownNames(viewer), c.rows);
+        EXPECT_EQ(viewer.model()->rowCount(), c.rows.size());
+        EXPECT_EQ(m_topInfo.constLast(), QStringLiteral("%1 elements").arg(c.rows.size()));
+    }
+}
+
+TEST_F(ListsTest, HeaderClicksToggleTheOrderOrChooseTheSortColumn)
+{
+    addShortcut("One");
+    QVEObjectsViewer viewer(QVEListKind::shortcuts(), host());
+    QHeaderView *header = viewer.table()->horizontalHeader();
+    const auto sort = [&] {
+        EXPECT_EQ(header->sortIndicatorSection(), viewer.sortColumnIndex());
+        EXPECT_EQ(header->sortIndicatorOrder(), viewer.sortOrder());
+        const QVariantMap selection = viewer.selectionDict();
+        return QStringLiteral("%1 %2").arg(selection["sortidentifier"].toString(), selection["sortorder"].toString());
+    };
+    // A new list sorts on its first column, ascending.
+    EXPECT_EQ(sort(), "name -1");
+    viewer.headerClicked(0);
+    EXPECT_EQ(sort(), "name 1");
+    viewer.headerClicked(0);
+    EXPECT_EQ(sort(), "name -1");
+    viewer.headerClicked(0);
+    viewer.headerClicked(2);
+    EXPECT_EQ(sort(), "launchers -1");
+    // The users column does not sort.
+    viewer.headerClicked(3);
+    EXPECT_EQ(sort(), "launchers -1");
+}
+
+TEST_F(ListsTest, TheSelectedObjectStaysSelectedByItsID)
+{
+    auto &store = QVEShortcutsManager::sharedManager();
+    addShortcut("Beta");
+    const quint32 delta = addShortcut("Delta");
+    const quint32 gamma = addShortcut("Gamma");
+    QVEObjectsViewer viewer(QVEListKind::shortcuts(), host());
+    QAbstractItemModelTester tester(viewer.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    viewer.connectViewer();
+    viewer.showAllObjects();
+    viewer.selectIDs({delta});
+    ASSERT_EQ(viewer.selectedIDs(), QList<quint32> {delta});
+
+    addShortcut("Alpha");
+    EXPECT_EQ(viewer.selectedIDs(), QList<quint32> {delta}) << "after an insertion above";
+    store.objectWithID(gamma)->setNameValue("Aardvark");
+    EXPECT_EQ(shownNames(viewer), QStringList({"Aardvark", "Alpha", "Beta", "Delta"}));
+    EXPECT_EQ(viewer.selectedIDs(), QList<quint32> {delta}) << "after a rename moved another row";
+    // The store read again (a revert): the rows reset, then the update notification.
+    const QVariantList saved = store.shortcutsDictArray();
+    store.removeAllObjects();
+    store.setShortcuts(saved);
+    store.updateShortcuts();
+    EXPECT_EQ(viewer.selectedIDs(), QList<quint32> {delta}) << "after the store was read again";
+
+    // Saved with the window's state, and restored in another list; the context and the search
+    // are the window's to set again, and an unknown sort column sorts on the first one.
+    QVariantMap state = viewer.selectionDict();
+    EXPECT_EQ(state["selectedids"].toList(), QVariantList {QVariant::fromValue(delta)});
+    state["sortidentifier"] = "nothing";
+    state["sortorder"] = 1;
+    state["selectiontype"] = 3;
+    state["selectionstring"] = "zz";
+    QVEObjectsViewer restored(QVEListKind::shortcuts(), host());
+    restored.setSelectionDict(state);
+    restored.showAllObjects();
+    EXPECT_EQ(restored.selectedIDs(), QList<quint32> {delta});
+    EXPECT_EQ(restored.sortColumnIndex(), 0);
+    EXPECT_EQ(restored.sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(restored.selectionDict()["selectiontype"].toInt(), 0);
+    EXPECT_EQ(restored.selectionDict()["selectionstring"].toString(), "");
+    EXPECT_EQ(restored.model()->rowCount(), 4);
+
+    // Hidden by the search, then deleted: nothing is selected.
+    viewer.showObjectsNameContains("zz");
+    EXPECT_TRUE(viewer.selectedIDs().isEmpty());
+    viewer.showObjectsNameContains("");
+    viewer.selectIDs({delta});
+    store.delShortcutsID({delta}, false, false, false);
+    EXPECT_TRUE(viewer.selectedIDs().isEmpty());
+}
+
+TEST_F(ListsTest, AListShowsOneContextOrAllObjects)
+{
+    ASSERT_EQ(addContext(0, "Universal"), 0u);
+    const quint32 mail = addContext(1, "Mail");
+    addShortcut("Everywhere");
+    addShortcut("In Mail", {mail});
+    addShortcut("Both", {0, mail});
+    QVEObjectsViewer viewer(QVEListKind::shortcuts(), host());
+    viewer.showObjectsWithContextID(mail);
+    EXPECT_EQ(shownNames(viewer), QStringList({"Both", "In Mail"}));
+    viewer.showObjectsWithContextID(0);
+    EXPECT_EQ(shownNames(viewer), QStringList({"Both", "Everywhere"}));
+    viewer.showAllObjects();
+    EXPECT_EQ(viewer.model()->rowCount(), 3);
+    // A row outside the shown rows, and an index left from before a removal, give nothing.
+    EXPECT_EQ(viewer.model()->objectAtRow(3), nullptr);
+    const QModelIndex stale = viewer.model()->objects()->index(2, 0);
+    QVEShortcutsManager::sharedManager().delShortcutsID({2}, false, false, false);
+    EXPECT_FALSE(viewer.model()->objects()->data(stale).isValid());
+    EXPECT_EQ(viewer.model()->rowCount(), 2);
+}
+
+TEST_F(ListsTest, EachKindEnablesItsCommands)
+{
+    addShortcut("Shortcut");
+    addMenu("Menu");
+    QVEPalettesManager::sharedManager().newPalette();
+    endEvent();
+    const struct
+    {
+        const QVEListKind &kind;
+        bool copies;
+        bool pastesShortcuts;
+        QString runTitle;
+    } cases[] = {{QVEListKind::shortcuts(), true, false, "Test"}, {QVEListKind::menus(), true, true, "Preview"},
+        {QVEListKind::palettes(), false, true, "Preview"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.nameDefault.toStdString());
+        QVEObjectsViewer viewer(c.kind, host());
+        QAbstractItemView *table = viewer.table();
+        viewer.showAllObjects();
+        ASSERT_EQ(viewer.model()->rowCount(), 1);
+        EXPECT_FALSE(viewer.isEnabled(TableCommand::Edit, table)) << "nothing selected";
+        viewer.selectIDs({*viewer.model()->objectIDAtRow(0)});
+        for (TableCommand command : {TableCommand::Edit, TableCommand::Run, TableCommand::Duplicate,
+                 TableCommand::Export, TableCommand::Clear, TableCommand::ClearStructure})
+            EXPECT_TRUE(viewer.isEnabled(command, table)) << int(command);
+        EXPECT_FALSE(viewer.isEnabled(TableCommand::Cut, table));
+        EXPECT_EQ(viewer.isEnabled(TableCommand::Copy, table), c.copies);
+        EXPECT_EQ(viewer.runTitle(table), c.runTitle);
+
+        QApplication::clipboard()->setMimeData(
+            QVEPasteboard::mimeDataWithDictionaries(QVEPasteboard::kShortcutType, QVEPasteboard::kShortcutKey, {}));
+        EXPECT_EQ(viewer.isEnabled(TableCommand::Paste, table), c.pastesShortcuts);
+        QApplication::clipboard()->setMimeData(
+            QVEPasteboard::mimeDataWithDictionaries(QVEPasteboard::kActionType, QVEPasteboard::kActionKey, {}));
+        EXPECT_TRUE(viewer.isEnabled(TableCommand::Paste, table));
+
+        // Duplicate, then delete the selection (nothing uses it: no question).
+        viewer.perform(TableCommand::Duplicate, table);
+        endEvent();
+        EXPECT_EQ(viewer.model()->rowCount(), 2);
+        viewer.selectIDs({*viewer.model()->objectIDAtRow(0), *viewer.model()->objectIDAtRow(1)});
+        viewer.perform(TableCommand::Clear, table);
+        endEvent();
+        EXPECT_EQ(viewer.model()->rowCount(), 0);
+        EXPECT_TRUE(m_host->alerts.isEmpty()) << qPrintable(m_host->alerts.join('\n'));
+    }
+}
+
+TEST_F(ListsTest, TheUsersColumnOpensTheMenuOfTheUsersFromItsImageOnly)
+{
+    const quint32 used = addShortcut("Used");
+    addShortcut("Unused");
+    const auto shortcut = QVEShortcutsManager::sharedManager().objectWithID(used);
+    QVEMenusManager::sharedManager().setMenus({QVMenu::newDataWithShortcutsDict({shortcut->dictValue()})});
+    ASSERT_TRUE(shortcut->isUsed());
+
+    QList<QVEMainObject *> asked;
+    QVEListsHost withMenu = host();
+    withMenu.usersMenu = [&asked](const QList<QVEMainObject *> &users, QWidget *parent) {
+        asked = users;
+        return new QMenu(parent);
+    };
+    QVEObjectsViewer viewer(QVEListKind::shortcuts(), withMenu);
+    viewer.showAllObjects();
+    viewer.table()->resize(700, 200);
+    viewer.table()->show();
+    const int links = QVEListKind::shortcuts().columnOf("links");
+    const auto cell = [&](quint32 id) {
+        return viewer.table()->visualRect(viewer.model()->index(viewer.model()->rowOfObjectID(id), links));
+    };
+    EXPECT_EQ(
+        viewer.model()->index(viewer.model()->rowOfObjectID(used), links).data(Qt::DecorationRole).isNull(), false);
+    std::unique_ptr<QMenu> menu(viewer.usersMenuAt(cell(used).center()));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first()->IDValue(), QVEMenusManager::sharedManager().allMenusArray().front()->IDValue());
+    EXPECT_EQ(viewer.usersMenuAt(cell(used).topLeft() + QPoint(1, 1)), nullptr) << "beside the image";
+    EXPECT_EQ(viewer.usersMenuAt(cell(used + 1).center()), nullptr) << "nothing uses it";
+    EXPECT_EQ(viewer.usersMenuAt(viewer.table()->visualRect(viewer.model()->index(0, 0)).center()), nullptr)
+        << "another column";
+}
+
+} // namespace
