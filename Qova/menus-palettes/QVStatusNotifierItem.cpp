@@ -472,12 +472,7 @@ QVDBusMenuLayoutItem QVStatusNotifierItem::layout(int parentId, int depth, const
     QVDBusMenuLayoutItem node;
     node.id = parentId;
     QMenu *menu = menuForID(parentId);
-    if (parentId != 0) {
-        if (QAction *action = m_actions.value(parentId))
-            node.properties = propertiesOf(action);
-    } else {
-        node.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
-    }
+    node.properties = entryProperties(parentId);
     if (menu && depth != 0) {
         // What the menu shows as it opens: items of inactive shortcuts disabled, submenus filled.
         Q_EMIT menu->aboutToShow();
@@ -501,10 +496,19 @@ QVDBusMenuLayoutItem QVStatusNotifierItem::layout(int parentId, int depth, const
     return node;
 }
 
+QVariantMap QVStatusNotifierItem::entryProperties(int id) const
+{
+    // The root holds the menu: a host that reads its properties (after a layout update of the
+    // whole menu) must find it showing a submenu.
+    if (id == 0)
+        return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
+    QAction *action = m_actions.value(id);
+    return action ? propertiesOf(action) : QVariantMap();
+}
+
 QVariantMap QVStatusNotifierItem::properties(int id, const QStringList &names)
 {
-    QAction *action = m_actions.value(id);
-    QVariantMap all = action ? propertiesOf(action) : QVariantMap();
+    QVariantMap all = entryProperties(id);
     if (names.isEmpty())
         return all;
     QVariantMap chosen;

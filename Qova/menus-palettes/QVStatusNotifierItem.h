@@ -130,6 +130,8 @@ private:
     QMenu *menuForID(int id) const;
     int idFor(QAction *action);
     QVariantMap propertiesOf(QAction *action) const;
+    /// The properties of the entry with that ID (0: the root), none for an unknown one.
+    QVariantMap entryProperties(int id) const;
     /// The menu's entries with their properties, submenus' entries after their item's.
     QList<std::pair<QAction *, QVariantMap>> entriesOf(QMenu *menu) const;
     void menuChanged();

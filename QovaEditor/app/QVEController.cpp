@@ -1,5 +1,8 @@
 #include "QVEController.h"
 
+#include <QVEEditingFrame.h>
+#include <QVEEditingWindows.h>
+
 #include "QVEAppLog.h"
 #include "QVEAuthorization.h"
 #include "QVEEditorHost.h"
@@ -145,6 +148,7 @@ void QVEController::finishLaunching()
         });
     QVEFiles::shared().readPrefs();
     snapshotSavedState();
+    installEditingWindows();
     buildMenus();
     m_mainWindow->display();
 
@@ -253,13 +257,14 @@ void QVEController::buildMenus()
         QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_mainWindow->close(); });
 
     QMenu *edit = bar->addMenu(localizedText("MenuEdition", "&Edit"));
-    addCommand(edit, QStringLiteral("undo"), QStringLiteral("Annuler"), QStringLiteral("Undo"), QKeySequence::Undo, [] {
-        if (auto *undo = QVEController::shared()->mainWindow()->undoManager())
-            undo->undo();
-    });
+    addCommand(
+        edit, QStringLiteral("undo"), QStringLiteral("Annuler"), QStringLiteral("Undo"), QKeySequence::Undo, [this] {
+            if (auto *undo = activeUndoManager())
+                undo->undo();
+        });
     addCommand(edit, QStringLiteral("redo"), QStringLiteral("Retablir"), QStringLiteral("Redo"),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] {
-            if (auto *undo = QVEController::shared()->mainWindow()->undoManager())
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] {
+            if (auto *undo = activeUndoManager())
                 undo->redo();
         });
     edit->addSeparator();
@@ -326,6 +331,7 @@ void QVEController::buildMenus()
     addCommand(engine, QStringLiteral("MICheckVersion"), QStringLiteral("VerifierVersion"),
         QStringLiteral("Check for Updates"), {}, [this] { MICheckVersion(); });
 
+    buildWindowMenu(bar);
     QMenu *help = bar->addMenu(localizedText("MenuAide", "&Help"));
     // The user guide does not ship yet: its item stays disabled until it does.
     addCommand(help, QStringLiteral("showHelp"), QStringLiteral("AideQova"), QStringLiteral("Qova Help"),
@@ -364,9 +370,8 @@ void QVEController::updateMenus()
         else if (target)
             run->setEnabled(false);
     }
-    qova::UndoManager *undo = m_mainWindow->isActiveWindow() ? m_mainWindow->undoManager() : nullptr;
-    if (!undo && target)
-        undo = target->undoManager(table);
+    qova::UndoManager *undo = activeUndoManager();
+    watchUndoManager(undo);
     QAction *undoItem = action(QStringLiteral("undo"));
     QAction *redoItem = action(QStringLiteral("redo"));
     undoItem->setEnabled(undo && undo->canUndo());
@@ -540,6 +545,8 @@ void QVEController::tryTestEditedObject()
         window->testEditedObject();
         return;
     }
+    if (QVEEditingFrame *frame = QVEEditingWindows::shared().activeFrame(); frame && frame->testEditedObject())
+        return;
     qova::Sounds::playFailSound();
 }
 

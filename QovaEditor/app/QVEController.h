@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QSessionManager;
 class QVEAuthorization;
 class QVEContextsViewer;
@@ -24,6 +25,10 @@ class QVEMainViewer;
 class QVEMainWindow;
 class QVEReportWindow;
 class QVEShellServices;
+
+namespace qova {
+class UndoManager;
+}
 
 /// A window that tests the object it edits ("testedited": the engine asks the editor to test
 /// the front editing window's object).
@@ -113,6 +118,9 @@ public:
     QStringList missingPlugins() const { return m_missingPlugins; }
     void showHelpWithSubject(const QString &subject);
     bool dontAnimateEditingWindow() const { return m_dontAnimate; }
+    /// The history the Edit menu's Undo and Redo act on: the main window's, the active editing
+    /// window's, or the focused table's.
+    qova::UndoManager *activeUndoManager() const;
     void setDontAnimateEditingWindow(bool value) { m_dontAnimate = value; }
 
     /// The text percent-escaped for a mail address (UTF-8; only unreserved characters kept).
@@ -134,6 +142,10 @@ Q_SIGNALS:
 private:
     void loadPlugins();
     void buildMenus();
+    void installEditingWindows();
+    void buildWindowMenu(QMenuBar *bar);
+    void updateWindowMenu();
+    void watchUndoManager(qova::UndoManager *undo);
     void updateMenus();
     void connectEngineLink();
     void openHandedOffActions();
@@ -160,5 +172,8 @@ private:
     QVariantList m_savedState;
     std::unique_ptr<QVEAuthorization> m_authorization;
     bool m_dontAnimate = false;
+    QMenu *m_windowMenu = nullptr;
+    QPointer<qova::UndoManager> m_watchedUndo;
+    QMetaObject::Connection m_undoWatch;
     bool m_quitting = false;
 };

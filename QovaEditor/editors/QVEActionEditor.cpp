@@ -14,15 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString text(const QString &key, const QString &fallback)
-{
-    return QVEStrings::localized(key, fallback);
-}
-
-} // namespace
-
 QVEActionEditor::QVEActionEditor()
     : QVEEditingFrame(QVEEditingKind::action())
 {

@@ -25,11 +25,6 @@ namespace {
 // The zoom's length: long enough to be seen, short enough not to keep the user waiting.
 constexpr int kZoomMilliseconds = 180;
 
-QString text(const QString &key, const QString &fallback)
-{
-    return QVEStrings::localized(key, fallback);
-}
-
 QVEEditingKind makeKind(const char *kind, const char *title, const char *titleFallback, const char *nameUndo,
     const char *nameUndoFallback, const char *emptyName, const char *emptyNameFallback, const char *help,
     bool hasNameField = true)
@@ -88,12 +83,7 @@ QVEEditingFrame::QVEEditingFrame(const QVEEditingKind &kind, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_kind(kind)
 {
-    static const bool tableAdded = [] {
-        QVEStrings::addTable(QStringLiteral("Editors"));
-        return true;
-    }();
-    Q_UNUSED(tableAdded);
-
+    addStringTable();
     auto *outer = new QVBoxLayout(this);
     m_topRow = new QHBoxLayout;
     outer->addLayout(m_topRow);
@@ -233,6 +223,20 @@ void QVEEditingFrame::showHelp()
     if (m_kind.helpKey.isEmpty())
         return;
     QVHostServices::current()->showHelpWithSubject(text(m_kind.helpKey, {}));
+}
+
+QString QVEEditingFrame::text(const QString &key, const QString &fallback)
+{
+    return QVEStrings::localized(key, fallback);
+}
+
+void QVEEditingFrame::addStringTable()
+{
+    static const bool added = [] {
+        QVEStrings::addTable(QStringLiteral("Editors"));
+        return true;
+    }();
+    Q_UNUSED(added);
 }
 
 QRect QVEEditingFrame::bestRect(const QRect &saved, const QRect &screen, const QSize &size)

@@ -141,6 +141,9 @@ public:
     static QRect placement(
         const QRectF &saved, const QSize &size, const QRect &screen, const std::optional<QRect> &keyWindow);
 
+    /// Adds the editing windows' string table to the editor's texts (once).
+    static void addStringTable();
+
     /// The window of the frame that holds widget, if any.
     static QVEEditingFrame *frameOf(QWidget *widget);
 
@@ -154,6 +157,8 @@ protected:
     /// OK's and Cancel's common closing; answers the rectangle to save as the object's.
     QRectF closeFrame();
 
+    /// A text of the editor's tables, or the fallback.
+    static QString text(const QString &key, const QString &fallback);
     /// An alert through the host (texts looked up in the editor's tables).
     static int alert(const QString &titleKey, const QString &titleFallback, const QString &messageKey,
         const QString &messageFallback, const QStringList &buttons);

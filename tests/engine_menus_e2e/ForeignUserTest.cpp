@@ -165,6 +165,10 @@ TEST_F(ForeignUser, EveryExportedMethodRefusesAnotherUser)
     const Answer properties = call(
         geteuid(), two, "/MenuBar", "com.canonical.dbusmenu.GetGroupProperties", {"[" + gamma + "]", "['label']"});
     EXPECT_EQ(properties.text, "([(" + gamma + ", {'label': <'gamma'>})],)");
+    // The root's own properties: it shows a submenu (a host reads them after a layout update).
+    const Answer root
+        = call(geteuid(), two, "/MenuBar", "com.canonical.dbusmenu.GetGroupProperties", {"[0]", "@as []"});
+    EXPECT_EQ(root.text, "([(0, {'children-display': <'submenu'>})],)");
     const Answer chosen = call(geteuid(), two, "/MenuBar", "com.canonical.dbusmenu.EventGroup",
         {"[(" + gamma + ", 'clicked', <0>, uint32 0), (999, 'clicked', <0>, uint32 0)]"});
     EXPECT_EQ(chosen.text, "([999],)");

@@ -126,6 +126,7 @@ protected:
         for (const char *folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
             m_hostEnv.insert(QString::fromLatin1(folder), m_temp.path(QStringLiteral("host/") + folder));
         m_hostEnv.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        m_hostEnv.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
         m_temp.writeFile(QStringLiteral("host/XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
             QByteArray(kPanelConfig));
     }
@@ -255,11 +256,8 @@ protected:
     bool openHostMenu(const QPoint &icon)
     {
         clickAt(icon);
-        if (!waitForPopup().isValid())
-            return false;
-        // The host takes the keyboard as its menu maps.
-        QTest::qWait(500);
-        return true;
+        // Keys reach the menu once it holds the keyboard.
+        return waitForPopup().isValid() && QTest::qWaitFor([&] { return m_screen.keyboardTaken(); }, 10000);
     }
     // Waits until both icons show; their places.
     std::pair<QPoint, QPoint> waitForIcons()
@@ -333,9 +331,7 @@ TEST_F(TrayHosts, TheXfcePanelShowsTheItemsRunsTheirChoicesAndAPlainTrayTakesThe
 
     // A click on the menu's icon opens the panel's own menu; the inactive shortcut's item is
     // disabled there, so the first Down lands on alpha.
-    clickAt(several);
-    ASSERT_TRUE(waitForPopup().isValid()) << "the panel opened no menu";
-    QTest::qWait(500);
+    ASSERT_TRUE(openHostMenu(several)) << "the panel opened no menu";
     saveScreenshot(QStringLiteral("panel-menu"));
     press(XK_Down);
     press(XK_Return);
@@ -364,12 +360,10 @@ TEST_F(TrayHosts, TheXfcePanelShowsTheItemsRunsTheirChoicesAndAPlainTrayTakesThe
     ASSERT_FALSE(single.isNull()) << "the single item's icon is not in trayer";
 
     // A left click on the icon of several items opens the menu at the pointer.
-    clickAt(several);
+    ASSERT_TRUE(openHostMenu(several)) << "a left click on the plain tray icon opened no menu";
     const QRect popup = waitForPopup();
-    ASSERT_TRUE(popup.isValid()) << "a left click on the plain tray icon opened no menu";
     EXPECT_LE((popup.topLeft() - several).manhattanLength(), 10) << popup.x() << "," << popup.y();
     saveScreenshot(QStringLiteral("trayer-menu"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_screen.keyboardTaken(); }, 10000));
     press(XK_Down);
     press(XK_Down);
     press(XK_Return);
@@ -451,6 +445,7 @@ TEST_F(TrayHosts, SubmenusOpenInThePanelsMenuFilledAsTheyOpen)
     for (KeySym key : {XK_Down, XK_Down, XK_Down, XK_Right})
         press(key);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.popups().size() == 2; }, 10000)) << "no submenu of documents";
+    const int twoDocuments = m_screen.popups().value(1).height();
     saveScreenshot(QStringLiteral("documents"));
     press(XK_Down);
     press(XK_Return);
@@ -459,11 +454,33 @@ TEST_F(TrayHosts, SubmenusOpenInThePanelsMenuFilledAsTheyOpen)
     // The list changes between openings: the panel shows the new one.
     const QString first = m_temp.writeFile(QStringLiteral("docs/0.txt"), "0\n");
     writeRecentDocuments(m_temp, {b, a, first});
+    // How often the panel has read the layout and the entries' properties.
+    const auto reads = [&] {
+        const QMap<QString, QStringList> calls = monitor.calls(QStringLiteral("com.canonical.dbusmenu"));
+        return std::pair(
+            calls.value(QStringLiteral("GetLayout")).size(), calls.value(QStringLiteral("GetGroupProperties")).size());
+    };
+    const auto before = reads();
     ASSERT_TRUE(openHostMenu(icon));
+    // The engine tells the panel that the opening changed the menu; the panel reads it again,
+    // then the new entries' properties, and shows them (a user is not faster than that).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto now = reads();
+            return now.first > before.first && now.second > before.second;
+        },
+        10000))
+        << "the panel kept the old menu";
+    QTest::qWait(300);
     for (KeySym key : {XK_Down, XK_Down, XK_Down, XK_Right})
         press(key);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.popups().size() == 2; }, 10000));
-    QTest::qWait(500);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<QRect> popups = m_screen.popups();
+            return popups.size() == 2 && popups.at(1).height() > twoDocuments;
+        },
+        10000))
+        << "the submenu does not show the three documents";
     saveScreenshot(QStringLiteral("documents-changed"));
     press(XK_Return);
     EXPECT_TRUE(QTest::qWaitFor(

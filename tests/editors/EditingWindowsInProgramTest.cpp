@@ -1,0 +1,145 @@
+// The editing windows inside the editor program's shell, in process on a private X server and
+// bus with the real host services and scripted prompts: the engine's "editaction" opens an action's
+// window; the Window menu follows it; the Edit menu's Undo acts on the active window's history;
+// keys reach a plug-in that records them, menu shortcuts included; the engine's "testedited" and
+// the Test button without an engine show the alert.
+#include "EditorCoreFixture.h"
+#include "FixtureViewAction.h"
+#include "ScriptedPrompts.h"
+
+#include "QVEActionEditor.h"
+#include "QVEController.h"
+#include "QVEEditingWindows.h"
+#include "QVEMainWindow.h"
+
+#include <PropertyList.h>
+#include <QVContext.h>
+#include <QVEActionsManager.h>
+#include <UndoManager.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qova::test;
+
+namespace {
+
+class EditingWindowsInProgram : public EditorCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorCoreTest::SetUp();
+        registerFixtureViewClass();
+        m_prompts = std::make_shared<ScriptedPrompts>();
+        PromptService::install(m_prompts);
+    }
+    void TearDown() override
+    {
+        for (QVEEditingFrame *frame : QVEEditingWindows::shared().openWindows())
+            frame->abortEditing();
+        EXPECT_TRUE(m_prompts->allAnswered());
+        PromptService::install(nullptr);
+        EditorCoreTest::TearDown();
+    }
+    static QStringList windowMenuTitles(QVEController &controller)
+    {
+        QStringList titles;
+        for (QAction *menu : controller.mainWindow()->menuBar()->actions()) {
+            if (menu->menu() && menu->menu()->accessibleName() == "Window") {
+                for (QAction *item : menu->menu()->actions())
+                    if (!item->isSeparator() && item->objectName() != "mainWindowItem")
+                        titles << item->text();
+            }
+        }
+        return titles;
+    }
+    // Object files holding only the universal context, so that the start reads no action of a
+    // plug-in this test does not load.
+    void writeEmptyObjectFiles()
+    {
+        QDir().mkpath(objectsFolder());
+        const QVariantList universal {QVContext::newDataForType(QVContext::Universal)};
+        const QList<std::pair<QString, QVariantList>> files {{"Actions", {}}, {"Contexts", universal},
+            {"Launchers", {}}, {"Shortcuts", {}}, {"Menus", {}}, {"Palettes", {}}};
+        for (const auto &[kind, objects] : files) {
+            const QString key = kind.toLower() + "array";
+            ASSERT_TRUE(qova::PropertyList::writeFile(
+                objectsFolder() + "/" + kind + ".plist", QVariantMap {{"nextID", objects.size()}, {key, objects}}));
+        }
+    }
+    static void activate(QWidget *window)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
+    }
+
+    std::shared_ptr<ScriptedPrompts> m_prompts;
+};
+
+} // namespace
+
+TEST_F(EditingWindowsInProgram, TheEnginesRequestOpensTheWindowAndTheMenusFollowIt)
+{
+    writeEmptyObjectFiles();
+    QVEController controller {QString()};
+    controller.finishLaunching();
+    QVEEditingWindows::shared().setDontAnimate(true);
+    ASSERT_NE(controller.mainWindow(), nullptr);
+
+    QVariantMap data = FixtureViewClass().newDataForAction(1);
+    QVEActionsManager::sharedManager().addActionObject(data);
+    const quint32 id = data.value("actionID").toUInt();
+    const auto action
+        = std::dynamic_pointer_cast<FixtureViewAction>(QVEActionsManager::sharedManager().actionWithID(id));
+    ASSERT_NE(action, nullptr);
+
+    controller.launcherNotification({{"action", "editaction"}, {"param0", id}});
+    auto *editor = dynamic_cast<QVEActionEditor *>(action->editor().get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(windowMenuTitles(controller), QStringList {"Action: Fixture"});
+    activate(editor);
+
+    // A rename is one step of the Edit menu's Undo while the window is active.
+    editor->nameField()->setText("Renamed");
+    QTest::keyClick(editor->nameField(), Qt::Key_Return);
+    endEvent();
+    EXPECT_EQ(windowMenuTitles(controller), QStringList {"Action: Renamed"});
+    EXPECT_EQ(controller.activeUndoManager(), action->undoManager());
+    QAction *undo = controller.action("undo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
+    EXPECT_EQ(undo->text(), "Undo Rename Action to “Renamed”");
+    undo->trigger();
+    EXPECT_EQ(editor->nameField()->text(), "Fixture");
+    EXPECT_EQ(windowMenuTitles(controller), QStringList {"Action: Fixture"});
+
+    // A plug-in that records keys gets them all, the menus' own included.
+    action->recording = true;
+    QSignalSpy quits(controller.action("terminate"), &QAction::triggered);
+    action->field()->setFocus();
+    QTest::keyClick(action->field(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(action->field(), Qt::Key_Tab);
+    action->keys.removeAll(Qt::Key_Control);
+    EXPECT_EQ(action->keys, (QList<int> {Qt::Key_Q, Qt::Key_Tab}));
+    EXPECT_EQ(quits.size(), 0);
+    action->recording = false;
+
+    // The engine's "testedited" tests the front window's action: no engine owns its name here.
+    m_prompts->expect("", PromptService::FirstButton);
+    controller.launcherNotification({{"action", "testedited"}});
+    EXPECT_EQ(m_prompts->asked.size(), 1);
+    m_prompts->expect("", PromptService::FirstButton);
+    editor->testButton()->click();
+    EXPECT_EQ(m_prompts->asked.size(), 2);
+    EXPECT_EQ(m_prompts->asked.at(0), m_prompts->asked.at(1));
+
+    editor->cancelButton()->click();
+    EXPECT_TRUE(windowMenuTitles(controller).isEmpty());
+    EXPECT_EQ(action->nameValue(), "Fixture");
+}
