@@ -34,6 +34,8 @@
 #include <QVShortcut.h>
 #include <UserDefaults.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -44,11 +46,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -112,6 +117,10 @@ protected:
 
 TEST_F(EditorApp, HotKeySwitchSendsOnlyTheFirstHoldAndTheLastRelease)
 {
+    // The link hears of the engine's name asynchronously: owners that earlier tests left behind
+    // are heard of before this test's first hold.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QVEEngineLink::isEngineRunning(); }, 5000));
+    QTest::qWait(300);
     CommandRecorder recorder;
     auto &link = QVEEngineLink::shared();
     ASSERT_EQ(link.hotKeyHolds(), 0);
@@ -823,39 +832,106 @@ TEST_F(EditorApp, UsedObjectsAskBeforeGoingAndTestNeedsTheEngine)
     clearStores();
 }
 
+namespace {
+
+// The editor launched in process (finishLaunching) on empty object files in the test's folders.
+class LaunchedEditor : public EditorApp
+{
+protected:
+    void SetUp() override
+    {
+        EditorApp::SetUp();
+        m_config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
+        m_local = std::make_unique<ScopedEnv>("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
+        const QString objects = m_temp.path("config/Qova");
+        QDir().mkpath(objects);
+        for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+            ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, kind, {}, 1));
+        ASSERT_TRUE(
+            qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
+        QVEFiles::shared().forgetFolders();
+        m_controller = std::make_unique<QVEController>(QString());
+        m_controller->finishLaunching();
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        QVEFiles::shared().forgetFolders();
+        clearStores();
+        m_local.reset();
+        m_config.reset();
+        EditorApp::TearDown();
+    }
+    void refreshMenus() { Q_EMIT m_controller->mainWindow()->menuBar()->findChild<QMenu *>()->aboutToShow(); }
+
+    std::unique_ptr<ScopedEnv> m_config;
+    std::unique_ptr<ScopedEnv> m_local;
+    std::unique_ptr<QVEController> m_controller;
+};
+
+} // namespace
+
 // Commands whose windows do not exist yet are on the menus and disabled: the library, the
 // preferences, the user guide, and New Menu / New Palette until their editing windows exist.
-TEST_F(EditorApp, CommandsOfWindowsStillToComeAreDisabled)
+TEST_F(LaunchedEditor, CommandsOfWindowsStillToComeAreDisabled)
 {
-    ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
-    ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
-    const QString objects = m_temp.path("config/Qova");
-    QDir().mkpath(objects);
-    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
-        ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, kind, {}, 1));
-    ASSERT_TRUE(
-        qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
-    QVEFiles::shared().forgetFolders();
-    {
-        QVEController controller {QString()};
-        controller.finishLaunching();
-        auto refreshMenus = [&] {
-            Q_EMIT controller.mainWindow()->menuBar()->findChild<QMenu *>()->aboutToShow();
-        };
-        refreshMenus();
-        for (const char *name : {"MILibrary", "MIPreferences", "showHelp", "MINewMenu", "MINewPalette"}) {
-            QAction *item = controller.action(QString::fromLatin1(name));
-            ASSERT_TRUE(item) << name;
-            EXPECT_FALSE(item->isEnabled()) << name;
-        }
-        QVEMenusManager::setEditorFactory([] { return std::shared_ptr<QVEMenuEditor>(); });
-        refreshMenus();
-        EXPECT_TRUE(controller.action("MINewMenu")->isEnabled());
-        EXPECT_FALSE(controller.action("MINewPalette")->isEnabled());
-        QVEMenusManager::setEditorFactory(nullptr);
+    refreshMenus();
+    for (const char *name : {"MILibrary", "MIPreferences", "showHelp", "MINewMenu", "MINewPalette"}) {
+        QAction *item = m_controller->action(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_FALSE(item->isEnabled()) << name;
     }
-    QVEFiles::shared().forgetFolders();
-    clearStores();
+    QVEMenusManager::setEditorFactory([] { return std::shared_ptr<QVEMenuEditor>(); });
+    refreshMenus();
+    EXPECT_TRUE(m_controller->action("MINewMenu")->isEnabled());
+    EXPECT_FALSE(m_controller->action("MINewPalette")->isEnabled());
+    QVEMenusManager::setEditorFactory(nullptr);
+}
+
+// Assistive technology finds every control of the editor's windows by a name and every window by
+// its title: the main window with its menus and toolbar, the report window, the chooser.
+TEST_F(LaunchedEditor, EveryControlHasANameAndEveryWindowATitle)
+{
+    m_controller->reportWindow()->showReport();
+    QVEChooserDialog chooser({QVariantMap {{"modelclass", "NoSuchClass"}, {"modeltitle", "Text"}, {"modelID", 1}}});
+    chooser.show();
+    const QList<QWidget *> windows {m_controller->mainWindow(), m_controller->reportWindow(), &chooser};
+    for (QWidget *window : windows) {
+        EXPECT_FALSE(window->windowTitle().isEmpty()) << window->metaObject()->className();
+        QList<QWidget *> controls = window->findChildren<QWidget *>();
+        for (QWidget *control : std::as_const(controls)) {
+            const bool named = qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control)
+                || qobject_cast<QAbstractItemView *>(control) || qobject_cast<QTabBar *>(control)
+                || qobject_cast<QPlainTextEdit *>(control) || qobject_cast<QMenuBar *>(control)
+                || qobject_cast<QToolBar *>(control);
+            // What the user meets: shown controls, not Qt's own hidden parts (overflow buttons,
+            // hidden table headers).
+            if (!named || !control->isVisibleTo(window))
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+            ASSERT_TRUE(accessible) << control->metaObject()->className();
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+                << window->windowTitle().toStdString() << ": " << control->metaObject()->className() << " "
+                << control->objectName().toStdString();
+        }
+    }
+    // The menus of the menu bar and their items, submenus included, are named by their titles.
+    QList<QMenu *> menus;
+    for (QAction *top : m_controller->mainWindow()->menuBar()->actions())
+        menus << top->menu();
+    while (!menus.isEmpty()) {
+        QMenu *menu = menus.takeFirst();
+        ASSERT_TRUE(menu);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name).isEmpty());
+        for (QAction *item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            EXPECT_FALSE(item->text().isEmpty())
+                << menu->title().toStdString() << " " << item->objectName().toStdString();
+            if (item->menu())
+                menus << item->menu();
+        }
+    }
 }
 
 // The editor's text field: a click in a filled field leaves its whole text selected, so typing
