@@ -100,7 +100,9 @@ TEST_F(ShortcutWindowInProgram, ReturnInTheListOpensItAndTheEditMenuWorksOnItsRo
     QTableView *table = window->actionsTable();
     table->setFocus();
     window->actionsList()->selectRow(0);
-    chooseFromItsMenu(controller.action("cut"));
+    // The key, right after the row was selected: the item follows the selection.
+    ASSERT_TRUE(controller.action("cut")->isEnabled());
+    QTest::keyClick(table, Qt::Key_X, Qt::ControlModifier);
     endEvent();
     EXPECT_EQ(names(window->actionsList()), "b");
     chooseFromItsMenu(controller.action("paste"));
