@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -52,6 +54,23 @@ void pressKey(KeySym sym, bool control, KeySym modifier = NoSymbol)
         XTestFakeKeyEvent(display, held, False, 0);
     XSync(display, False);
     XCloseDisplay(display);
+}
+
+// Presses a key until what it brings about has happened: a key sent while a new window does not
+// have the keyboard yet is lost. Only for keys that do no harm when pressed once more.
+bool pressKeyUntil(KeySym sym, const std::function<bool()> &done)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        pressKey(sym, false);
+        if (QTest::qWaitFor(done, 4000))
+            return true;
+    }
+    return false;
+}
+
+bool mainWindowActive()
+{
+    return activeWindowTitle() == "Qova Editor";
 }
 
 class EditorProgram : public ::testing::Test
@@ -177,7 +196,7 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     EXPECT_TRUE(waitForOutput("shared.qvex failed"));
     QTest::qWait(1000);
     saveScreenshot("import-alert");
-    pressKey(XK_Return, false);
+    EXPECT_TRUE(pressKeyUntil(XK_Return, mainWindowActive)) << qPrintable(activeWindowTitle());
 
     // Text files opened with the editor: the model chooser offers the family's two models.
     const QString notes = m_temp.writeFile("notes.txt", "some text");
@@ -189,9 +208,7 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
         << qPrintable(activeWindowTitle());
     QTest::qWait(500);
     saveScreenshot("chooser");
-    pressKey(XK_Escape, false);
-    EXPECT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 20000))
-        << qPrintable(activeWindowTitle());
+    EXPECT_TRUE(pressKeyUntil(XK_Escape, mainWindowActive)) << qPrintable(activeWindowTitle());
 
     // Quit from the bus (as the engine asks) answers at once and brings the close question.
     QDBusMessage quit
@@ -229,11 +246,8 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
     EXPECT_FALSE(activeWindowTitle().contains('\n')) << "the list of keys reads on one line in the title bar";
     QTest::qWait(500);
     saveScreenshot("clash-warning");
-    // "Do Not Remind Me" is the second button.
-    pressKey(XK_Tab, false);
-    pressKey(XK_space, false);
-    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 20000))
-        << qPrintable(activeWindowTitle());
+    // "Do Not Remind Me" is the second button, which Escape answers.
+    ASSERT_TRUE(pressKeyUntil(XK_Escape, mainWindowActive)) << qPrintable(activeWindowTitle());
     const QVariantMap written = qova::PropertyList::readDictionaryFile(prefs);
     EXPECT_EQ(written.value("GEHotkeyConflict"), QVariant(false));
     EXPECT_EQ(written.value("GEDaysSaveReport").toInt(), 9);
@@ -269,10 +283,13 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
         << qPrintable(activeWindowTitle());
     // Engine menu by its keys, then Restart Engine (the fourth item).
+    QTest::qWait(500);
     pressKey(XK_n, false, XK_Alt_L);
-    QTest::qWait(300);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(QTest::qWaitFor([] { return popupShown(); }, 15000));
+    for (int i = 0; i < 3; ++i) {
         pressKey(XK_Down, false);
+        QTest::qWait(100);
+    }
     pressKey(XK_Return, false);
     ASSERT_TRUE(waitForOutput("restartLauncher", 15000));
 
@@ -288,8 +305,7 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
         << qPrintable(activeWindowTitle());
     QTest::qWait(500);
     saveScreenshot("restart-question");
-    pressKey(XK_Return, false);
-    ASSERT_TRUE(stuck.waitForFinished(15000));
+    ASSERT_TRUE(pressKeyUntil(XK_Return, [&] { return stuck.state() == QProcess::NotRunning; }));
     EXPECT_EQ(stuck.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 30000));
 }

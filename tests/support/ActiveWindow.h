@@ -44,4 +44,28 @@ inline QString activeWindowTitle()
     return title;
 }
 
+// Whether a pop-up (an override-redirect window such as an open menu) is mapped on the screen of
+// $DISPLAY.
+inline bool popupShown()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    bool shown = false;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !shown; ++i) {
+            XWindowAttributes attributes;
+            shown = XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect
+                && attributes.map_state == IsViewable;
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
 } // namespace qova::test
