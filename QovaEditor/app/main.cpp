@@ -9,6 +9,7 @@
 #include "LauncherEditorWindow.h"
 #include "QVEMainWindow.h"
 #include "QVEShellServices.h"
+#include "QVEShortcutEditorWindow.h"
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -47,6 +48,9 @@ int main(int argc, char **argv)
     QVEController controller(bundle);
     controller.shellServices()->launcherEditorFactory = [] {
         return LauncherEditorWindow::newEditor();
+    };
+    controller.shellServices()->shortcutEditorFactory = [] {
+        return QVEShortcutEditorWindow::make();
     };
     QVEEditorBus bus;
     bus.setOpenFilesHandler([&controller](const QStringList &paths) { controller.openFiles(paths); });

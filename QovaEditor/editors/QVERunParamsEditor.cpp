@@ -69,7 +69,7 @@ QString seconds(double value)
 
 QString text(const char *key, const char *defaultValue)
 {
-    return QVEStrings::localized(QString::fromLatin1(key), QString::fromLatin1(defaultValue));
+    return QVEStrings::localized(QString::fromLatin1(key), QString::fromUtf8(defaultValue));
 }
 
 } // namespace

@@ -394,6 +394,26 @@ QVEActionRefList::DoubleClick QVEActionRefList::doubleClickOfColumn(int column)
     }
 }
 
+QVariant QVEActionRefList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < FirstOwnColumn)
+        return QVEAuxRefList::headerData(section, orientation, role);
+    switch (section) {
+    case StepColumn:
+        return QStringLiteral("#");
+    case RepeatColumn:
+        return QVEStrings::localized(QStringLiteral("ColonneRepetition"), QStringLiteral("Runs"));
+    case PauseColumn:
+        return QVEStrings::localized(QStringLiteral("ColonnePause"), QStringLiteral("Pause"));
+    case SuccessColumn:
+        return QVEStrings::localized(QStringLiteral("ColonneSucces"), QStringLiteral("Success"));
+    case FailureColumn:
+        return QVEStrings::localized(QStringLiteral("ColonneEchec"), QStringLiteral("Failure"));
+    default:
+        return {};
+    }
+}
+
 QString QVEActionRefList::columnIdentifier(int column) const
 {
     switch (column) {

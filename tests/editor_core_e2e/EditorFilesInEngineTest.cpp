@@ -1,5 +1,4 @@
 // One format both ways: object files saved by the editor core run in the real engine.
-#include "../engine/EngineEndToEnd.h"
 
 #include "QVAction.h"
 #include "QVEActionsManager.h"
@@ -20,26 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include "../engine/XTestKeyboard.h" // last: Xlib's macros
+#include "EditorInEngine.h" // last: Xlib's macros
 
 using namespace qova;
 using namespace qova::test;
 
 namespace {
-
-// The engine this test started is the one the editor finds running.
-class EngineRunningHost : public QVHostServices
-{
-public:
-    bool isProcessLaunchedWithPathName(const QString &name) override { return name == QLatin1String("Qova"); }
-    int runAlertPanel(
-        const QString &title, const QString &message, const QString &, const QString &, const QString &) override
-    {
-        alerts << title + " | " + message;
-        return AlertFirstButton;
-    }
-    QStringList alerts;
-};
 
 // An open shortcut window holding other action references than the stored shortcut.
 class OpenShortcutWindow : public QVEShortcutEditor
@@ -53,23 +38,8 @@ public:
     QVariantList references;
 };
 
-class EditorFilesInEngine : public EngineEndToEnd
+class EditorFilesInEngine : public EditorInEngine
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(keyboard.isValid());
-        EngineEndToEnd::SetUp();
-        m_config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
-        m_local = std::make_unique<ScopedEnv>("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
-        QVEStrings::setEditorBundlePath(QStringLiteral(QOVA_BUILD_DIR "/Qova.app/Contents/MacOS/Qova Editor.app"));
-        QVEFiles::shared().setResourcesPath(m_bundle + "/Contents/Resources");
-        QVEFiles::shared().forgetFolders();
-    }
-
-    XTestKeyboard keyboard;
-    std::unique_ptr<ScopedEnv> m_config;
-    std::unique_ptr<ScopedEnv> m_local;
 };
 
 } // namespace
@@ -84,16 +54,8 @@ TEST_F(EditorFilesInEngine, HotKeyMadeInTheEditorFiresInTheEngine)
     // Made the way the windows will make them: an action, a key launcher from the new-launcher
     // menu's variant, and a shortcut of the action that the launcher starts.
     auto &actions = QVEActionsManager::sharedManager();
-    actions.addActions(
-        {QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", "mark it"},
-            {"actiondata", EngineObjects::command(EngineObjects::markCommand("editor", m_marks)).value("actiondata")}}},
-        true, false);
-    const quint32 actionID = QVAction::currentActionID() - 1;
-    QVariantMap variant = QVLauncher::datasForType(QVLauncher::HotKey).first().toMap();
-    QVariantMap params = variant.value("launcherparams").toMap();
-    params.insert("launcherkeycode", KeyFlag::kControl | KeyFlag::kOption | VirtualKey::J);
-    variant.insert("launcherparams", params);
-    auto launcher = QVELaunchersManager::sharedManager().newLauncherWithDict(variant);
+    const quint32 actionID = markingActions({"editor"}).first();
+    auto launcher = controlAltJLauncher();
     ASSERT_TRUE(launcher);
     auto &shortcuts = QVEShortcutsManager::sharedManager();
     shortcuts.newShortcutWithActions({actions.actionWithID(actionID)->dictValue()});
@@ -114,13 +76,9 @@ TEST_F(EditorFilesInEngine, ShortcutTestedFromItsWindowRunsTheWindowsActions)
 {
     ASSERT_TRUE(QVEFiles::shared().readPrefs().unreadable.isEmpty());
     auto &actions = QVEActionsManager::sharedManager();
-    QVariantList marking;
-    for (const char *mark : {"stored", "edited"})
-        marking << QVariantMap {{"actionclass", "CommandShortcut"}, {"actionname", mark},
-            {"actiondata", EngineObjects::command(EngineObjects::markCommand(mark, m_marks)).value("actiondata")}};
-    actions.addActions(marking, true, true);
-    const quint32 stored = QVAction::currentActionID() - 2;
-    const quint32 edited = QVAction::currentActionID() - 1;
+    const QList<quint32> ids = markingActions({"stored", "edited"});
+    const quint32 stored = ids[0];
+    const quint32 edited = ids[1];
     auto &shortcuts = QVEShortcutsManager::sharedManager();
     shortcuts.addShortcuts(
         {QVShortcut::newDataWithActionsDict({actions.actionWithID(stored)->dictValue()})}, false, true);

@@ -22,6 +22,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,6 +310,17 @@ TEST_F(ActionEditorTest, APluginsRefusalKeepsTheWindowAndWritesNothing)
     EXPECT_EQ(action->nameValue(), "Fixture");
     EXPECT_EQ(action->storedText(), "before");
 
+    // A field whose validator refuses its text keeps the window open.
+    action->field()->setText("abc");
+    action->field()->setValidator(new QIntValidator(action->field()));
+    action->field()->setFocus();
+    m_scripted->answers = {{QVHostServices::AlertFirstButton, nullptr}};
+    editor->okButton()->click();
+    EXPECT_EQ(m_scripted->alerts.value(1), "The change cannot be made | A value is not valid.");
+    EXPECT_TRUE(editor->isVisible());
+    action->field()->setValidator(nullptr);
+    m_scripted->alerts.removeAt(1);
+
     // An empty name is refused by the window itself.
     action->field()->setText("after");
     typeName(editor, "");
@@ -356,6 +368,41 @@ TEST_F(ActionEditorTest, CancelRemovesANewActionAndKeepsAnExistingOneWithItsNewF
     // The next opening puts the window where it was.
     editor = open(existing);
     EXPECT_EQ(editor->geometry().topLeft(), moved.topLeft());
+
+    // Closed by the window manager, a window cancels.
+    typeName(editor, "Closed");
+    editor->close();
+    EXPECT_EQ(existing->editor(), nullptr);
+    EXPECT_EQ(existing->nameValue(), "Fixture");
+    const auto closedNew = newAction();
+    dynamic_cast<QVEActionEditor *>(closedNew->editor().get())->close();
+    EXPECT_EQ(actions().actionWithID(closedNew->IDValue()), nullptr);
+}
+
+TEST_F(ActionEditorTest, WindowsZoomFromTheObjectsRowAndAreDeletedOnlyAfterTheirClosingZoom)
+{
+    QVEEditingWindows::shared().setDontAnimate(false);
+    const auto action = storedAction("zoomed");
+    const QPoint row(30, 40);
+    QVEEditingWindows::shared().setLocationOfObject(
+        [&](const void *object) { return object == action.get() ? row : QPoint(0, 0); });
+    QVEActionEditor *editor = open(action);
+    // It starts at the row and grows to its place.
+    EXPECT_EQ(editor->geometry().topLeft(), row);
+    const QRect placed = QVEEditingFrame::placement({}, editor->sizeHint().expandedTo(editor->minimumSize()),
+        QGuiApplication::primaryScreen()->geometry(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->geometry().topLeft() == placed.topLeft(); }, 10000));
+
+    QPointer<QVEActionEditor> window(editor);
+    editor->okButton()->click();
+    EXPECT_EQ(action->editorRect(), QRectF(editor->geometry()));
+    EXPECT_EQ(action->editor(), nullptr);
+    // Let go by its action, the window stays until its zoom back into the row has ended.
+    drainDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+    QVEEditingWindows::shared().setLocationOfObject(nullptr);
 }
 
 TEST_F(ActionEditorTest, TestSendsTheShownValuesOrTellsThatNoEngineRuns)

@@ -4,10 +4,16 @@
 // pop-up menus, shared by the menu tests that run the real engine. Include last: Xlib's macros.
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QScreen>
+#include <QTest>
 #include <QVariantMap>
+
+#include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -46,6 +52,23 @@ inline QVariantMap menu(quint32 id, const QString &name, const QVariantList &ite
         {"menuimageinbar", true}, {"menunameinbar", true}, {"menushowimage", true}, {"menushowcombo", false},
         {"menuitems", items}, {"menulaunchers", refs("cutlauncherID", "cutlauncheractive", launchers)},
         {"menucontexts", refs("cutcontextID", "cutcontextactive", contexts)}};
+}
+
+// What the X server shows.
+inline QImage screenImage()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage() : QImage();
+}
+
+// Saves what the X server shows as screenshots/<prefix>-<test>-<name>.png in the test's folder.
+inline void saveScreenshot(const QString &prefix, const QString &name)
+{
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    screenImage().save(folder
+        + QStringLiteral("/%1-%2-%3.png")
+              .arg(prefix, QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()), name));
 }
 
 // The test's own view of the X server.
@@ -104,6 +127,18 @@ public:
         if (data)
             XFree(data);
         return found;
+    }
+    // The first pop-up menu once one maps (within 10 s), else an invalid frame.
+    QRect waitForPopup()
+    {
+        QRect popup;
+        (void)QTest::qWaitFor(
+            [&] {
+                popup = popups().value(0);
+                return popup.isValid();
+            },
+            10000);
+        return popup;
     }
     // Mapped override-redirect windows (pop-up menus) with their frames.
     QList<QRect> popups()

@@ -86,18 +86,6 @@ protected:
         QTest::qWait(300);
         EXPECT_EQ(marks(), expected);
     }
-    QRect waitForPopup()
-    {
-        QRect popup;
-        (void)QTest::qWaitFor(
-            [&] {
-                const QList<QRect> found = m_screen.popups();
-                popup = found.value(0);
-                return !found.isEmpty();
-            },
-            10000);
-        return popup;
-    }
     bool waitForNoPopup()
     {
         return QTest::qWaitFor([&] { return m_screen.popups().isEmpty(); }, 10000);
@@ -118,7 +106,7 @@ TEST_F(MenusEndToEnd, HotKeyPopsTheMenuUpAtThePointerAndKeysChoose)
     start();
     m_screen.movePointer(500, 400);
     m_keyboard.combo(XK_m);
-    const QRect popup = waitForPopup();
+    const QRect popup = m_screen.waitForPopup();
     ASSERT_TRUE(popup.isValid()) << "no pop-up menu mapped";
     EXPECT_LE((popup.topLeft() - QPoint(500, 400)).manhattanLength(), 6)
         << popup.x() << "," << popup.y() << " " << popup.width() << "x" << popup.height();
@@ -132,7 +120,7 @@ TEST_F(MenusEndToEnd, HotKeyPopsTheMenuUpAtThePointerAndKeysChoose)
     // The last item opens the linked menu.
     m_screen.movePointer(300, 200);
     m_keyboard.combo(XK_m);
-    ASSERT_TRUE(waitForPopup().isValid());
+    ASSERT_TRUE(m_screen.waitForPopup().isValid());
     press(XK_Up);
     press(XK_Right);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.popups().size() == 2; }, 10000)) << "no submenu";
@@ -142,7 +130,7 @@ TEST_F(MenusEndToEnd, HotKeyPopsTheMenuUpAtThePointerAndKeysChoose)
 
     // Escape closes the menu without running anything.
     m_keyboard.combo(XK_m);
-    ASSERT_TRUE(waitForPopup().isValid());
+    ASSERT_TRUE(m_screen.waitForPopup().isValid());
     press(XK_Escape);
     EXPECT_TRUE(waitForNoPopup());
     QTest::qWait(300);

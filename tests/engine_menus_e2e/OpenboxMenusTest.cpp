@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        saveScreenshot(QStringLiteral("last"));
+        saveScreenshot(QStringLiteral("openbox-menus"), QStringLiteral("last"));
         for (QProcess *process : {&m_terminal, &m_wm}) {
             process->kill();
             process->waitForFinished(5000);
@@ -83,17 +83,6 @@ protected:
     }
     QString keyLine(KeySym sym) const { return QStringLiteral("key %1").arg(m_screen.keycodeOf(sym)); }
 
-    void saveScreenshot(const QString &name)
-    {
-        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        const QString file = folder
-            + QStringLiteral("/openbox-menus-%1-%2.png")
-                  .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()), name);
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(file);
-    }
-
     void start()
     {
         EngineObjects objects;
@@ -125,13 +114,7 @@ protected:
         m_screen.movePointer(200, 150);
         m_keyboard.modifiers(true);
         m_keyboard.key(XK_m, true);
-        QRect popup;
-        (void)QTest::qWaitFor(
-            [&] {
-                popup = m_screen.popups().value(0);
-                return popup.isValid();
-            },
-            10000);
+        const QRect popup = m_screen.waitForPopup();
         m_keyboard.key(XK_m, false);
         m_keyboard.modifiers(false);
         if (popup.isValid() && !QTest::qWaitFor([&] { return m_screen.keyboardTaken(); }, 10000))
@@ -166,7 +149,7 @@ TEST_F(OpenboxMenus, TheHotKeyMenuTakesTheKeyboardAndThePointer)
 
     // Down, Return: the first item runs; the terminal receives none of the keys.
     ASSERT_TRUE(openMenu().isValid()) << "no pop-up menu mapped";
-    saveScreenshot(QStringLiteral("open"));
+    saveScreenshot(QStringLiteral("openbox-menus"), QStringLiteral("open"));
     press(XK_Down);
     press(XK_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks() == QStringList {"alpha"}; }, 10000))

@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        saveScreenshot(QStringLiteral("last"));
+        saveScreenshot(QStringLiteral("submenus"), QStringLiteral("last"));
         EngineEndToEnd::TearDown();
         m_networkManager.reset();
     }
@@ -117,15 +117,6 @@ protected:
         return waitForPopups(2);
     }
     QStringList opened() const { return linesOf(m_temp.path("opened.txt")); }
-    void saveScreenshot(const QString &name) const
-    {
-        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(folder
-                + QStringLiteral("/submenus-%1-%2.png")
-                      .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()), name));
-    }
 
     XTestKeyboard m_keyboard;
     DisplayView m_screen;
@@ -145,7 +136,7 @@ TEST_F(SubmenusEndToEnd, LocationsAndRecentDocumentsAreSubmenusWhoseChoiceDoesIt
 
     // Locations by name: A, b, c. The second one becomes current.
     ASSERT_TRUE(openSubmenu(0)) << "no submenu of locations";
-    saveScreenshot(QStringLiteral("locations"));
+    saveScreenshot(QStringLiteral("submenus"), QStringLiteral("locations"));
     press(XK_Down);
     press(XK_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return nm({QStringLiteral("active")}) == QStringLiteral("b\n"); }, 15000))
@@ -155,7 +146,7 @@ TEST_F(SubmenusEndToEnd, LocationsAndRecentDocumentsAreSubmenusWhoseChoiceDoesIt
     // A location added meanwhile shows at the next opening: A, b, B2, c.
     nm({QStringLiteral("add"), QStringLiteral("B2")});
     ASSERT_TRUE(openSubmenu(0));
-    saveScreenshot(QStringLiteral("locations-b-current"));
+    saveScreenshot(QStringLiteral("submenus"), QStringLiteral("locations-b-current"));
     press(XK_Down);
     press(XK_Down);
     press(XK_Return);
@@ -165,7 +156,7 @@ TEST_F(SubmenusEndToEnd, LocationsAndRecentDocumentsAreSubmenusWhoseChoiceDoesIt
 
     // Recent documents by name: A.txt, b.txt. The second one opens with the default application.
     ASSERT_TRUE(openSubmenu(1)) << "no submenu of recent documents";
-    saveScreenshot(QStringLiteral("documents"));
+    saveScreenshot(QStringLiteral("submenus"), QStringLiteral("documents"));
     press(XK_Down);
     press(XK_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened() == QStringList {b}; }, 15000)) << qPrintable(opened().join(','));

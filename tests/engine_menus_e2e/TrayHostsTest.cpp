@@ -132,7 +132,7 @@ protected:
     }
     void TearDown() override
     {
-        saveScreenshot(QStringLiteral("last"));
+        saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("last"));
         if (HasFailure()) {
             for (ChildProcess *host : {m_panel.get(), m_trayer.get()}) {
                 if (host)
@@ -224,19 +224,6 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
     }
 
-    QImage screen() const
-    {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        return screen ? screen->grabWindow(0).toImage() : QImage();
-    }
-    void saveScreenshot(const QString &name) const
-    {
-        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        screen().save(folder
-            + QStringLiteral("/tray-hosts-%1-%2.png")
-                  .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()), name));
-    }
     // The middle of the icon drawn in that colour (a host may scale it), or a null point.
     static QPoint iconOf(const QImage &image, const QColor &colour)
     {
@@ -257,7 +244,7 @@ protected:
     {
         clickAt(icon);
         // Keys reach the menu once it holds the keyboard.
-        return waitForPopup().isValid() && QTest::qWaitFor([&] { return m_screen.keyboardTaken(); }, 10000);
+        return m_screen.waitForPopup().isValid() && QTest::qWaitFor([&] { return m_screen.keyboardTaken(); }, 10000);
     }
     // Waits until both icons show; their places.
     std::pair<QPoint, QPoint> waitForIcons()
@@ -265,7 +252,7 @@ protected:
         std::pair<QPoint, QPoint> icons;
         (void)QTest::qWaitFor(
             [&] {
-                const QImage image = screen();
+                const QImage image = screenImage();
                 icons = {iconOf(image, kSeveralColour), iconOf(image, kSingleColour)};
                 return !icons.first.isNull() && !icons.second.isNull();
             },
@@ -289,17 +276,6 @@ protected:
         QTest::qWait(300);
         return reached && marks() == expected;
     }
-    QRect waitForPopup()
-    {
-        QRect popup;
-        (void)QTest::qWaitFor(
-            [&] {
-                popup = m_screen.popups().value(0);
-                return popup.isValid();
-            },
-            10000);
-        return popup;
-    }
 
     XTestKeyboard m_keyboard;
     DisplayView m_screen;
@@ -321,7 +297,7 @@ TEST_F(TrayHosts, TheXfcePanelShowsTheItemsRunsTheirChoicesAndAPlainTrayTakesThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return watcherItems().size() == 2; }, 20000))
         << watcherItems().join(QLatin1Char(' ')).toStdString();
     auto [several, single] = waitForIcons();
-    saveScreenshot(QStringLiteral("panel"));
+    saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("panel"));
     ASSERT_FALSE(several.isNull()) << "the menu's icon is not in the panel";
     ASSERT_FALSE(single.isNull()) << "the single item's icon is not in the panel";
 
@@ -332,7 +308,7 @@ TEST_F(TrayHosts, TheXfcePanelShowsTheItemsRunsTheirChoicesAndAPlainTrayTakesThe
     // A click on the menu's icon opens the panel's own menu; the inactive shortcut's item is
     // disabled there, so the first Down lands on alpha.
     ASSERT_TRUE(openHostMenu(several)) << "the panel opened no menu";
-    saveScreenshot(QStringLiteral("panel-menu"));
+    saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("panel-menu"));
     press(XK_Down);
     press(XK_Return);
     EXPECT_TRUE(waitForMarks({"single", "alpha"})) << marks().join(',').toStdString();
@@ -355,15 +331,15 @@ TEST_F(TrayHosts, TheXfcePanelShowsTheItemsRunsTheirChoicesAndAPlainTrayTakesThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.embeddedWindowsOf(m_engine->pid()) == 2; }, 20000))
         << m_screen.embeddedWindowsOf(m_engine->pid());
     std::tie(several, single) = waitForIcons();
-    saveScreenshot(QStringLiteral("trayer"));
+    saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("trayer"));
     ASSERT_FALSE(several.isNull()) << "the menu's icon is not in trayer";
     ASSERT_FALSE(single.isNull()) << "the single item's icon is not in trayer";
 
     // A left click on the icon of several items opens the menu at the pointer.
     ASSERT_TRUE(openHostMenu(several)) << "a left click on the plain tray icon opened no menu";
-    const QRect popup = waitForPopup();
+    const QRect popup = m_screen.waitForPopup();
     EXPECT_LE((popup.topLeft() - several).manhattanLength(), 10) << popup.x() << "," << popup.y();
-    saveScreenshot(QStringLiteral("trayer-menu"));
+    saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("trayer-menu"));
     press(XK_Down);
     press(XK_Down);
     press(XK_Return);
@@ -378,7 +354,7 @@ TEST_F(TrayHosts, TheXfcePanelShowsTheItemsRunsTheirChoicesAndAPlainTrayTakesThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return watcherItems().size() == 2; }, 20000))
         << watcherItems().join(QLatin1Char(' ')).toStdString();
     std::tie(several, single) = waitForIcons();
-    saveScreenshot(QStringLiteral("panel-again"));
+    saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("panel-again"));
     EXPECT_FALSE(several.isNull() || single.isNull()) << "the icons are not back in the panel";
 
     // The engine quits: it takes its items out of the tray itself.
@@ -421,7 +397,7 @@ TEST_F(TrayHosts, SubmenusOpenInThePanelsMenuFilledAsTheyOpen)
     QPoint icon;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            icon = iconOf(screen(), kSeveralColour);
+            icon = iconOf(screenImage(), kSeveralColour);
             return !icon.isNull();
         },
         20000))
@@ -436,7 +412,7 @@ TEST_F(TrayHosts, SubmenusOpenInThePanelsMenuFilledAsTheyOpen)
     press(XK_Down);
     press(XK_Right);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.popups().size() == 2; }, 10000)) << "no submenu";
-    saveScreenshot(QStringLiteral("submenu"));
+    saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("submenu"));
     press(XK_Return);
     EXPECT_TRUE(waitForMarks({"gamma"})) << marks().join(',').toStdString();
 
@@ -446,7 +422,7 @@ TEST_F(TrayHosts, SubmenusOpenInThePanelsMenuFilledAsTheyOpen)
         press(key);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_screen.popups().size() == 2; }, 10000)) << "no submenu of documents";
     const int twoDocuments = m_screen.popups().value(1).height();
-    saveScreenshot(QStringLiteral("documents"));
+    saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("documents"));
     press(XK_Down);
     press(XK_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened() == QStringList {b}; }, 15000)) << qPrintable(opened().join(','));
@@ -481,7 +457,7 @@ TEST_F(TrayHosts, SubmenusOpenInThePanelsMenuFilledAsTheyOpen)
         },
         10000))
         << "the submenu does not show the three documents";
-    saveScreenshot(QStringLiteral("documents-changed"));
+    saveScreenshot(QStringLiteral("tray-hosts"), QStringLiteral("documents-changed"));
     press(XK_Return);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
