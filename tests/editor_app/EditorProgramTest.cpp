@@ -57,7 +57,8 @@ void pressKey(KeySym sym, bool control, KeySym modifier = NoSymbol)
 }
 
 // Presses a key until what it brings about has happened: a key sent while a new window does not
-// have the keyboard yet is lost. Only for keys that do no harm when pressed once more.
+// have the keyboard yet (or while the window manager briefly activates the window under a modal
+// panel) is lost. Only for keys that do no harm when pressed once more.
 bool pressKeyUntil(KeySym sym, const std::function<bool()> &done)
 {
     for (int attempt = 0; attempt < 6; ++attempt) {
@@ -66,11 +67,6 @@ bool pressKeyUntil(KeySym sym, const std::function<bool()> &done)
             return true;
     }
     return false;
-}
-
-bool mainWindowActive()
-{
-    return activeWindowTitle() == "Qova Editor";
 }
 
 class EditorProgram : public ::testing::Test
@@ -196,7 +192,8 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     EXPECT_TRUE(waitForOutput("shared.qvex failed"));
     QTest::qWait(1000);
     saveScreenshot("import-alert");
-    EXPECT_TRUE(pressKeyUntil(XK_Return, mainWindowActive)) << qPrintable(activeWindowTitle());
+    EXPECT_TRUE(QTest::qWaitFor([] { return windowShown("File error"); }, 20000));
+    EXPECT_TRUE(pressKeyUntil(XK_Return, [] { return !windowShown("File error"); }));
 
     // Text files opened with the editor: the model chooser offers the family's two models.
     const QString notes = m_temp.writeFile("notes.txt", "some text");
@@ -208,7 +205,7 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
         << qPrintable(activeWindowTitle());
     QTest::qWait(500);
     saveScreenshot("chooser");
-    EXPECT_TRUE(pressKeyUntil(XK_Escape, mainWindowActive)) << qPrintable(activeWindowTitle());
+    EXPECT_TRUE(pressKeyUntil(XK_Escape, [] { return !windowShown("Choose a Model"); }));
 
     // Quit from the bus (as the engine asks) answers at once and brings the close question.
     QDBusMessage quit
@@ -247,7 +244,9 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
     QTest::qWait(500);
     saveScreenshot("clash-warning");
     // "Do Not Remind Me" is the second button, which Escape answers.
-    ASSERT_TRUE(pressKeyUntil(XK_Escape, mainWindowActive)) << qPrintable(activeWindowTitle());
+    ASSERT_TRUE(pressKeyUntil(XK_Escape, [&] { return !windowShown(warning); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return qova::PropertyList::readDictionaryFile(prefs).contains("GEHotkeyConflict"); }, 10000));
     const QVariantMap written = qova::PropertyList::readDictionaryFile(prefs);
     EXPECT_EQ(written.value("GEHotkeyConflict"), QVariant(false));
     EXPECT_EQ(written.value("GEDaysSaveReport").toInt(), 9);
@@ -261,7 +260,7 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
         << qPrintable(activeWindowTitle());
     QTest::qWait(2000);
-    EXPECT_EQ(activeWindowTitle(), "Qova Editor");
+    EXPECT_FALSE(windowShown(warning));
 }
 
 // A restart whose engine ignores Quit: the editor keeps answering while it waits, then asks;

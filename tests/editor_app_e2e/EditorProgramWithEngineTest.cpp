@@ -132,8 +132,8 @@ protected:
             30000));
         ASSERT_TRUE(waitForActiveWindow("The plug-in CommandShortcut is missing.")) << qPrintable(activeWindowTitle());
         saveScreenshot("missing-plugin-alert");
-        ASSERT_TRUE(pressUntil(XK_Return, false, [] { return activeWindowTitle() == "Qova Editor"; }))
-            << qPrintable(activeWindowTitle());
+        ASSERT_TRUE(pressUntil(XK_Return, false, [] { return !windowShown("The plug-in CommandShortcut"); }));
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     }
     bool waitForActiveWindow(const QString &title, int timeoutMs = 20000)
     {
