@@ -15,7 +15,7 @@ PACKAGES=(
   sxhkd xbindkeys
   openbox xfce4-panel trayer libglib2.0-bin gsettings-desktop-schemas
   libical-dev iproute2
-  thunar pcmanfm at-spi2-core libatk-adaptor libgail-common
+  thunar pcmanfm caja at-spi2-core libatk-adaptor libgail-common
   python3
 )
 

@@ -355,6 +355,7 @@ void QVEController::updateMenus()
         return;
     QAbstractItemView *table = nullptr;
     TableCommandTarget *target = TableCommandTarget::focused(&table);
+    watchTableSelection(target ? table : nullptr);
     for (QAction *action : std::as_const(m_actions)) {
         const QVariant command = action->property("tableCommand");
         if (!command.isValid())

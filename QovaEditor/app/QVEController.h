@@ -23,6 +23,7 @@ class QVEEditorHost;
 class QVEMainObject;
 class QVEMainViewer;
 class QVEMainWindow;
+class QAbstractItemView;
 class QVEReportWindow;
 class QVEShellServices;
 
@@ -146,6 +147,7 @@ private:
     void buildWindowMenu(QMenuBar *bar);
     void updateWindowMenu();
     void watchUndoManager(qova::UndoManager *undo);
+    void watchTableSelection(QAbstractItemView *table);
     void updateMenus();
     void connectEngineLink();
     void openHandedOffActions();
@@ -175,5 +177,7 @@ private:
     QMenu *m_windowMenu = nullptr;
     QPointer<qova::UndoManager> m_watchedUndo;
     QMetaObject::Connection m_undoWatch;
+    QPointer<QAbstractItemView> m_watchedTable;
+    QMetaObject::Connection m_selectionWatch;
     bool m_quitting = false;
 };

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -135,6 +136,19 @@ qova::UndoManager *QVEController::activeUndoManager() const
     QAbstractItemView *table = nullptr;
     TableCommandTarget *target = TableCommandTarget::focused(&table);
     return target ? target->undoManager(table) : nullptr;
+}
+
+void QVEController::watchTableSelection(QAbstractItemView *table)
+{
+    // A row selected in the focused table enables its commands (and their keys) at once, not only
+    // when the focus moves or a menu opens.
+    if (table == m_watchedTable)
+        return;
+    disconnect(m_selectionWatch);
+    m_watchedTable = table;
+    if (table && table->selectionModel())
+        m_selectionWatch = connect(
+            table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &QVEController::updateMenus);
 }
 
 void QVEController::watchUndoManager(qova::UndoManager *undo)

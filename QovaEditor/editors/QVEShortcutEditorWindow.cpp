@@ -5,6 +5,7 @@
 #include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
+#include "QVECustomImageView.h"
 #include "QVEImages.h"
 #include "QVELaunchersManager.h"
 #include "QVEModelsManager.h"
@@ -116,9 +117,7 @@ QVEShortcutEditorWindow::QVEShortcutEditorWindow()
     , m_launchers(new QVEAuxRefList(QVEAuxRefList::launchersKind(), this))
     , m_contexts(new QVEAuxRefList(QVEAuxRefList::contextsKind(), this))
 {
-    m_iconWell = new QLabel(this);
-    m_iconWell->setFixedSize(36, 36);
-    m_iconWell->setAlignment(Qt::AlignCenter);
+    m_iconWell = new QVECustomImageView(this);
     m_iconWell->setAccessibleName(QStringLiteral("Shortcut icon"));
     m_runParamsField = new QLabel(this);
     m_runParamsField->setAccessibleName(QStringLiteral("Run parameters"));
@@ -254,7 +253,7 @@ void QVEShortcutEditorWindow::displayWithShortcut(const std::shared_ptr<QVShortc
     if (!shortcut || isEdited())
         return;
     m_shortcut = shortcut;
-    setIconImage(shortcut->imageValue());
+    m_iconWell->setImage(shortcut->imageValue());
     qova::UndoManager *undo = shortcut->undoManager();
     const std::pair<QVEEditingList *, QVariantList> lists[] = {{m_actions, shortcut->actionsDictArray()},
         {m_launchers, shortcut->launchersDictArray()}, {m_contexts, shortcut->contextsDictArray()}};
@@ -275,10 +274,9 @@ void QVEShortcutEditorWindow::makeFront()
     QVEEditingFrame::makeFront();
 }
 
-void QVEShortcutEditorWindow::setIconImage(const QImage &image)
+QImage QVEShortcutEditorWindow::iconImage() const
 {
-    m_icon = image;
-    m_iconWell->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(QVEImages::scaled(image, 32)));
+    return m_iconWell->image();
 }
 
 void QVEShortcutEditorWindow::giveImageToShortcutFromActionAtIndex(int row)
@@ -286,7 +284,7 @@ void QVEShortcutEditorWindow::giveImageToShortcutFromActionAtIndex(int row)
     if (row < 0)
         return;
     if (const auto action = m_actions->auxAt(row))
-        setIconImage(action->imageValueWithSize(32));
+        m_iconWell->setNewImage(action->imageValueWithSize(QVECustomImageView::kSize));
 }
 
 void QVEShortcutEditorWindow::updateRemoveButtons()
@@ -697,7 +695,8 @@ void QVEShortcutEditorWindow::stopEditing()
     const QString name = nameField()->text();
     closeWindow();
     shortcut->setNameValue(name);
-    shortcut->setImageValue(m_icon.isNull() ? QVEImages::imageWithName(QStringLiteral("default")) : m_icon);
+    const QImage icon = m_iconWell->image();
+    shortcut->setImageValue(icon.isNull() ? QVEImages::imageWithName(QStringLiteral("default")) : icon);
     shortcut->setActionsDictArray(m_actions->references());
     shortcut->setLaunchersDictArray(m_launchers->references());
     shortcut->setContextsDictArray(m_contexts->references());

@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QVECustomImageView;
 class QToolButton;
 class QVEActionRefList;
 class QVEAuxRefList;
@@ -57,8 +58,8 @@ public:
     void modifyRunParameters();
     void test();
     std::shared_ptr<QVShortcut> editedShortcut() const { return m_shortcut; }
-    QImage iconImage() const { return m_icon; }
-    void setIconImage(const QImage &image);
+    QImage iconImage() const;
+    QVECustomImageView *iconWell() const { return m_iconWell; }
     void giveImageToShortcutFromActionAtIndex(int row);
 
     // ---- Parts, for tests ----
@@ -109,7 +110,7 @@ private:
     void closeWindow();
 
     std::shared_ptr<QVShortcut> m_shortcut;
-    QLabel *m_iconWell = nullptr;
+    QVECustomImageView *m_iconWell = nullptr;
     QLabel *m_runParamsField = nullptr;
     QPushButton *m_runParamsButton = nullptr;
     QVEActionRefList *m_actions = nullptr;
@@ -125,7 +126,6 @@ private:
     QPushButton *m_removeLauncher = nullptr;
     QPushButton *m_removeContext = nullptr;
     QPushButton *m_testButton = nullptr;
-    QImage m_icon;
     QVariantMap m_runParams;
     bool m_observing = false;
     /// Action rows removed by deletion notices since the last actions update.

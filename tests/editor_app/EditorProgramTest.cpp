@@ -245,9 +245,14 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
     saveScreenshot("clash-warning");
     // "Do Not Remind Me" is the second button, which Escape answers.
     ASSERT_TRUE(pressKeyUntil(XK_Escape, [&] { return !windowShown(warning); }));
+    // The answer is written once the alert has returned.
+    QVariantMap written;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return qova::PropertyList::readDictionaryFile(prefs).contains("GEHotkeyConflict"); }, 10000));
-    const QVariantMap written = qova::PropertyList::readDictionaryFile(prefs);
+        [&] {
+            written = qova::PropertyList::readDictionaryFile(prefs);
+            return written.contains("GEHotkeyConflict");
+        },
+        15000));
     EXPECT_EQ(written.value("GEHotkeyConflict"), QVariant(false));
     EXPECT_EQ(written.value("GEDaysSaveReport").toInt(), 9);
 
@@ -282,9 +287,14 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
         << qPrintable(activeWindowTitle());
     // Engine menu by its keys, then Restart Engine (the fourth item).
-    QTest::qWait(500);
-    pressKey(XK_n, false, XK_Alt_L);
-    ASSERT_TRUE(QTest::qWaitFor([] { return popupShown(); }, 15000));
+    // The window manager may make the window active before the editor has taken the focus, and a
+    // key pressed then opens nothing: press again until the menu shows.
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        pressKey(XK_n, false, XK_Alt_L);
+        menuShown = QTest::qWaitFor(popupMenuShown, 3000);
+    }
+    ASSERT_TRUE(menuShown);
     for (int i = 0; i < 3; ++i) {
         pressKey(XK_Down, false);
         QTest::qWait(100);

@@ -312,12 +312,16 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     const QString firstOwner = bus->serviceOwner(kEngineName).value();
     ASSERT_FALSE(firstOwner.isEmpty());
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    QTest::qWait(500);
-    keyboard.key(XK_Alt_L, true);
-    keyboard.key(XK_n, true);
-    keyboard.key(XK_n, false);
-    keyboard.key(XK_Alt_L, false);
-    ASSERT_TRUE(QTest::qWaitFor([] { return popupShown(); }, 15000));
+    // A key pressed before the editor has taken the focus opens nothing: again until it shows.
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        keyboard.key(XK_Alt_L, true);
+        keyboard.key(XK_n, true);
+        keyboard.key(XK_n, false);
+        keyboard.key(XK_Alt_L, false);
+        menuShown = QTest::qWaitFor(popupMenuShown, 3000);
+    }
+    ASSERT_TRUE(menuShown);
     saveScreenshot("engine-menu");
     for (int i = 0; i < 3; ++i)
         press(XK_Down);

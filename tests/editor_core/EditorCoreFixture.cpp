@@ -12,8 +12,12 @@
 #include "QVLauncher.h"
 #include "QVShortcut.h"
 
+#include "PropertyList.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
+#include <QWidget>
 
 namespace qova::test {
 
@@ -46,6 +50,25 @@ void EditorCoreTest::TearDown()
     resetStores();
     QVHostServices::install(nullptr);
     QVEWindowServices::install(nullptr);
+}
+
+void EditorCoreTest::writeEmptyObjectFiles()
+{
+    QDir().mkpath(objectsFolder());
+    const QVariantList universal {QVContext::newDataForType(QVContext::Universal)};
+    const QList<std::pair<QString, QVariantList>> files {{"Actions", {}}, {"Contexts", universal}, {"Launchers", {}},
+        {"Shortcuts", {}}, {"Menus", {}}, {"Palettes", {}}};
+    for (const auto &[kind, objects] : files) {
+        const QString key = kind.toLower() + "array";
+        ASSERT_TRUE(qova::PropertyList::writeFile(
+            objectsFolder() + "/" + kind + ".plist", QVariantMap {{"nextID", objects.size()}, {key, objects}}));
+    }
+}
+
+void EditorCoreTest::activate(QWidget *window)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
 }
 
 void EditorCoreTest::endEvent()

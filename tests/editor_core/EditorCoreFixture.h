@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace qova::test {
 
 // Host services of a test: alerts are recorded and answered with a chosen button; the engine
@@ -61,6 +63,11 @@ protected:
     static void endEvent();
     static void resetStores();
     QString objectsFolder() const { return m_temp.path("config/Qova"); }
+    // Object files holding only the universal context, so that a start of the program's shell
+    // reads no action of a plug-in the test does not load.
+    void writeEmptyObjectFiles();
+    // Activates a window and waits until it is the active one.
+    static void activate(QWidget *window);
 
     TempDir m_temp;
     std::unique_ptr<ScopedEnv> m_config;

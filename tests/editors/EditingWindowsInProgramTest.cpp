@@ -3,9 +3,8 @@
 // window; the Window menu follows it; the Edit menu's Undo acts on the active window's history;
 // keys reach a plug-in that records them, menu shortcuts included; the engine's "testedited" and
 // the Test button without an engine show the alert.
-#include "EditorCoreFixture.h"
+#include "EditingWindowsInProgram.h"
 #include "FixtureViewAction.h"
-#include "ScriptedPrompts.h"
 
 #include "QVEActionEditor.h"
 #include "QVEController.h"
@@ -30,23 +29,13 @@ using namespace qova::test;
 
 namespace {
 
-class EditingWindowsInProgram : public EditorCoreTest
+class EditingWindowsInProgram : public EditingWindowsInProgramTest
 {
 protected:
     void SetUp() override
     {
-        EditorCoreTest::SetUp();
+        EditingWindowsInProgramTest::SetUp();
         registerFixtureViewClass();
-        m_prompts = std::make_shared<ScriptedPrompts>();
-        PromptService::install(m_prompts);
-    }
-    void TearDown() override
-    {
-        for (QVEEditingFrame *frame : QVEEditingWindows::shared().openWindows())
-            frame->abortEditing();
-        EXPECT_TRUE(m_prompts->allAnswered());
-        PromptService::install(nullptr);
-        EditorCoreTest::TearDown();
     }
     static QStringList windowMenuTitles(QVEController &controller)
     {
@@ -60,27 +49,6 @@ protected:
         }
         return titles;
     }
-    // Object files holding only the universal context, so that the start reads no action of a
-    // plug-in this test does not load.
-    void writeEmptyObjectFiles()
-    {
-        QDir().mkpath(objectsFolder());
-        const QVariantList universal {QVContext::newDataForType(QVContext::Universal)};
-        const QList<std::pair<QString, QVariantList>> files {{"Actions", {}}, {"Contexts", universal},
-            {"Launchers", {}}, {"Shortcuts", {}}, {"Menus", {}}, {"Palettes", {}}};
-        for (const auto &[kind, objects] : files) {
-            const QString key = kind.toLower() + "array";
-            ASSERT_TRUE(qova::PropertyList::writeFile(
-                objectsFolder() + "/" + kind + ".plist", QVariantMap {{"nextID", objects.size()}, {key, objects}}));
-        }
-    }
-    static void activate(QWidget *window)
-    {
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
-    }
-
-    std::shared_ptr<ScriptedPrompts> m_prompts;
 };
 
 } // namespace

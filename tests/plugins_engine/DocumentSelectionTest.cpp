@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 
 using namespace qova;
@@ -41,14 +43,20 @@ QStringList linesOf(const QString &path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The two file managers: Thunar (GTK 3) in its list view, a table, and PCManFM (GTK 2, which
-// publishes its tree when the desktop asks for the accessibility modules) in its icon view.
-enum class FileManager { Thunar, PCManFM };
+// The file managers: Thunar (GTK 3) in its list view, a table; PCManFM (GTK 2, which publishes its
+// tree when the desktop asks for the accessibility modules) and Caja (GTK 3) in their icon views.
+enum class FileManager { Thunar, PCManFM, Caja };
+constexpr FileManager kFileManagers[] = {FileManager::Thunar, FileManager::PCManFM, FileManager::Caja};
+const struct
+{
+    const char *name;
+    const char *program;
+    const char *option;
+} kPrograms[] = {{"Thunar", "thunar", nullptr}, {"PCManFM", "pcmanfm", nullptr}, {"Caja", "caja", "--no-desktop"}};
 const char *nameOf(FileManager manager)
 {
-    return manager == FileManager::Thunar ? "Thunar" : "PCManFM";
+    return kPrograms[int(manager)].name;
 }
-constexpr FileManager kFileManagers[] = {FileManager::Thunar, FileManager::PCManFM};
 
 // The desktop all tests share: openbox, both file managers showing the fixture folder, and the
 // fixture application the documents open with.
@@ -61,10 +69,29 @@ public:
         return desktop;
     }
     bool ready() const { return m_ready; }
+    QString notReady() const { return m_why; }
     QString folder() const { return m_dir.path(QStringLiteral("fixture")); }
     QString recordFile() const { return m_dir.path(QStringLiteral("opened.txt")); }
     QString dataHome() const { return m_dir.path(QStringLiteral("data")); }
     QStringList opened() const { return linesOf(recordFile()); }
+    // The items' names, in the given order, as one text to compare.
+    std::string names(const QStringList &paths) const
+    {
+        QStringList names;
+        for (const QString &path : paths)
+            names.append(path.startsWith(folder() + QLatin1Char('/')) ? path.mid(folder().size() + 1) : path);
+        return names.join(QLatin1Char('|')).toStdString();
+    }
+    // The names of the documents opened once count were (each opening is a program of its own,
+    // writing in any order), sorted, after a moment for any more to show.
+    std::string openedNames(qsizetype count) const
+    {
+        (void)QTest::qWaitFor([&] { return opened().size() >= count; }, 30000);
+        QTest::qWait(300);
+        QStringList sorted = opened();
+        sorted.sort();
+        return names(sorted);
+    }
     void clearOpened() const { QFile::remove(recordFile()); }
     qint64 pid(FileManager manager = FileManager::Thunar) const { return process(manager).processId(); }
 
@@ -73,8 +100,11 @@ public:
     {
         if (!front(manager))
             return false;
-        keys(XK_a, all ? QList<KeySym> {XK_Control_L} : QList<KeySym> {XK_Control_L, XK_Shift_L});
-        const qsizetype wanted = all ? 3 : 0;
+        keys(XK_a, {XK_Control_L});
+        // Nothing: Caja's way is to invert all.
+        if (!all)
+            keys(manager == FileManager::Caja ? XK_i : XK_a, {XK_Control_L, XK_Shift_L});
+        const qsizetype wanted = all ? QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() : 0;
         return QTest::qWaitFor(
             [&] {
                 const auto view = AtSpiFileManager::viewOfWindow(pid(manager), QString());
@@ -111,6 +141,9 @@ private:
         m_dir.writeFile(QStringLiteral("fixture/alpha.txt"), "alpha\n");
         m_dir.writeFile(QStringLiteral("fixture/beta two.txt"), "beta\n");
         QDir().mkpath(m_dir.path(QStringLiteral("fixture/sub folder")));
+        // Links are taken for what they lead to: a document opens by the link, a folder does not.
+        QFile::link(QStringLiteral("alpha.txt"), m_dir.path(QStringLiteral("fixture/link to alpha")));
+        QFile::link(QStringLiteral("sub folder"), m_dir.path(QStringLiteral("fixture/link to sub")));
         // The fixture application, the default one for text, appending what it is given.
         const QString recorder = m_dir.writeFile(QStringLiteral("bin/record"),
             QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(recordFile()).toUtf8());
@@ -148,19 +181,24 @@ private:
         // asks for.
         QProcessEnvironment gtk2 = QProcessEnvironment::systemEnvironment();
         gtk2.insert(QStringLiteral("GTK_MODULES"), QStringLiteral("gail:atk-bridge"));
-        m_pcmanfm.setProcessEnvironment(gtk2);
+        process(FileManager::PCManFM).setProcessEnvironment(gtk2);
         m_ready = true;
         for (FileManager manager : kFileManagers) {
             QProcess &program = process(manager);
-            program.setProgram(QLatin1String(manager == FileManager::Thunar ? "thunar" : "pcmanfm"));
-            program.setArguments({folder()});
+            program.setProgram(QLatin1String(kPrograms[int(manager)].program));
+            QStringList arguments;
+            if (kPrograms[int(manager)].option)
+                arguments.append(QLatin1String(kPrograms[int(manager)].option));
+            program.setArguments(arguments << folder());
             program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             program.start();
             // Its window and its accessible tree are there, listing the folder.
             m_ready = m_ready && program.waitForStarted(10000)
                 && QTest::qWaitFor(
                     [&] {
-                        const auto view = AtSpiFileManager::viewOfWindow(pid(manager), QString());
+                        QString why;
+                        const auto view = AtSpiFileManager::viewOfWindow(pid(manager), QString(), &why);
+                        m_why = QStringLiteral("%1: %2").arg(QLatin1String(nameOf(manager)), why);
                         return view && view->folder == folder();
                     },
                     60000);
@@ -168,7 +206,7 @@ private:
     }
     ~Desktop()
     {
-        for (QProcess *process : {&m_thunar, &m_pcmanfm, &m_wm}) {
+        for (QProcess *process : {&m_managers[0], &m_managers[1], &m_managers[2], &m_wm}) {
             process->terminate();
             if (!process->waitForFinished(5000))
                 process->kill();
@@ -176,8 +214,8 @@ private:
         }
     }
 
-    QProcess &process(FileManager manager) { return manager == FileManager::Thunar ? m_thunar : m_pcmanfm; }
-    const QProcess &process(FileManager manager) const { return manager == FileManager::Thunar ? m_thunar : m_pcmanfm; }
+    QProcess &process(FileManager manager) { return m_managers[std::size_t(manager)]; }
+    const QProcess &process(FileManager manager) const { return m_managers[std::size_t(manager)]; }
     quint32 windowOf(qint64 pid)
     {
         const auto clients = m_windows.clientWindows();
@@ -201,11 +239,11 @@ private:
 
     TempDir m_dir;
     QProcess m_wm;
-    QProcess m_thunar;
-    QProcess m_pcmanfm;
+    std::array<QProcess, std::size(kFileManagers)> m_managers;
     X11WindowTitles m_windows;
     XTestKeyboard m_keyboard;
     bool m_ready = false;
+    QString m_why;
 };
 
 // A runner that answers the action's failures as the test says and keeps them.
@@ -232,6 +270,20 @@ private:
     bool m_goOn;
     mutable std::mutex m_errorsMutex;
     QStringList m_errors;
+};
+
+// A runner told to stop after its first answers: the run's check before each item.
+class StoppingRunner : public RecordingRunner
+{
+public:
+    explicit StoppingRunner(int goes)
+        : m_goes(goes)
+    {
+    }
+    bool canGoRunning() override { return m_goes.fetch_sub(1) > 0; }
+
+private:
+    std::atomic<int> m_goes;
 };
 
 std::optional<QString> runSelection(const QString &application, const std::shared_ptr<RecordingRunner> &runner)
@@ -264,8 +316,7 @@ protected:
     static void TearDownTestSuite() { QVHostServices::install(nullptr); }
     void SetUp() override
     {
-        ASSERT_TRUE(Desktop::shared().ready())
-            << "a file manager did not show the fixture folder on the accessibility bus";
+        ASSERT_TRUE(Desktop::shared().ready()) << qPrintable(Desktop::shared().notReady());
         Desktop::shared().clearOpened();
     }
 };
@@ -282,8 +333,7 @@ TEST_F(DocumentSelection, TheFileManagerTellsItsFolderAndSelection)
         ASSERT_TRUE(view);
         EXPECT_EQ(view->folder, desktop.folder());
         // In the view's order: both list folders first.
-        EXPECT_EQ(view->selectedPaths.join('|'),
-            QStringList({f + "sub folder", f + "alpha.txt", f + "beta two.txt"}).join('|'));
+        EXPECT_EQ(desktop.names(view->selectedPaths), "link to sub|sub folder|alpha.txt|beta two.txt|link to alpha");
         ASSERT_TRUE(desktop.select(false, manager));
     }
     QString error;
@@ -291,20 +341,15 @@ TEST_F(DocumentSelection, TheFileManagerTellsItsFolderAndSelection)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(DocumentSelection, OpensTheSelectedDocumentsOneByOneAndPassesOverTheFolder)
+TEST_F(DocumentSelection, OpensTheSelectedDocumentsOneByOneAndPassesOverTheFolders)
 {
     Desktop &desktop = Desktop::shared();
-    const QString f = desktop.folder() + QLatin1Char('/');
     for (FileManager manager : kFileManagers) {
         SCOPED_TRACE(nameOf(manager));
         desktop.clearOpened();
         ASSERT_TRUE(desktop.select(true, manager));
         EXPECT_EQ(runSelection(QString(), std::make_shared<RecordingRunner>()), std::nullopt);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() >= 2; }, 20000));
-        // Each opening is a program of its own: they may write in either order.
-        QStringList opened = desktop.opened();
-        opened.sort();
-        EXPECT_EQ(opened.join('|'), QStringList({f + "alpha.txt", f + "beta two.txt"}).join('|'));
+        EXPECT_EQ(desktop.openedNames(3), "alpha.txt|beta two.txt|link to alpha");
     }
 }
 
@@ -318,10 +363,29 @@ TEST_F(DocumentSelection, EachFailureGoesToTheRunnerWhichSaysWhetherToGoOn)
         // Both ways the action itself reports nothing: the runner has shown the failures.
         EXPECT_EQ(runSelection(QStringLiteral("No Such Application"), runner), std::nullopt);
         const QStringList errors = runner->errors();
-        ASSERT_EQ(errors.size(), goOn ? 2 : 1) << qPrintable(errors.join('\n'));
+        ASSERT_EQ(errors.size(), goOn ? 3 : 1) << qPrintable(errors.join('\n'));
         EXPECT_TRUE(errors.first().contains(QLatin1String("No Such Application")));
     }
     EXPECT_TRUE(desktop.opened().isEmpty());
+}
+
+TEST_F(DocumentSelection, AStoppedRunOpensNothingMore)
+{
+    Desktop &desktop = Desktop::shared();
+    ASSERT_TRUE(desktop.select(true));
+    // The run is asked before each item: the two folders, then each document.
+    const struct
+    {
+        int goes;
+        std::string opened;
+    } cases[] = {{0, ""}, {3, "alpha.txt"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.goes);
+        desktop.clearOpened();
+        // Stopped, it says nothing, not even that nothing was opened.
+        EXPECT_EQ(runSelection(QString(), std::make_shared<StoppingRunner>(c.goes)), std::nullopt);
+        EXPECT_EQ(desktop.openedNames(c.opened.empty() ? 0 : 1), c.opened);
+    }
 }
 
 TEST_F(DocumentSelection, NothingSelectedOrNoFileManagerInFront)
@@ -374,12 +438,7 @@ TEST_F(DocumentSelectionEngine, AHotKeyOpensTheSelectedDocuments)
     ASSERT_TRUE(desktop.select(true));
 
     desktop.keyboard().combo(XK_o);
-    const QString f = desktop.folder() + QLatin1Char('/');
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened().size() >= 2; }, 30000)) << qPrintable(m_engine->output());
-    QStringList opened = desktop.opened();
-    opened.sort();
-    EXPECT_EQ(opened.join('|'), QStringList({f + "alpha.txt", f + "beta two.txt"}).join('|'))
-        << qPrintable(m_engine->output());
+    EXPECT_EQ(desktop.openedNames(3), "alpha.txt|beta two.txt|link to alpha") << qPrintable(m_engine->output());
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
+#include "QVECustomImageView.h"
 #include "QVEEditingWindows.h"
+#include "QVEImages.h"
 #include "QVELaunchersManager.h"
 #include "QVEModelsManager.h"
 #include "QVENotifications.h"
@@ -27,6 +29,7 @@
 #include "support/LogCapture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -523,4 +526,53 @@ TEST_F(ShortcutEditorTest, AShortcutDeletedWhileItsWindowRunsAStepEndsTheWindowL
     EXPECT_FALSE(window->isEdited());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
+}
+
+// The icon: the first action given to an empty list gives its image, a second one does not; an
+// empty well at OK stores the "default" image.
+TEST_F(ShortcutEditorTest, TheIconFollowsTheFirstActionAndAnEmptyWellStoresTheDefault)
+{
+    const auto ids = storedActions("ab");
+    const auto shortcut = storedShortcut({});
+    const auto window = open(shortcut);
+    QImage marked(32, 32, QImage::Format_ARGB32);
+    marked.fill(Qt::red);
+    window->iconWell()->setImage(marked);
+    QVEActionRefList *list = window->actionsList();
+    list->addEntries({actions().actionWithID(ids[0])->dictValue()}, true, {0}, 0);
+    const QImage first = window->iconImage();
+    EXPECT_NE(first, marked);
+    EXPECT_EQ(first.size(), QSize(32, 32));
+    window->iconWell()->setImage(marked);
+    list->addEntries({actions().actionWithID(ids[1])->dictValue()}, true, {1}, 1);
+    EXPECT_EQ(window->iconImage(), marked);
+
+    window->iconWell()->setImage(QImage());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
+    EXPECT_EQ(shortcut->imageValue().convertToFormat(QImage::Format_ARGB32),
+        QVEImages::imageWithName("default").convertToFormat(QImage::Format_ARGB32));
+}
+
+// The context menu of a table: a right click on a row that is not selected selects it alone; the
+// menu offers the table's commands, the actions-only ones only in the actions table.
+TEST_F(ShortcutEditorTest, TheContextMenuSelectsTheClickedRowAndOffersTheTablesCommands)
+{
+    const auto window = open(storedShortcut(storedActions("abc"), storedLaunchers(1)));
+    QTableView *table = window->actionsTable();
+    window->show();
+    window->actionsList()->selectRow(2);
+    const QPoint onFirst = table->visualRect(window->actionsList()->index(0, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onFirst, table->viewport()->mapToGlobal(onFirst));
+    std::unique_ptr<QMenu> menu(window->contextMenu(&event, table));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(window->actionsList()->selectedRows(), QList<int> {0});
+    QStringList enabled;
+    for (QAction *item : menu->actions())
+        if (item->isEnabled())
+            enabled << item->text();
+    EXPECT_EQ(enabled.size(), 9) << qPrintable(enabled.join(", ")); // all but Paste
+    std::unique_ptr<QMenu> launchersMenu(window->contextMenu(&event, window->launchersTable()));
+    EXPECT_EQ(launchersMenu->actions().size(), 6);
+    window->abortEditing();
 }

@@ -32,6 +32,8 @@ constexpr int kStateShowing = 25;
 // tell whether it lists the folder: bounds for an application that publishes a huge tree.
 constexpr int kMaxElements = 4000;
 constexpr int kSampledEntries = 20;
+// How deep the walk looks into a hidden part of a window.
+constexpr int kHiddenDepth = 3;
 // The whole reading of a window, in replies' timeouts.
 constexpr int kBudgetInTimeouts = 4;
 
@@ -186,6 +188,13 @@ public:
         const QString own = name(ref);
         if (!own.isEmpty())
             return own;
+        // Asked only of an element that has a text: toolkits complain of the others.
+        if (!call(ref, kAccessible, QStringLiteral("GetInterfaces"))
+                 .arguments()
+                 .value(0)
+                 .toStringList()
+                 .contains(kText))
+            return {};
         return call(ref, kText, QStringLiteral("GetText"), {0, -1}).arguments().value(0).toString();
     }
     // The text an entry of a view shows: its own, else the first among its parts (a cell that
@@ -371,41 +380,53 @@ std::optional<FileManagerView> AtSpiFileManager::viewOfWindow(
     if (!window)
         return fail(QStringLiteral("none of the windows of process %1 is the front one").arg(pid));
 
-    // One walk of the shown part of the window: its texts and its views with a selection.
+    // One walk of the window: the texts and the views with a selection of its shown part, and
+    // the editable texts a few levels into its hidden parts (a location entry hidden behind a bar
+    // of folder buttons still holds the folder's path).
+    struct Pending
+    {
+        Element element;
+        int hiddenDepth = 0;
+    };
     QList<Element> views;
     QStringList editableTexts;
     QStringList otherTexts;
-    QList<Element> pending {*window};
+    QStringList hiddenTexts;
+    QList<Pending> pending {{*window, 0}};
     int visited = 0;
     while (!pending.isEmpty() && visited < kMaxElements) {
-        const Element e = pending.takeFirst();
+        const Pending item = pending.takeFirst();
+        const Element &e = item.element;
+        const bool hidden = item.hiddenDepth > 0;
         ++visited;
         if (isMenuRole(e.role))
             continue;
-        if (e.has(kSelection) && isViewRole(e.role) && e.hasState(kStateShowing)) {
-            views.append(e);
-            continue; // its entries are read through the view, never walked one by one
+        if ((e.has(kSelection) && isViewRole(e.role)) || e.has(kTable)) {
+            if (!hidden && e.has(kSelection))
+                views.append(e);
+            continue; // a view's entries are read through the view, never walked one by one
         }
-        if (e.has(kText) && !e.has(kTable)) {
+        if (e.has(kText) && (!hidden || e.hasState(kStateEditable))) {
             const QString text
                 = reader.call(e.ref, kText, QStringLiteral("GetText"), {0, -1}).arguments().value(0).toString();
             if (!text.isEmpty())
-                (e.hasState(kStateEditable) ? editableTexts : otherTexts).append(text);
+                (hidden ? hiddenTexts : e.hasState(kStateEditable) ? editableTexts : otherTexts).append(text);
         }
-        const QList<Ref> children = reader.children(e.ref);
-        QList<Element> next;
-        for (const Ref &child : children) {
+        if (item.hiddenDepth >= kHiddenDepth)
+            continue;
+        QList<Pending> next;
+        for (const Ref &child : reader.children(e.ref)) {
             if (child.isNull())
                 continue;
             Element c = reader.element(child);
-            if (c.hasState(kStateShowing))
-                next.append(c);
+            const int depth = c.hasState(kStateShowing) && !hidden ? 0 : item.hiddenDepth + 1;
+            next.append({std::move(c), depth});
         }
         pending = next + pending; // depth first: the tree's order
     }
 
     std::optional<QString> folder;
-    for (const QString &text : editableTexts + otherTexts) {
+    for (const QString &text : editableTexts + otherTexts + hiddenTexts) {
         if ((folder = FileManagerViewText::folderFromText(text)))
             break;
     }
