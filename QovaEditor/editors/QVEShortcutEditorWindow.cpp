@@ -209,6 +209,17 @@ QVEShortcutEditorWindow::QVEShortcutEditorWindow()
     layout->addLayout(tableBox(text("Actions", "Actions"), m_actionsTable, m_addAction, m_removeAction), 2);
     layout->addLayout(lower, 1);
     setContentWidget(content);
+
+    // Keys: the window's own order through its controls, and the buttons by their letters.
+    QWidget *order[] = {nameField(), m_runParamsButton, m_actionsTable, m_addAction, m_removeAction, m_launchersTable,
+        m_addLauncher, m_removeLauncher, m_contextsTable, m_addContext, m_removeContext, m_testButton, helpButton(),
+        cancelButton(), okButton()};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QPushButton *button : {m_testButton, cancelButton(), okButton()}) {
+        if (!button->text().contains(u'&'))
+            button->setText(QStringLiteral("&") + button->text());
+    }
     content->setMinimumSize(600, 460);
 }
 

@@ -319,3 +319,84 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     keyboard.combo(XK_k);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("started") > before; }, 20000));
 }
+
+// A shortcut's window in the program, by XTest keys only: Return in the list opens it; its two
+// command actions are reordered (cut and paste) and the run panel sets 3 runs; Test runs that
+// unsaved version; Cancel, and the saved hot key still runs the old order; edited again, OK and
+// Save, the hot key runs the new one.
+TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSaveArmTheNewOne)
+{
+    EngineObjects objects;
+    objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}}, 1);
+    objects.shortcut("ordered",
+        {EngineObjects::command(EngineObjects::markCommand("first", m_marks)),
+            EngineObjects::command(EngineObjects::markCommand("second", m_marks))},
+        {{1, true}}, {0}, 1);
+    writeEngineObjects(objects);
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+    const auto hotKeyRuns = [&](const QStringList &expected) {
+        QFile::remove(m_marks);
+        keyboard.combo(XK_j);
+        QTest::qWaitFor([&] { return marks().size() >= expected.size(); }, 15000);
+        QTest::qWait(500);
+        return marks() == expected;
+    };
+    // From the list's row to the window's actions, cut the first and paste it after the other.
+    const auto openAndReorder = [&](bool selectTheRow) {
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+        // The list comes before the search field (Ctrl+F); Ctrl+Space selects its row (the row
+        // stays selected after the window closes).
+        QTest::qWait(500);
+        press(XK_f, true);
+        press(XK_Tab, false, true);
+        if (selectTheRow)
+            press(XK_space, true);
+        press(XK_Return);
+        ASSERT_TRUE(waitForActiveWindow("Shortcut: ordered")) << qPrintable(activeWindowTitle());
+        QTest::qWait(300);
+        press(XK_Tab);
+        press(XK_Tab);
+        press(XK_space, true);
+        press(XK_x, true);
+        press(XK_v, true);
+    };
+    ASSERT_TRUE(hotKeyRuns({"first", "second"})) << qPrintable(marks().join(','));
+
+    ASSERT_NO_FATAL_FAILURE(openAndReorder(true));
+    // The run panel from its button (before the table), three runs, OK.
+    press(XK_Tab, false, true);
+    press(XK_space);
+    ASSERT_TRUE(waitForActiveWindow("Run Parameters")) << qPrintable(activeWindowTitle());
+    press(XK_Tab);
+    press(XK_a, true);
+    press(XK_3);
+    saveScreenshot("shortcut-run-panel");
+    press(XK_Return);
+    ASSERT_TRUE(waitForActiveWindow("Shortcut: ordered")) << qPrintable(activeWindowTitle());
+    saveScreenshot("shortcut-window");
+    // Test (Alt+T): the engine runs the window's order three times, nothing is saved.
+    QFile::remove(m_marks);
+    keyboard.key(XK_Alt_L, true);
+    press(XK_t);
+    keyboard.key(XK_Alt_L, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().size() >= 6; }, 20000)) << qPrintable(marks().join(','));
+    QTest::qWait(500);
+    EXPECT_EQ(marks(), (QStringList {"second", "first", "second", "first", "second", "first"}));
+
+    // Cancel (Alt+C): the saved shortcut is unchanged.
+    keyboard.key(XK_Alt_L, true);
+    press(XK_c);
+    keyboard.key(XK_Alt_L, false);
+    EXPECT_TRUE(hotKeyRuns({"first", "second"})) << qPrintable(marks().join(','));
+
+    // Again, then OK (Alt+O) and Save (Ctrl+S): the engine reloads and the hot key runs the new order.
+    ASSERT_NO_FATAL_FAILURE(openAndReorder(false));
+    keyboard.key(XK_Alt_L, true);
+    press(XK_o);
+    keyboard.key(XK_Alt_L, false);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    press(XK_s, true);
+    ASSERT_TRUE(m_engine->waitForOutput("QVAppl updateobjects: objects reloaded", 15000));
+    EXPECT_TRUE(hotKeyRuns({"second", "first"})) << qPrintable(marks().join(','));
+}
