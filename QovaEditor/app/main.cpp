@@ -6,6 +6,7 @@
 #include <Bundle.h>
 #include <UserDefaults.h>
 
+#include "ContextEditorWindow.h"
 #include "LauncherEditorWindow.h"
 #include "QVEMainWindow.h"
 #include "QVEShellServices.h"
@@ -48,6 +49,9 @@ int main(int argc, char **argv)
     QVEController controller(bundle);
     controller.shellServices()->launcherEditorFactory = [] {
         return LauncherEditorWindow::newEditor();
+    };
+    controller.shellServices()->contextEditorFactory = [] {
+        return ContextEditorWindow::newEditor();
     };
     controller.shellServices()->shortcutEditorFactory = [] {
         return QVEShortcutEditorWindow::make();

@@ -6,8 +6,6 @@
 #include "LEKeyView.h"
 #include "LEUSBView.h"
 #include "LauncherEditorAlerts.h"
-#include "LauncherEditorLog.h"
-#include "QVHostServices.h"
 #include "QVUSBManager.h"
 #include "UndoManager.h"
 
@@ -15,8 +13,6 @@
 #include <QVLauncher.h>
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -26,60 +22,36 @@ using namespace LauncherEditorAlerts;
 
 std::shared_ptr<LauncherEditorWindow> LauncherEditorWindow::newEditor(QVUSBManager *usbManager)
 {
-    // The launcher lets go of its window from inside the window's own calls (OK, Cancel, a
-    // substitution): the widget goes with the event loop, not there.
-    return std::shared_ptr<LauncherEditorWindow>(
-        new LauncherEditorWindow(usbManager ? usbManager : &QVUSBManager::sharedManager()),
-        [](LauncherEditorWindow *window) {
-            window->hide();
-            window->deleteLater();
-        });
+    return QVEEditingFrame::create<LauncherEditorWindow>(usbManager ? usbManager : &QVUSBManager::sharedManager());
 }
 
 LauncherEditorWindow::LauncherEditorWindow(QVUSBManager *usbManager)
-    : QWidget(nullptr, Qt::Window)
+    : QVEEditingFrame(QVEEditingKind::launcher())
     , m_usbManager(usbManager)
-    , m_descriptionField(new QLabel(this))
-    , m_usedWarningField(new QLabel(this))
-    , m_accessory(new QStackedWidget(this))
-    , m_noView(new QWidget(m_accessory))
-    , m_keyView(new LEKeyView(m_accessory))
-    , m_dateView(new LEDateView(m_accessory))
-    , m_appView(new LEAppView(m_accessory))
-    , m_usbView(new LEUSBView(*usbManager, m_accessory))
-    , m_helpButton(new QPushButton(tr("Help"), this))
-    , m_cancelButton(new QPushButton(tr("Cancel"), this))
-    , m_okButton(new QPushButton(tr("OK"), this))
 {
     setObjectName(QStringLiteral("LauncherEditorWindow"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *content = new QWidget(this);
+    m_descriptionField = new QLabel(content);
     m_descriptionField->setWordWrap(true);
     m_descriptionField->setAccessibleName(tr("Description"));
+    m_usedWarningField = new QLabel(content);
     m_usedWarningField->setWordWrap(true);
     m_usedWarningField->setAccessibleName(tr("Warning"));
+    m_accessory = new QStackedWidget(content);
+    m_noView = new QWidget(m_accessory);
+    m_keyView = new LEKeyView(m_accessory);
+    m_dateView = new LEDateView(m_accessory);
+    m_appView = new LEAppView(m_accessory);
+    m_usbView = new LEUSBView(*usbManager, m_accessory);
     for (QWidget *view : {m_noView, static_cast<QWidget *>(m_keyView), static_cast<QWidget *>(m_dateView),
              static_cast<QWidget *>(m_appView), static_cast<QWidget *>(m_usbView)})
         m_accessory->addWidget(view);
-    m_helpButton->setAccessibleName(m_helpButton->text());
-    m_cancelButton->setAccessibleName(m_cancelButton->text());
-    m_okButton->setAccessibleName(m_okButton->text());
-    m_okButton->setDefault(true);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_helpButton);
-    buttons->addStretch();
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_descriptionField);
     layout->addWidget(m_accessory);
     layout->addWidget(m_usedWarningField);
-    layout->addLayout(buttons);
-
-    connect(m_okButton, &QPushButton::clicked, this, [this] { stopEditing(); });
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { abortEditing(); });
-    connect(m_helpButton, &QPushButton::clicked, this,
-        [] { QVHostServices::current()->showHelpWithSubject(text(QStringLiteral("LauncherHelpSubject"))); });
+    setContentWidget(content);
 }
 
 LauncherEditorWindow::~LauncherEditorWindow() = default;
@@ -128,33 +100,25 @@ void LauncherEditorWindow::displayWithLauncher(const std::shared_ptr<QVLauncher>
         view->setSizePolicy(QSizePolicy::Preferred,
             view == m_accessory->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
-    setWindowTitle(format(QStringLiteral("TitreLanceur"), {launcher->nameValue()}));
-    setAccessibleName(windowTitle());
     m_descriptionField->setText(launcher->descriptionValue());
-    m_usedWarningField->setText(
-        launcher->linkedObjects().size() >= 2 ? text(QStringLiteral("AttentionLanceurUtiliseX")) : QString());
+    m_usedWarningField->setText(launcher->linkedObjects().size() >= 2
+            ? LauncherEditorAlerts::text(QStringLiteral("AttentionLanceurUtiliseX"))
+            : QString());
     m_usedWarningField->setVisible(!m_usedWarningField->text().isEmpty());
-    m_isEdited = true;
     adjustSize();
-    const QRectF rect = launcher->editorRect();
-    if (rect.width() > 0 && rect.height() > 0)
-        move(rect.topLeft().toPoint());
-    show();
-    makeFront();
+    openFrame(launcher.get(), undo, launcher->nameValue(), launcher->editorRect());
     if (launcher->launcherType() == QVLauncher::HotKey)
         m_keyView->keyField()->setFocus();
 }
 
 void LauncherEditorWindow::makeFront()
 {
-    show();
-    raise();
-    activateWindow();
+    QVEEditingFrame::makeFront();
 }
 
 bool LauncherEditorWindow::wantKeyEvent()
 {
-    return m_isEdited && m_accessory->currentWidget() == m_keyView && m_keyView->wantKeyEvent();
+    return isEdited() && m_accessory->currentWidget() == m_keyView && m_keyView->wantKeyEvent();
 }
 
 void LauncherEditorWindow::keyEvent(QKeyEvent *event)
@@ -165,7 +129,7 @@ void LauncherEditorWindow::keyEvent(QKeyEvent *event)
 
 void LauncherEditorWindow::windowDidBecomeKey()
 {
-    if (m_isEdited && m_accessory->currentWidget() == m_usbView)
+    if (isEdited() && m_accessory->currentWidget() == m_usbView)
         m_usbView->windowDidBecomeKey();
 }
 
@@ -181,45 +145,34 @@ bool LauncherEditorWindow::event(QEvent *event)
         windowDidBecomeKey();
     else if (event->type() == QEvent::WindowDeactivate)
         windowDidResignKey();
-    return QWidget::event(event);
+    return QVEEditingFrame::event(event);
 }
 
-void LauncherEditorWindow::closeEvent(QCloseEvent *event)
+void LauncherEditorWindow::stopEditing()
 {
-    // The window manager's close button is Cancel.
-    if (m_isEdited) {
-        event->ignore();
-        abortEditing();
+    Busy busy(this);
+    if (!isEdited() || !m_launcher || !endFieldEditing())
         return;
-    }
-    QWidget::closeEvent(event);
-}
-
-bool LauncherEditorWindow::stopEditing()
-{
-    if (!m_isEdited || !m_launcher)
-        return false;
-    // Fields end their editing first, as leaving them would.
-    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        m_okButton->setFocus();
     const int type = m_launcher->launcherType();
+    // Each check may ask the user, and a question runs an event loop: the window may have been
+    // closed meanwhile (its launcher deleted), so it is asked again after each.
     switch (type) {
     case QVLauncher::HotKey:
-        if (!m_keyView->validate())
-            return false;
+        if (!m_keyView->validate() || !isEdited())
+            return;
         m_keyView->writeParams(m_params);
         break;
     case QVLauncher::Date:
-        if (!m_dateView->validate())
-            return false;
+        if (!m_dateView->validate() || !isEdited())
+            return;
         m_dateView->writeParams(m_params);
         break;
     case QVLauncher::Application:
         m_appView->writeParams(m_params);
         break;
     case QVLauncher::USBDevice:
-        if (!m_usbView->validate())
-            return false;
+        if (!m_usbView->validate() || !isEdited())
+            return;
         m_usbView->writeParams(m_params);
         break;
     default:
@@ -230,15 +183,17 @@ bool LauncherEditorWindow::stopEditing()
     std::shared_ptr<QVLauncher> equal = store.launcherWithTypeWithParams(type, m_params);
     if (equal == m_launcher)
         equal.reset();
-    if (equal && !m_launcher->isNew()
-        && alert(QStringLiteral("LanceurIdentique1"), QStringLiteral("LanceurIdentique2"),
-               {QStringLiteral("Modifier"), QStringLiteral("Substituer")})
+    if (equal && !m_launcher->isNew()) {
+        if (LauncherEditorAlerts::alert(QStringLiteral("LanceurIdentique1"), QStringLiteral("LanceurIdentique2"),
+                {QStringLiteral("Modifier"), QStringLiteral("Substituer")})
             == 1)
-        return false;
+            return;
+        if (!isEdited() || !store.launcherWithID(equal->IDValue()))
+            return;
+    }
 
     // From here on the window finishes its own work before anything can let go of it: the
-    // substitution deletes the edited launcher, and the window with it.
-    const auto self = shared_from_this();
+    // substitution deletes the edited launcher, and the window with it (later).
     const std::shared_ptr<QVLauncher> launcher = m_launcher;
     const QVariantMap params = m_params;
     closeWindow();
@@ -246,20 +201,19 @@ bool LauncherEditorWindow::stopEditing()
         launcher->setIsNew(true);
         store.substituteLauncher(launcher, equal, true);
         store.updateLaunchers();
-        return true;
+        return;
     }
     launcher->setParamsDict(params);
     launcher->setIsNew(false);
     store.updateLaunchers();
     launcher->releaseEditor();
-    return true;
 }
 
 void LauncherEditorWindow::abortEditing()
 {
-    if (!m_isEdited || !m_launcher)
+    Busy busy(this);
+    if (!isEdited() || !m_launcher)
         return;
-    const auto self = shared_from_this();
     const std::shared_ptr<QVLauncher> launcher = m_launcher;
     closeWindow();
     if (launcher->isNew())
@@ -270,18 +224,15 @@ void LauncherEditorWindow::abortEditing()
 
 void LauncherEditorWindow::closeWindow()
 {
-    m_isEdited = false;
-    if (m_launcher)
-        m_launcher->setEditorRect(QRectF(geometry()));
     m_usbView->finish();
     m_hold.release();
-    hide();
     if (m_launcher) {
         // No step of this window's views may reach them once it is closed.
         qova::UndoManager *undo = m_launcher->undoManager();
         for (const void *view : {static_cast<const void *>(m_keyView), static_cast<const void *>(m_dateView),
                  static_cast<const void *>(m_appView), static_cast<const void *>(m_usbView)})
             undo->removeAllActionsWithTarget(view);
+        m_launcher->setEditorRect(closeFrame());
     }
     // The launcher's undo manager may go before this window does.
     m_keyView->setUndoManager(nullptr);

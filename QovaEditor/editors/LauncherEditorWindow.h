@@ -1,12 +1,11 @@
 #pragma once
 
 #include "HotKeyHold.h"
+#include "QVEEditingFrame.h"
 
 #include <QVEHooks.h>
 
-#include <QPointer>
 #include <QVariantMap>
-#include <QWidget>
 
 #include <memory>
 
@@ -15,7 +14,6 @@ class LEDateView;
 class LEKeyView;
 class LEUSBView;
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 class QVUSBManager;
 
@@ -24,11 +22,9 @@ class QVUSBManager;
 /// copy of the parameters that OK writes back. While a hot-key launcher is shown the window
 /// holds the engine's hot keys off, so the keys typed into it reach it and fire nothing.
 ///
-/// Made by newEditor(): the launcher keeps the window until it closes, and the window is deleted
-/// later, never inside its own call chain.
-class LauncherEditorWindow : public QWidget,
-                             public QVELauncherEditor,
-                             public std::enable_shared_from_this<LauncherEditorWindow>
+/// Made by newEditor() on the shared editing frame: the launcher keeps the window until it
+/// closes, and the window is deleted later, never inside its own call chain.
+class LauncherEditorWindow : public QVEEditingFrame, public QVELauncherEditor
 {
     Q_OBJECT
 
@@ -45,12 +41,11 @@ public:
     void windowDidBecomeKey() override;
     void windowDidResignKey() override;
 
-    /// OK: the checks of the launcher's type, the equal-launcher check, then the writing back.
-    /// False when the window stays open.
-    bool stopEditing();
+    /// OK: the checks of the launcher's type, the equal-launcher check, then the writing back;
+    /// the window stays open (isEdited()) when a check refuses.
+    void stopEditing() override;
 
     std::shared_ptr<QVLauncher> launcher() const { return m_launcher; }
-    bool isEdited() const { return m_isEdited; }
     bool holdsHotKeys() const { return m_hold.isTaken(); }
     LEKeyView *keyView() const { return m_keyView; }
     LEDateView *dateView() const { return m_dateView; }
@@ -59,24 +54,21 @@ public:
     QWidget *currentView() const;
     QLabel *descriptionField() const { return m_descriptionField; }
     QLabel *usedWarningField() const { return m_usedWarningField; }
-    QPushButton *okButton() const { return m_okButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
 
 protected:
     bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class QVEEditingFrame;
     explicit LauncherEditorWindow(QVUSBManager *usbManager);
-    /// What OK and Cancel share: the window's frame saved, the window closed, the hold given
-    /// back, the views let go.
+    /// What OK and Cancel share: the frame saved and closed, the hold given back, the views let
+    /// go of the launcher.
     void closeWindow();
 
     QVUSBManager *m_usbManager;
     std::shared_ptr<QVLauncher> m_launcher;
     QVariantMap m_params;
     HotKeyHold m_hold;
-    bool m_isEdited = false;
 
     QLabel *m_descriptionField;
     QLabel *m_usedWarningField;
@@ -86,7 +78,4 @@ private:
     LEDateView *m_dateView;
     LEAppView *m_appView;
     LEUSBView *m_usbView;
-    QPushButton *m_helpButton;
-    QPushButton *m_cancelButton;
-    QPushButton *m_okButton;
 };

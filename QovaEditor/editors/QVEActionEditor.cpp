@@ -20,7 +20,7 @@ QVEActionEditor::QVEActionEditor()
     m_image = new QLabel(this);
     m_image->setFixedSize(32, 32);
     m_image->setScaledContents(true);
-    m_image->setAccessibleName(text(QStringLiteral("ImageAction"), QStringLiteral("Action image")));
+    m_image->setAccessibleName(localizedText(QStringLiteral("ImageAction"), QStringLiteral("Action image")));
     setIconWidget(m_image);
 
     auto *content = new QWidget(this);
@@ -28,17 +28,17 @@ QVEActionEditor::QVEActionEditor()
     layout->setContentsMargins(0, 0, 0, 0);
     m_description = new QLabel(content);
     m_description->setWordWrap(true);
-    m_description->setAccessibleName(text(QStringLiteral("DescriptionAction"), QStringLiteral("Description")));
+    m_description->setAccessibleName(localizedText(QStringLiteral("DescriptionAction"), QStringLiteral("Description")));
     layout->addWidget(m_description);
     m_warning = new QLabel(content);
     m_warning->setWordWrap(true);
-    m_warning->setAccessibleName(text(QStringLiteral("AvertissementAction"), QStringLiteral("Warning")));
+    m_warning->setAccessibleName(localizedText(QStringLiteral("AvertissementAction"), QStringLiteral("Warning")));
     m_warning->setStyleSheet(QStringLiteral("color: #b00000;"));
     layout->addWidget(m_warning);
     auto *box = new QFrame(content);
     box->setFrameShape(QFrame::StyledPanel);
     box->setFixedWidth(kAccessoryWidth);
-    box->setAccessibleName(text(QStringLiteral("ReglagesAction"), QStringLiteral("Action settings")));
+    box->setAccessibleName(localizedText(QStringLiteral("ReglagesAction"), QStringLiteral("Action settings")));
     auto *boxLayout = new QVBoxLayout(box);
     m_accessory = new QWidget(box);
     m_accessory->setAccessibleName(box->accessibleName());
@@ -48,8 +48,8 @@ QVEActionEditor::QVEActionEditor()
     layout->addWidget(box);
     setContentWidget(content);
 
-    m_testButton = addButton(text(QStringLiteral("Tester"), QStringLiteral("Test")),
-        text(QStringLiteral("TesterAction"), QStringLiteral("Test the action")));
+    m_testButton = addButton(localizedText(QStringLiteral("Tester"), QStringLiteral("Test")),
+        localizedText(QStringLiteral("TesterAction"), QStringLiteral("Test the action")));
     connect(m_testButton, &QPushButton::clicked, this, [this] {
         Busy busy(this);
         testEditedObject();
@@ -77,7 +77,7 @@ void QVEActionEditor::displayWithAction(const std::shared_ptr<QVAction> &action)
 
     showImage(action->imageValue());
     m_description->setText(action->descriptionValue());
-    m_warning->setText(action->linkedObjects().size() >= 2 ? text(QStringLiteral("AttentionCommandeUtiliseeX"),
+    m_warning->setText(action->linkedObjects().size() >= 2 ? localizedText(QStringLiteral("AttentionCommandeUtiliseeX"),
                            QStringLiteral("Several objects use this action: a change affects them all."))
                                                            : QString());
     m_warning->setVisible(!m_warning->text().isEmpty());
@@ -118,8 +118,8 @@ void QVEActionEditor::stopEditing()
             QStringLiteral("ActionIdentique2"),
             QStringLiteral("Another action has the same settings. Go on editing this one, or use the other one "
                            "everywhere in its place?"),
-            {text(QStringLiteral("Modifier"), QStringLiteral("Edit")),
-                text(QStringLiteral("Substituer"), QStringLiteral("Substitute"))});
+            {localizedText(QStringLiteral("Modifier"), QStringLiteral("Edit")),
+                localizedText(QStringLiteral("Substituer"), QStringLiteral("Substitute"))});
         // The question's own event loop may have ended this window or taken the other action away.
         if (!isEdited() || answer == QVHostServices::AlertFirstButton)
             return;

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -89,7 +90,7 @@ QVEEditingFrame::QVEEditingFrame(const QVEEditingKind &kind, QWidget *parent)
     outer->addLayout(m_topRow);
     if (m_kind.hasNameField) {
         m_nameField = new QLineEdit(this);
-        m_nameField->setAccessibleName(text(QStringLiteral("NomChamp"), QStringLiteral("Name")));
+        m_nameField->setAccessibleName(localizedText(QStringLiteral("NomChamp"), QStringLiteral("Name")));
         m_topRow->addWidget(m_nameField, 1);
         connect(m_nameField, &QLineEdit::editingFinished, this, [this] {
             Busy busy(this);
@@ -102,14 +103,14 @@ QVEEditingFrame::QVEEditingFrame(const QVEEditingKind &kind, QWidget *parent)
 
     m_buttonRow = new QHBoxLayout;
     outer->addLayout(m_buttonRow);
-    m_helpButton = new QPushButton(text(QStringLiteral("Aide"), QStringLiteral("Help")), this);
+    m_helpButton = new QPushButton(localizedText(QStringLiteral("Aide"), QStringLiteral("Help")), this);
     m_helpButton->setAccessibleName(m_helpButton->text());
     m_buttonRow->addWidget(m_helpButton);
     m_buttonRow->addStretch(1);
-    m_cancelButton = new QPushButton(text(QStringLiteral("Annuler"), QStringLiteral("Cancel")), this);
+    m_cancelButton = new QPushButton(localizedText(QStringLiteral("Annuler"), QStringLiteral("Cancel")), this);
     m_cancelButton->setAccessibleName(m_cancelButton->text());
     m_buttonRow->addWidget(m_cancelButton);
-    m_okButton = new QPushButton(text(QStringLiteral("OK"), QStringLiteral("OK")), this);
+    m_okButton = new QPushButton(localizedText(QStringLiteral("OK"), QStringLiteral("OK")), this);
     m_okButton->setAccessibleName(m_okButton->text());
     m_okButton->setDefault(true);
     m_buttonRow->addWidget(m_okButton);
@@ -222,10 +223,10 @@ void QVEEditingFrame::showHelp()
 {
     if (m_kind.helpKey.isEmpty())
         return;
-    QVHostServices::current()->showHelpWithSubject(text(m_kind.helpKey, {}));
+    QVHostServices::current()->showHelpWithSubject(localizedText(m_kind.helpKey, {}));
 }
 
-QString QVEEditingFrame::text(const QString &key, const QString &fallback)
+QString QVEEditingFrame::localizedText(const QString &key, const QString &fallback)
 {
     return QVEStrings::localized(key, fallback);
 }
@@ -290,6 +291,7 @@ void QVEEditingFrame::openFrame(
     setTitleForName(name);
     m_isEdited = true;
 
+    setKeyboardOrder();
     adjustSize();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -330,7 +332,7 @@ bool QVEEditingFrame::endFieldEditing()
         refused = !spin->hasAcceptableInput();
     if (refused) {
         alert(title, titleFallback, QStringLiteral("ParametreIncorrect"), QStringLiteral("A value is not valid."),
-            {text(QStringLiteral("OK"), QStringLiteral("OK"))});
+            {localizedText(QStringLiteral("OK"), QStringLiteral("OK"))});
         return false;
     }
     // Moving the focus away ends the field's editing: its own action (the rename) runs now.
@@ -340,7 +342,7 @@ bool QVEEditingFrame::endFieldEditing()
         return false;
     if (m_nameField && m_nameField->text().isEmpty()) {
         alert(title, titleFallback, m_kind.emptyNameKey, m_kind.emptyNameFallback,
-            {text(QStringLiteral("OK"), QStringLiteral("OK"))});
+            {localizedText(QStringLiteral("OK"), QStringLiteral("OK"))});
         return false;
     }
     return m_isEdited;
@@ -374,8 +376,8 @@ QRectF QVEEditingFrame::closeFrame()
 int QVEEditingFrame::alert(const QString &titleKey, const QString &titleFallback, const QString &messageKey,
     const QString &messageFallback, const QStringList &buttons)
 {
-    return QVHostServices::current()->runAlertPanel(text(titleKey, titleFallback), text(messageKey, messageFallback),
-        buttons.value(0), buttons.value(1), buttons.value(2));
+    return QVHostServices::current()->runAlertPanel(localizedText(titleKey, titleFallback),
+        localizedText(messageKey, messageFallback), buttons.value(0), buttons.value(1), buttons.value(2));
 }
 
 void QVEEditingFrame::closeEvent(QCloseEvent *event)
@@ -426,6 +428,43 @@ void QVEEditingFrame::deleteWhenDone()
         return;
     }
     deleteLater();
+}
+
+void QVEEditingFrame::setKeyboardOrder()
+{
+    // Tab goes as the eye reads: the name, the icon, the window's own content (a plug-in's view
+    // included, made after the buttons), then the buttons from left to right.
+    QList<QWidget *> chain;
+    auto takesFocus = [](QWidget *widget) {
+        return widget->focusPolicy() & Qt::TabFocus;
+    };
+    if (m_nameField)
+        chain << m_nameField;
+    for (QWidget *part : {m_icon, m_content}) {
+        if (!part)
+            continue;
+        if (takesFocus(part))
+            chain << part;
+        for (QWidget *child : part->findChildren<QWidget *>())
+            if (takesFocus(child))
+                chain << child;
+    }
+    for (int i = 0; i < m_buttonRow->count(); ++i)
+        if (QWidget *button = m_buttonRow->itemAt(i)->widget())
+            chain << button;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void QVEEditingFrame::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is Cancel, as in any dialog (a window that records keys has them before this).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_isEdited) {
+        Busy busy(this);
+        abortEditing();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QRect QVEEditingFrame::currentRect() const

@@ -158,12 +158,13 @@ protected:
     QRectF closeFrame();
 
     /// A text of the editor's tables, or the fallback.
-    static QString text(const QString &key, const QString &fallback);
+    static QString localizedText(const QString &key, const QString &fallback);
     /// An alert through the host (texts looked up in the editor's tables).
     static int alert(const QString &titleKey, const QString &titleFallback, const QString &messageKey,
         const QString &messageFallback, const QStringList &buttons);
 
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
     /// Held by each step that may lose its owner before it returns.
     class Busy
@@ -181,6 +182,7 @@ protected:
 private:
     void releaseWhenIdle();
     void deleteWhenDone();
+    void setKeyboardOrder();
     QRect currentRect() const;
     void setTitleForName(const QString &name);
 

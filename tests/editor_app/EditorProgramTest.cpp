@@ -234,7 +234,15 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
     pressKey(XK_space, false);
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 20000))
         << qPrintable(activeWindowTitle());
-    const QVariantMap written = qova::PropertyList::readDictionaryFile(prefs);
+    // The answer is written once the alert has returned, which may be after the main window is
+    // active again.
+    QVariantMap written;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            written = qova::PropertyList::readDictionaryFile(prefs);
+            return written.contains("GEHotkeyConflict");
+        },
+        15000));
     EXPECT_EQ(written.value("GEHotkeyConflict"), QVariant(false));
     EXPECT_EQ(written.value("GEDaysSaveReport").toInt(), 9);
 
@@ -269,8 +277,14 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
         << qPrintable(activeWindowTitle());
     // Engine menu by its keys, then Restart Engine (the fourth item).
-    pressKey(XK_n, false, XK_Alt_L);
-    QTest::qWait(300);
+    // The window manager may make the window active before the editor has taken the focus, and a
+    // key pressed then opens nothing: press again until the menu shows.
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        pressKey(XK_n, false, XK_Alt_L);
+        menuShown = QTest::qWaitFor(popupMenuShown, 3000);
+    }
+    ASSERT_TRUE(menuShown);
     for (int i = 0; i < 3; ++i)
         pressKey(XK_Down, false);
     pressKey(XK_Return, false);

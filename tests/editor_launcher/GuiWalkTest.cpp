@@ -1,11 +1,14 @@
 // The launcher editor's views and the rule panels on a private X server, each saved as a
 // screenshot from the server into the test output folder.
+#include "ContextEditorWindow.h"
 #include "HidFixtures.h"
 #include "KeyCode.h"
 #include "LEDateView.h"
 #include "LEKeyView.h"
 #include "LauncherEditorWindow.h"
 #include "LauncherTestHost.h"
+#include "QVContext.h"
+#include "QVEContextsManager.h"
 #include "QVELaunchersManager.h"
 #include "QVERuleEditor.h"
 #include "QVERunParamsEditor.h"
@@ -13,12 +16,14 @@
 #include "QVUSBManager.h"
 #include "testing/FakeHidSystem.h"
 
+#include "QVEEditingWindows.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace qova;
@@ -32,6 +37,7 @@ protected:
     void SetUp() override
     {
         EditorCoreTest::SetUp();
+        QVEEditingWindows::shared().setDontAnimate(true);
         m_host = std::make_shared<LauncherTestHost>();
         QVHostServices::install(m_host);
         m_folder = QStringLiteral(QOVA_BUILD_DIR "/test-output/editor_launcher");
@@ -116,4 +122,25 @@ TEST_F(Walk, EveryLauncherViewAndBothRulePanels)
     EXPECT_FALSE(QVERuleEditor::sharedEditor().editRuleParameters(
         QVERuleEditor::newRuleDataForType(0), "Rule of the context “Mail in front”"));
     EXPECT_TRUE(m_host->alerts.isEmpty());
+}
+
+TEST_F(Walk, TheContextEditorWithItsRules)
+{
+    QVariantMap data = QVContext::newDataForType(QVContext::AppFrontmost);
+    data.insert("contextname", "When sh is in front");
+    data.insert("contextparams", QVariantMap {{"contextactivatedapplication", "sh"}});
+    data.insert("contextrules",
+        QVariantList {QVERuleEditor::newRuleDataForType(0),
+            QVariantMap {{"ruletype", 1}, {"ruleactive", true},
+                {"ruleparams", QVariantMap {{"ruleexcludekeycode", VirtualKey::Keypad1 | KeyFlag::kNumericPad}}}},
+            QVariantMap {{"ruletype", 1}, {"ruleactive", false},
+                {"ruleparams",
+                    QVariantMap {{"ruleexcludekeycode", VirtualKey::K | KeyFlag::kControl | KeyFlag::kOption}}}}});
+    QVEContextsManager::sharedManager().addContexts({data}, true);
+    const auto context = QVEContextsManager::sharedManager().contextWithID(data.value("contextID").toUInt());
+    ASSERT_TRUE(context);
+    auto window = ContextEditorWindow::newEditor();
+    context->editInEditor(window);
+    shoot(window.get(), "walk-context-editor");
+    window->abortEditing();
 }

@@ -16,6 +16,7 @@
 #include "UndoManager.h"
 #include "testing/FakeHidSystem.h"
 
+#include "QVEEditingWindows.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
@@ -77,6 +79,7 @@ protected:
     void SetUp() override
     {
         EditorCoreTest::SetUp();
+        QVEEditingWindows::shared().setDontAnimate(true);
         m_testHost = std::make_shared<LauncherTestHost>();
         QVHostServices::install(m_testHost);
         m_services = std::make_shared<LauncherWindowServices>();
@@ -176,7 +179,8 @@ TEST_F(LauncherEditor, RecordsAHotKeyAndASecondKeyWithUndoAndWritesThemAtOK)
     EXPECT_TRUE(view->repeatCheck()->isChecked());
     EXPECT_TRUE(view->pressedOption()->isChecked());
 
-    EXPECT_TRUE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_FALSE(window->isEdited());
     EXPECT_EQ(m_testHost->holds, 0);
     EXPECT_FALSE(launcher->isNew());
     EXPECT_FALSE(launcher->editor());
@@ -198,14 +202,16 @@ TEST_F(LauncherEditor, OKRefusesNoKeyAndAsksAboutDesktopShortcutsOfEitherKey)
 {
     auto [launcher, window] = newLauncher(QVLauncher::HotKey);
     LEKeyView *view = window->keyView();
-    EXPECT_FALSE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_TRUE(window->isEdited());
     EXPECT_EQ(
         m_testHost->alerts.value(0), QStringLiteral("The change cannot be made | Press a key combination first."));
 
     // Ctrl+Alt+T is the desktop's: "Edit" keeps the window, "OK" goes on.
     press(view->keyField(), KEY_T, kX11Control | kX11Alt, Qt::Key_T);
     m_testHost->answers = {0};
-    EXPECT_FALSE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_TRUE(window->isEdited());
     EXPECT_TRUE(window->isEdited());
     EXPECT_TRUE(m_testHost->alerts.value(1).startsWith("This combination is a shortcut of the desktop"));
 
@@ -213,10 +219,12 @@ TEST_F(LauncherEditor, OKRefusesNoKeyAndAsksAboutDesktopShortcutsOfEitherKey)
     press(view->keyField(), KEY_K, kX11Control | kX11Alt, Qt::Key_K);
     press(view->secondKeyField(), KEY_T, 0, Qt::Key_T);
     m_testHost->answers = {0};
-    EXPECT_FALSE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_TRUE(window->isEdited());
     EXPECT_EQ(m_testHost->alerts.size(), 3);
     m_testHost->answers = {1};
-    EXPECT_TRUE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherkeysecondcode").toInt(), VirtualKey::T);
 }
 
@@ -253,7 +261,9 @@ TEST_F(LauncherEditor, AnEqualLauncherReplacesANewOneSilentlyAndAnExistingOneOnl
     fresh.reset();
     // OK on the new launcher: substituted without a question, and the window's last write comes
     // before the launcher and its window go.
-    ASSERT_TRUE(static_cast<LauncherEditorWindow *>(freshWidget.data())->stopEditing());
+    auto *freshRaw = static_cast<LauncherEditorWindow *>(freshWidget.data());
+    freshRaw->stopEditing();
+    ASSERT_FALSE(freshRaw->isEdited());
     EXPECT_TRUE(m_testHost->alerts.isEmpty());
     EXPECT_FALSE(QVELaunchersManager::sharedManager().launcherWithID(freshID));
     EXPECT_EQ(QVELaunchersManager::sharedManager().allLaunchersArray().size(), 1u);
@@ -265,12 +275,14 @@ TEST_F(LauncherEditor, AnEqualLauncherReplacesANewOneSilentlyAndAnExistingOneOnl
     auto [other, otherWindow] = storedLauncher(QVLauncher::HotKey, {{"launcherkeycode", VirtualKey::L + 0xC0000}});
     press(otherWindow->keyView()->keyField(), KEY_K, kX11Control | kX11Alt, Qt::Key_K);
     m_testHost->answers = {1};
-    EXPECT_FALSE(otherWindow->stopEditing());
+    otherWindow->stopEditing();
+    EXPECT_TRUE(otherWindow->isEdited());
     EXPECT_TRUE(otherWindow->isEdited());
     EXPECT_TRUE(m_testHost->alerts.value(0).startsWith("An identical launcher exists"));
     m_testHost->answers = {0};
     const quint32 otherID = other->IDValue();
-    EXPECT_TRUE(otherWindow->stopEditing());
+    otherWindow->stopEditing();
+    EXPECT_FALSE(otherWindow->isEdited());
     EXPECT_FALSE(QVELaunchersManager::sharedManager().launcherWithID(otherID));
     EXPECT_TRUE(QVELaunchersManager::sharedManager().launcherWithID(stored->IDValue()));
 }
@@ -327,7 +339,8 @@ TEST_F(LauncherEditor, DateViewKeepsItsDaysPerTypeAndCompletesTheTime)
     EXPECT_FALSE(view->weekdayCheck(1)->isChecked()); // not restored
 
     view->timeField()->setText(QStringLiteral("9:30"));
-    EXPECT_TRUE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_FALSE(window->isEdited());
     const QVariantMap params = launcher->paramsDict();
     EXPECT_EQ(params.value("launcherdatetime").toString(), QStringLiteral("9:30:00"));
     EXPECT_EQ(params.value("launcherdatetype").toInt(), 1);
@@ -385,14 +398,16 @@ TEST_F(LauncherEditor, AppViewListsEachApplicationOnceAndStoresItsExecutablesNam
     view->modifyAppApplication();
     EXPECT_EQ(view->application(), QStringLiteral("third"));
 
-    EXPECT_TRUE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherapplicationapp").toString(), QStringLiteral("third"));
     EXPECT_EQ(launcher->paramsDict().value("launcherapplicationtype").toInt(), 2);
 
     // One that is not installed is written back as it was stored.
     auto [missing, missingWindow]
         = storedLauncher(QVLauncher::Application, {{"launcherapplicationapp", "Gone"}, {"launcherapplicationtype", 0}});
-    EXPECT_TRUE(missingWindow->stopEditing());
+    missingWindow->stopEditing();
+    EXPECT_FALSE(missingWindow->isEdited());
     EXPECT_EQ(missing->paramsDict().value("launcherapplicationapp").toString(), QStringLiteral("Gone"));
 }
 
@@ -445,7 +460,8 @@ TEST_F(LauncherEditor, UsbViewCapturesTheButtonOrWheelUsedWhileTheWindowIsActive
     ASSERT_EQ(devices->count(), 4);
     EXPECT_EQ(devices->itemText(1), QStringLiteral("Pad"));
     EXPECT_EQ(devices->itemText(2), QStringLiteral("Pad "));
-    EXPECT_FALSE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_TRUE(window->isEdited());
     EXPECT_TRUE(m_testHost->alerts.value(0).endsWith("Press a button or turn a wheel of the device first."));
 
     // The second "Pad": chosen once, then listened to while the window is active.
@@ -483,7 +499,8 @@ TEST_F(LauncherEditor, UsbViewCapturesTheButtonOrWheelUsedWhileTheWindowIsActive
     endEvent();
     EXPECT_EQ(view->repeatDelayField()->text(), QStringLiteral("1"));
     view->modifierCheck(KeyFlag::kShift)->click();
-    EXPECT_TRUE(window->stopEditing());
+    window->stopEditing();
+    EXPECT_FALSE(window->isEdited());
     const QVariantMap params = launcher->paramsDict();
     EXPECT_EQ(params.value("launcherusbvendorid").toInt(), 0x1111);
     EXPECT_EQ(params.value("launcherusbproductid").toInt(), 2);
@@ -513,7 +530,8 @@ TEST_F(LauncherEditor, UsbViewCapturesTheButtonOrWheelUsedWhileTheWindowIsActive
     EXPECT_EQ(disconnected->currentText(), QStringLiteral("Pad (disconnected)"));
     EXPECT_FALSE(disconnected->isEnabled());
     again->usbView()->modifierCheck(KeyFlag::kControl)->click();
-    EXPECT_TRUE(again->stopEditing());
+    again->stopEditing();
+    EXPECT_FALSE(again->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherusbmodifiers").toInt(), KeyFlag::kShift | KeyFlag::kControl);
     EXPECT_EQ(launcher->paramsDict().value("launcherusbproductid").toInt(), 2);
 }

@@ -7,16 +7,21 @@
 #include "../hid/HidFixtures.h"
 #include "../workspace_apps/TestApplication.h"
 #include "../workspace_apps/WindowManagerDouble.h"
+#include "ContextEditorWindow.h"
+#include "ContextRulesList.h"
 #include "KeyField.h"
 #include "LEAppView.h"
 #include "LEKeyView.h"
 #include "LEUSBView.h"
 #include "LauncherEditorWindow.h"
+#include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
 #include "QVEEditorHost.h"
 #include "QVEFiles.h"
 #include "QVELaunchersManager.h"
+#include "QVERuleEditor.h"
+#include "QVERunParamsEditor.h"
 #include "QVEShortcutsManager.h"
 #include "QVEStrings.h"
 #include "QVLauncher.h"
@@ -34,6 +39,11 @@
 #include <QStandardPaths>
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include "QVEEditingWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +73,7 @@ class LauncherWindows : public QVEWindowServices
 {
 public:
     std::shared_ptr<QVELauncherEditor> newLauncherEditor() override { return LauncherEditorWindow::newEditor(usb); }
+    std::shared_ptr<QVEContextEditor> newContextEditor() override { return ContextEditorWindow::newEditor(); }
     QVUSBManager *usb = nullptr;
     void addMissingPlugin(const QString &) override { }
 };
@@ -74,6 +85,7 @@ protected:
     {
         ASSERT_TRUE(keyboard.isValid());
         EngineEndToEnd::SetUp();
+        QVEEditingWindows::shared().setDontAnimate(true);
         EngineObjects objects;
         objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::K}, {"launcherkeyrelease", false}}, 1);
         objects.shortcut("first", {EngineObjects::command(EngineObjects::markCommand("first", m_marks))}, {{1, true}});
@@ -99,8 +111,11 @@ protected:
     }
     void TearDown() override
     {
+        QVEModalPanel::setRunner(nullptr);
         for (const auto &launcher : QVELaunchersManager::sharedManager().allLaunchersArray())
             launcher->closeEditor();
+        for (const auto &context : QVEContextsManager::sharedManager().allContextsArray())
+            context->closeEditor();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The stores outlive the test: the next one reads its files into empty ones.
         QVEShortcutsManager::sharedManager().removeAllObjects();
@@ -212,7 +227,8 @@ TEST_F(HotKeyRecording, KeysTypedIntoALauncherWindowAreRecordedWhileTheEngineLea
     // OK: the keys come back; the launcher goes to the second shortcut and the objects are saved.
     const qsizetype onBefore = m_engine->output().count(on);
     const auto launcher = window->launcher();
-    ASSERT_TRUE(window->stopEditing());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
     ASSERT_TRUE(engineSaid(on, onBefore));
     EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), kCtrlAlt | VirtualKey::J);
     attachToSecondAndSave(launcher);
@@ -242,7 +258,8 @@ TEST_F(HotKeyRecording, OnAGermanLayoutTheKeyPrintedZIsRecordedByItsPositionAndF
         << qPrintable(field->text());
     screenshot("launcher-hot-key-german");
     const auto launcher = window->launcher();
-    ASSERT_TRUE(window->stopEditing());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), kCtrlAlt | VirtualKey::Y);
 
     attachToSecondAndSave(launcher);
@@ -287,7 +304,8 @@ TEST_F(HotKeyRecording, AButtonPressedOnTheDeviceWhileTheUsbViewIsActiveIsTheOne
     EXPECT_EQ(view->usage(), 3);
     screenshot("launcher-usb");
     const auto launcher = window->launcher();
-    ASSERT_TRUE(window->stopEditing());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherusbproductid").toInt(), 0xc077);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor lets go of the node
@@ -317,7 +335,8 @@ TEST_F(HotKeyRecording, AnApplicationLauncherForTheStandInFiresWhenItStarts)
     EXPECT_EQ(window->appView()->application(), QFileInfo(standIn.path).fileName());
     screenshot("launcher-application");
     const auto launcher = window->launcher();
-    ASSERT_TRUE(window->stopEditing());
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherapplicationapp").toString(), QFileInfo(standIn.path).fileName());
 
     attachToSecondAndSave(launcher);
@@ -329,4 +348,89 @@ TEST_F(HotKeyRecording, AnApplicationLauncherForTheStandInFiresWhenItStarts)
     wm.publish(windows);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().contains("second"); }, 10000))
         << qPrintable(m_engine->output().right(3000));
+}
+
+TEST_F(HotKeyRecording, AOneKeyRuleOnAKeypadCombinationSwitchesThatHotKeyOffWhileItsApplicationIsInFront)
+{
+    WindowManagerDouble wm;
+    ASSERT_TRUE(wm.isValid());
+    TestApplication standIn(m_temp.path(QStringLiteral("apps/Mail_%1").arg(QCoreApplication::applicationPid())));
+    startEngine();
+    keyboard.settleFirstKey();
+    auto ctrlKeypad1 = [this] {
+        keyboard.key(XK_Control_L, true);
+        keyboard.key(XK_KP_1, true);
+        QTest::qWait(30);
+        keyboard.key(XK_KP_1, false);
+        keyboard.key(XK_Control_L, false);
+    };
+    const int recorded = VirtualKey::Keypad1 | KeyFlag::kControl | KeyFlag::kNumericPad;
+
+    // The hot key: Ctrl with keypad 1, recorded in a launcher window and run by "second".
+    const auto window = openNew();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(focusKeyField(*window));
+    ctrlKeypad1();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->keyView()->keycode() == recorded; }, 5000))
+        << window->keyView()->keycode();
+    const auto launcher = window->launcher();
+    window->stopEditing();
+    ASSERT_FALSE(window->isEdited());
+
+    // The context: the stand-in in front, with a rule recorded in the key panel for the same keys.
+    QVEContextsManager::sharedManager().newContextForType(QVContext::AppFrontmost);
+    const auto context = QVEContextsManager::sharedManager().contextWithID(QVContext::currentContextID() - 1);
+    ASSERT_TRUE(context);
+    const auto contextWindow = std::static_pointer_cast<ContextEditorWindow>(context->editor());
+    ASSERT_TRUE(contextWindow);
+    contextWindow->modifyApplicationFromMenu(standIn.path);
+    QVEModalPanel::setRunner([&](QDialog *panel) {
+        panel->show();
+        if (!QTest::qWaitForWindowExposed(panel))
+            return int(QDialog::Rejected);
+        keyboard.focus(panel->winId());
+        KeyField *field = QVERuleEditor::sharedEditor().keyField();
+        field->setFocus();
+        if (QTest::qWaitFor([&] { return field->hasFocus(); }, 5000)) {
+            ctrlKeypad1();
+            (void)QTest::qWaitFor([&] { return QVERuleEditor::sharedEditor().lastKeycode() != 0; }, 5000);
+        }
+        screenshot("rule-one-key-recorded");
+        panel->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return panel->result();
+    });
+    contextWindow->newRuleForType(QVERuleEditor::OneKey);
+    const QVariantList rules = contextWindow->rules()->references();
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_EQ(rules.at(0).toMap().value("ruleparams").toMap().value("ruleexcludekeycode").toInt(), recorded);
+    screenshot("context-editor");
+    contextWindow->stopEditing();
+    ASSERT_FALSE(contextWindow->isEdited());
+    attachToSecondAndSave(launcher);
+    ASSERT_FALSE(HasFatalFailure());
+
+    auto fires = [&](const std::function<void()> &press, const QString &mark) {
+        const qsizetype before = marks().count(mark);
+        press();
+        return QTest::qWaitFor([&] { return marks().count(mark) > before; }, 3000);
+    };
+    EXPECT_TRUE(fires(ctrlKeypad1, "second")) << "the stand-in is not running";
+    const QList<quint32> windows = standIn.start();
+    ASSERT_EQ(windows.size(), 1);
+    const QString activated = QStringLiteral("setContextActivated YES");
+    const qsizetype activations = m_engine->output().count(activated);
+    wm.publish(windows);
+    wm.setActive(windows.at(0));
+    ASSERT_TRUE(engineSaid(activated, activations)) << qPrintable(m_engine->output().right(3000));
+    QTest::qWait(500);
+    EXPECT_FALSE(fires(ctrlKeypad1, "second")) << "the stand-in is in front";
+    EXPECT_TRUE(fires([this] { keyboard.combo(XK_k); }, "first")) << "another hot key still works";
+    // Another application comes to the front: the combination works again.
+    TestApplication other(m_temp.path(QStringLiteral("apps/Text_%1").arg(QCoreApplication::applicationPid())));
+    const QList<quint32> otherWindows = other.start();
+    ASSERT_EQ(otherWindows.size(), 1);
+    wm.publish({windows.at(0), otherWindows.at(0)});
+    wm.setActive(otherWindows.at(0));
+    QTest::qWait(1500);
+    EXPECT_TRUE(fires(ctrlKeypad1, "second")) << "another application came to the front";
 }

@@ -369,6 +369,16 @@ TEST_F(ActionEditorTest, CancelRemovesANewActionAndKeepsAnExistingOneWithItsNewF
     editor = open(existing);
     EXPECT_EQ(editor->geometry().topLeft(), moved.topLeft());
 
+    // Tab goes from the name into the plug-in's view, then along the buttons; Escape cancels.
+    EXPECT_EQ(editor->nameField()->nextInFocusChain(), existing->field());
+    EXPECT_EQ(editor->helpButton()->nextInFocusChain(), editor->testButton());
+    EXPECT_EQ(editor->testButton()->nextInFocusChain(), editor->cancelButton());
+    typeName(editor, "Escaped");
+    QTest::keyClick(existing->field(), Qt::Key_Escape);
+    EXPECT_EQ(existing->editor(), nullptr);
+    EXPECT_EQ(existing->nameValue(), "Fixture");
+    editor = open(existing);
+
     // Closed by the window manager, a window cancels.
     typeName(editor, "Closed");
     editor->close();

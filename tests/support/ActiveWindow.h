@@ -44,4 +44,27 @@ inline QString activeWindowTitle()
     return title;
 }
 
+// Whether a pop-up menu (a mapped override-redirect window of some size) is on $DISPLAY.
+inline bool popupMenuShown()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool shown = false;
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !shown; ++i) {
+            XWindowAttributes attributes;
+            shown = XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+                && attributes.override_redirect && attributes.width > 10 && attributes.height > 10;
+        }
+    }
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+    return shown;
+}
+
 } // namespace qova::test
