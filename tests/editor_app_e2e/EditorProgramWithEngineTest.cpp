@@ -343,6 +343,12 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
         return marks() == expected;
     };
     // From the list's row to the window's actions, cut the first and paste it after the other.
+    const auto altKey = [&](KeySym sym) {
+        keyboard.key(XK_Alt_L, true);
+        press(sym);
+        keyboard.key(XK_Alt_L, false);
+        QTest::qWait(200);
+    };
     const auto openAndReorder = [&](bool selectTheRow) {
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
         // The list comes before the search field (Ctrl+F); Ctrl+Space selects its row (the row
@@ -354,9 +360,9 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
             press(XK_space, true);
         press(XK_Return);
         ASSERT_TRUE(waitForActiveWindow("Shortcut: ordered")) << qPrintable(activeWindowTitle());
-        QTest::qWait(300);
-        press(XK_Tab);
-        press(XK_Tab);
+        QTest::qWait(1000);
+        // The actions table by its label's letter (Alt+A); its first row, cut, pasted after the other.
+        altKey(XK_a);
         press(XK_space, true);
         press(XK_x, true);
         press(XK_v, true);
@@ -364,10 +370,10 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     ASSERT_TRUE(hotKeyRuns({"first", "second"})) << qPrintable(marks().join(','));
 
     ASSERT_NO_FATAL_FAILURE(openAndReorder(true));
-    // The run panel from its button (before the table), three runs, OK.
-    press(XK_Tab, false, true);
-    press(XK_space);
+    // The run panel by its button's letter (Alt+R): three runs, OK.
+    altKey(XK_r);
     ASSERT_TRUE(waitForActiveWindow("Run Parameters")) << qPrintable(activeWindowTitle());
+    QTest::qWait(500);
     press(XK_Tab);
     press(XK_a, true);
     press(XK_3);
@@ -377,24 +383,18 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     saveScreenshot("shortcut-window");
     // Test (Alt+T): the engine runs the window's order three times, nothing is saved.
     QFile::remove(m_marks);
-    keyboard.key(XK_Alt_L, true);
-    press(XK_t);
-    keyboard.key(XK_Alt_L, false);
+    altKey(XK_t);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().size() >= 6; }, 20000)) << qPrintable(marks().join(','));
     QTest::qWait(500);
     EXPECT_EQ(marks(), (QStringList {"second", "first", "second", "first", "second", "first"}));
 
     // Cancel (Alt+C): the saved shortcut is unchanged.
-    keyboard.key(XK_Alt_L, true);
-    press(XK_c);
-    keyboard.key(XK_Alt_L, false);
+    altKey(XK_c);
     EXPECT_TRUE(hotKeyRuns({"first", "second"})) << qPrintable(marks().join(','));
 
     // Again, then OK (Alt+O) and Save (Ctrl+S): the engine reloads and the hot key runs the new order.
     ASSERT_NO_FATAL_FAILURE(openAndReorder(false));
-    keyboard.key(XK_Alt_L, true);
-    press(XK_o);
-    keyboard.key(XK_Alt_L, false);
+    altKey(XK_o);
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     press(XK_s, true);
     ASSERT_TRUE(m_engine->waitForOutput("QVAppl updateobjects: objects reloaded", 15000));
