@@ -254,9 +254,10 @@ void QVEContextsOutline::connectViewer()
 
 void QVEContextsOutline::connected()
 {
+    // The keyboard stays where it is (the current list): a reload of the contexts does not
+    // take it away from what the user types in.
     m_tree->expandAll();
     announceSelection();
-    m_tree->setFocus(Qt::OtherFocusReason);
 }
 
 void QVEContextsOutline::reselectViewer()

@@ -276,6 +276,8 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
     ASSERT_TRUE(m_editor.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
         << qPrintable(activeWindowTitle());
+    // The window is active before it has settled its lists: a user's first keys come later.
+    QTest::qWait(1000);
     // Engine menu by its keys, then Restart Engine (the fourth item).
     // The window manager may make the window active before the editor has taken the focus, and a
     // key pressed then opens nothing: press again until the menu shows.

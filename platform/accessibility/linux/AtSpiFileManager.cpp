@@ -143,23 +143,33 @@ public:
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
 
+    // The reply's first value when it has the D-Bus type wanted: an application that answers
+    // with something else is ignored, never read as what it is not.
+    static std::optional<QDBusArgument> argumentOf(const QDBusMessage &reply, const char *signature)
+    {
+        if (reply.arguments().isEmpty() || reply.arguments().first().metaType() != QMetaType::fromType<QDBusArgument>())
+            return std::nullopt;
+        QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
+        if (argument.currentSignature() != QLatin1String(signature))
+            return std::nullopt;
+        return argument;
+    }
     QList<Ref> refs(const QDBusMessage &reply)
     {
         QList<Ref> list;
-        if (reply.arguments().isEmpty())
+        const auto argument = argumentOf(reply, "a(so)");
+        if (!argument)
             return list;
-        const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd())
-            list.append(refFrom(argument));
-        argument.endArray();
+        argument->beginArray();
+        while (!argument->atEnd())
+            list.append(refFrom(*argument));
+        argument->endArray();
         return list;
     }
     Ref ref(const QDBusMessage &reply)
     {
-        if (reply.arguments().isEmpty())
-            return {};
-        return refFrom(reply.arguments().first().value<QDBusArgument>());
+        const auto argument = argumentOf(reply, "(so)");
+        return argument ? refFrom(*argument) : Ref();
     }
     QList<Ref> children(const Ref &ref) { return refs(call(ref, kAccessible, QStringLiteral("GetChildren"))); }
     QString name(const Ref &ref) { return property(ref, kAccessible, QStringLiteral("Name")).toString(); }
@@ -171,10 +181,9 @@ public:
         e.role = call(ref, kAccessible, QStringLiteral("GetRoleName")).arguments().value(0).toString();
         e.interfaces = call(ref, kAccessible, QStringLiteral("GetInterfaces")).arguments().value(0).toStringList();
         const QDBusMessage states = call(ref, kAccessible, QStringLiteral("GetState"));
-        if (!states.arguments().isEmpty()) {
-            const QDBusArgument argument = states.arguments().first().value<QDBusArgument>();
+        if (const auto argument = argumentOf(states, "au")) {
             QList<uint> words;
-            argument >> words;
+            *argument >> words;
             for (int i = 0; i < words.size() && i < 2; ++i)
                 e.states |= quint64(words.at(i)) << (32 * i);
         }
@@ -257,8 +266,8 @@ public:
         if (m_element.has(kTable)) {
             const QDBusMessage rows = m_reader.call(m_element.ref, kTable, QStringLiteral("GetSelectedRows"));
             QList<int> selected;
-            if (!rows.arguments().isEmpty())
-                rows.arguments().first().value<QDBusArgument>() >> selected;
+            if (const auto argument = Reader::argumentOf(rows, "ai"))
+                *argument >> selected;
             for (int row : selected)
                 names.append(rowName(row, folder));
             return names;
