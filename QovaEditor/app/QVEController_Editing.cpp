@@ -94,6 +94,8 @@ void QVEController::buildWindowMenu(QMenuBar *bar)
 {
     m_windowMenu = bar->addMenu(QVEStrings::localized(QStringLiteral("MenuFenetre"), QStringLiteral("&Window")));
     m_windowMenu->setAccessibleName(m_windowMenu->title().remove(u'&'));
+    // The check mark follows the active window, which changes without telling the menu.
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &QVEController::updateWindowMenu);
     updateWindowMenu();
 }
 

@@ -238,6 +238,13 @@ TEST_F(ActionEditorTest, RenameUndoAndRedoFollowTheFieldTitleAndWindowMenu)
     EXPECT_EQ(action->possibleNameValue(), "Proposed");
     EXPECT_FALSE(undo->canUndo());
     EXPECT_TRUE(undo->canRedo());
+    // Its image and description proposals show at once.
+    QImage proposed(32, 32, QImage::Format_ARGB32);
+    proposed.fill(Qt::magenta);
+    action->setPossibleImageValue(proposed);
+    action->setPossibleDescriptionValue("Proposed description");
+    EXPECT_EQ(QColor(editor->imageView()->pixmap().toImage().pixel(16, 16)), QColor(Qt::magenta));
+    EXPECT_EQ(editor->descriptionField()->text(), "Proposed description");
 
     editor->okButton()->click();
     EXPECT_EQ(action->nameValue(), "Proposed");
@@ -439,6 +446,13 @@ TEST_F(ActionEditorTest, TestSendsTheShownValuesOrTellsThatNoEngineRuns)
     EXPECT_EQ(sent.value("actionID").toUInt(), action->IDValue());
     EXPECT_EQ(sent.value("actiondata").toMap().value("text"), "shown, not saved");
     EXPECT_EQ(m_scripted->alerts.size(), 1);
+
+    // After Cancel, the action tests its stored values.
+    editor->cancelButton()->click();
+    received.clear();
+    action->test();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+    EXPECT_EQ(received.value("param0").toMap().value("actiondata").toMap().value("text"), "saved");
     QDBusConnection::disconnectFromBus("listener");
 }
 
