@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -52,6 +54,19 @@ void pressKey(KeySym sym, bool control, KeySym modifier = NoSymbol)
         XTestFakeKeyEvent(display, held, False, 0);
     XSync(display, False);
     XCloseDisplay(display);
+}
+
+// Presses a key until what it brings about has happened: a key sent while a new window does not
+// have the keyboard yet (or while the window manager briefly activates the window under a modal
+// panel) is lost. Only for keys that do no harm when pressed once more.
+bool pressKeyUntil(KeySym sym, const std::function<bool()> &done)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        pressKey(sym, false);
+        if (QTest::qWaitFor(done, 4000))
+            return true;
+    }
+    return false;
 }
 
 class EditorProgram : public ::testing::Test
@@ -177,7 +192,8 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     EXPECT_TRUE(waitForOutput("shared.qvex failed"));
     QTest::qWait(1000);
     saveScreenshot("import-alert");
-    pressKey(XK_Return, false);
+    EXPECT_TRUE(QTest::qWaitFor([] { return windowShown("File error"); }, 20000));
+    EXPECT_TRUE(pressKeyUntil(XK_Return, [] { return !windowShown("File error"); }));
 
     // Text files opened with the editor: the model chooser offers the family's two models.
     const QString notes = m_temp.writeFile("notes.txt", "some text");
@@ -189,9 +205,7 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
         << qPrintable(activeWindowTitle());
     QTest::qWait(500);
     saveScreenshot("chooser");
-    pressKey(XK_Escape, false);
-    EXPECT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 20000))
-        << qPrintable(activeWindowTitle());
+    EXPECT_TRUE(pressKeyUntil(XK_Escape, [] { return !windowShown("Choose a Model"); }));
 
     // Quit from the bus (as the engine asks) answers at once and brings the close question.
     QDBusMessage quit
@@ -229,13 +243,9 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
     EXPECT_FALSE(activeWindowTitle().contains('\n')) << "the list of keys reads on one line in the title bar";
     QTest::qWait(500);
     saveScreenshot("clash-warning");
-    // "Do Not Remind Me" is the second button.
-    pressKey(XK_Tab, false);
-    pressKey(XK_space, false);
-    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 20000))
-        << qPrintable(activeWindowTitle());
-    // The answer is written once the alert has returned, which may be after the main window is
-    // active again.
+    // "Do Not Remind Me" is the second button, which Escape answers.
+    ASSERT_TRUE(pressKeyUntil(XK_Escape, [&] { return !windowShown(warning); }));
+    // The answer is written once the alert has returned.
     QVariantMap written;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -255,7 +265,7 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
         << qPrintable(activeWindowTitle());
     QTest::qWait(2000);
-    EXPECT_EQ(activeWindowTitle(), "Qova Editor");
+    EXPECT_FALSE(windowShown(warning));
 }
 
 // A restart whose engine ignores Quit: the editor keeps answering while it waits, then asks;
@@ -287,8 +297,10 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
         menuShown = QTest::qWaitFor(popupMenuShown, 3000);
     }
     ASSERT_TRUE(menuShown);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         pressKey(XK_Down, false);
+        QTest::qWait(100);
+    }
     pressKey(XK_Return, false);
     ASSERT_TRUE(waitForOutput("restartLauncher", 15000));
 
@@ -304,8 +316,7 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
         << qPrintable(activeWindowTitle());
     QTest::qWait(500);
     saveScreenshot("restart-question");
-    pressKey(XK_Return, false);
-    ASSERT_TRUE(stuck.waitForFinished(15000));
+    ASSERT_TRUE(pressKeyUntil(XK_Return, [&] { return stuck.state() == QProcess::NotRunning; }));
     EXPECT_EQ(stuck.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 30000));
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 #include "support/ActiveWindow.h"
@@ -131,7 +132,7 @@ protected:
             30000));
         ASSERT_TRUE(waitForActiveWindow("The plug-in CommandShortcut is missing.")) << qPrintable(activeWindowTitle());
         saveScreenshot("missing-plugin-alert");
-        press(XK_Return);
+        ASSERT_TRUE(pressUntil(XK_Return, false, [] { return !windowShown("The plug-in CommandShortcut"); }));
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     }
     bool waitForActiveWindow(const QString &title, int timeoutMs = 20000)
@@ -146,6 +147,17 @@ protected:
     bool waitForMark(const QString &mark, qsizetype count = 1, int timeoutMs = 15000)
     {
         return QTest::qWaitFor([&] { return marks().count(mark) >= count; }, timeoutMs);
+    }
+    // Presses a key until what it brings about has happened: a key sent while a new window does
+    // not have the keyboard yet is lost. Only for keys that do no harm when pressed once more.
+    bool pressUntil(KeySym sym, bool control, const std::function<bool()> &done)
+    {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            press(sym, control);
+            if (QTest::qWaitFor(done, 4000))
+                return true;
+        }
+        return false;
     }
     // A key with Control (and Shift), to the window that has the focus.
     void press(KeySym sym, bool control = false, bool shift = false)
@@ -223,15 +235,14 @@ TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownA
     keyboard.combo(XK_j);
     QTest::qWait(1000);
     EXPECT_TRUE(marks().isEmpty());
-    press(XK_s, true);
-    ASSERT_TRUE(m_engine->waitForOutput("QVAppl updateobjects: objects reloaded", 15000));
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
     keyboard.combo(XK_j);
     ASSERT_TRUE(waitForMark("fired"));
 
     // The failing action's report line reaches the file and the report window.
     ASSERT_TRUE(QTest::qWaitFor([&] { return reportFileText().contains("imported hot key"); }, 15000));
-    press(XK_r, true);
-    ASSERT_TRUE(waitForActiveWindow("Report")) << qPrintable(activeWindowTitle());
+    ASSERT_TRUE(pressUntil(XK_r, true, [] { return activeWindowTitle() == "Report"; }))
+        << qPrintable(activeWindowTitle());
     QString shown;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -242,10 +253,15 @@ TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownA
         << qPrintable(shown);
     saveScreenshot("report-window-with-a-line");
 
-    // Clear (Tab to the button, Space): the window and the engine's file are emptied.
-    press(XK_Tab);
-    press(XK_space);
-    ASSERT_TRUE(m_engine->waitForOutput("QVAppl cleanreport: report emptied", 15000));
+    // Clear (Tab to the button, Space): the window and the engine's file are emptied. Tab goes back
+    // and forth between the text and the button, so a lost key only takes another round.
+    bool cleared = false;
+    for (int attempt = 0; attempt < 6 && !cleared; ++attempt) {
+        press(XK_Tab);
+        press(XK_space);
+        cleared = QTest::qWaitFor([&] { return m_engine->output().contains("cleanreport: report emptied"); }, 3000);
+    }
+    ASSERT_TRUE(cleared);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !reportFileText().contains("imported hot key"); }, 15000))
         << qPrintable(reportFileText());
 
@@ -296,11 +312,16 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     const QString firstOwner = bus->serviceOwner(kEngineName).value();
     ASSERT_FALSE(firstOwner.isEmpty());
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    keyboard.key(XK_Alt_L, true);
-    keyboard.key(XK_n, true);
-    keyboard.key(XK_n, false);
-    keyboard.key(XK_Alt_L, false);
-    QTest::qWait(500);
+    // A key pressed before the editor has taken the focus opens nothing: again until it shows.
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        keyboard.key(XK_Alt_L, true);
+        keyboard.key(XK_n, true);
+        keyboard.key(XK_n, false);
+        keyboard.key(XK_Alt_L, false);
+        menuShown = QTest::qWaitFor(popupMenuShown, 3000);
+    }
+    ASSERT_TRUE(menuShown);
     saveScreenshot("engine-menu");
     for (int i = 0; i < 3; ++i)
         press(XK_Down);

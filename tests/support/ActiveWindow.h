@@ -9,6 +9,35 @@
 
 namespace qova::test {
 
+namespace detail {
+
+inline QByteArray windowProperty(Display *display, Window window, const char *name, Atom type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QByteArray value;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actualType,
+            &format, &count, &after, &data)
+            == Success
+        && data) {
+        // Xlib hands 32-bit items over as longs.
+        const size_t itemSize = format == 32 ? sizeof(long) : size_t(format / 8);
+        value = QByteArray(reinterpret_cast<const char *>(data), int(count * itemSize));
+        XFree(data);
+    }
+    return value;
+}
+
+inline QString windowTitle(Display *display, Window window)
+{
+    return QString::fromUtf8(
+        windowProperty(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)));
+}
+
+} // namespace detail
+
 // The title of the window that the window manager of $DISPLAY has made active; empty when
 // there is none.
 inline QString activeWindowTitle()
@@ -16,32 +45,31 @@ inline QString activeWindowTitle()
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return {};
-    auto property = [display](Window window, const char *name, Atom type) {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        QByteArray value;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actualType,
-                &format, &count, &after, &data)
-                == Success
-            && data) {
-            // Xlib hands 32-bit items over as longs.
-            const size_t itemSize = format == 32 ? sizeof(long) : size_t(format / 8);
-            value = QByteArray(reinterpret_cast<const char *>(data), int(count * itemSize));
-            XFree(data);
-        }
-        return value;
-    };
     QString title;
-    const QByteArray active = property(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    const QByteArray active
+        = detail::windowProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (active.size() >= int(sizeof(Window))) {
         const Window window = *reinterpret_cast<const Window *>(active.constData());
         if (window)
-            title = QString::fromUtf8(property(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)));
+            title = detail::windowTitle(display, window);
     }
     XCloseDisplay(display);
     return title;
+}
+
+// Whether the window manager of $DISPLAY manages a window whose title begins with prefix.
+inline bool windowShown(const QString &prefix)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const QByteArray list = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    bool shown = false;
+    for (int at = 0; at + int(sizeof(Window)) <= list.size() && !shown; at += int(sizeof(Window)))
+        shown
+            = detail::windowTitle(display, *reinterpret_cast<const Window *>(list.constData() + at)).startsWith(prefix);
+    XCloseDisplay(display);
+    return shown;
 }
 
 // Whether a pop-up menu (a mapped override-redirect window of some size) is on $DISPLAY.
