@@ -26,24 +26,6 @@ const QString kRepeat = QStringLiteral("launcherkeyrepeat");
 const QString kRepeatDelay = QStringLiteral("launcherkeyrepeatdelay");
 const QString kSecondCode = QStringLiteral("launcherkeysecondcode");
 
-QString delayText(double delay)
-{
-    return QLocale::c().toString(delay, 'g', 6);
-}
-
-// The float value of the field, 0 when empty or not a number.
-double delayOf(const QLineEdit *field)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(field->text().trimmed(), &ok);
-    return ok ? value : 0.0;
-}
-
-void setGrey(QLabel *label, bool grey)
-{
-    label->setEnabled(!grey);
-}
-
 } // namespace
 
 LEKeyView::LEKeyView(QWidget *parent)
@@ -62,15 +44,7 @@ LEKeyView::LEKeyView(QWidget *parent)
     m_keyField->setPlaceholderText(tr("Press the keys"));
     m_secondKeyField->setAccessibleName(tr("Second key"));
     m_secondKeyField->setPlaceholderText(tr("None"));
-    m_pressed->setAccessibleName(m_pressed->text());
-    m_released->setAccessibleName(m_released->text());
-    m_repeat->setAccessibleName(m_repeat->text());
-    m_delayField->setAccessibleName(tr("Repeat delay"));
-    m_delayField->setValidator(new QDoubleValidator(0.0, 3600.0, 3, m_delayField));
-
-    auto *group = new QButtonGroup(this);
-    group->addButton(m_pressed);
-    group->addButton(m_released);
+    setUpRepeatControls(this, m_pressed, m_released, m_repeat, m_delayField);
 
     auto *form = new QFormLayout(this);
     form->addRow(tr("Key:"), m_keyField);
@@ -130,7 +104,7 @@ void LEKeyView::displayWithParams(const QVariantMap &params)
 
 void LEKeyView::showDelay()
 {
-    m_delayField->setText(delayText(m_repeatDelay));
+    m_delayField->setText(numberText(m_repeatDelay));
 }
 
 bool LEKeyView::wantKeyEvent() const
@@ -188,11 +162,11 @@ void LEKeyView::modifyKeyRepeat(bool repeat)
 
 void LEKeyView::modifyKeyRepeatDelay()
 {
-    const double delay = delayOf(m_delayField);
+    const double delay = numberOf(m_delayField);
     if (!m_isEdited || !m_delayField->isEnabled() || delay == m_repeatDelay)
         return;
     setKey(m_keycode, m_secondKeycode, released(), repeats(), delay, false,
-        format(QStringLiteral("AnnulerModifierKeyDelay"), {delayText(delay)}));
+        format(QStringLiteral("AnnulerModifierKeyDelay"), {numberText(delay)}));
 }
 
 void LEKeyView::setKey(int keycode, int secondKeycode, bool onRelease, bool repeat, double repeatDelay, bool isUndo,
@@ -230,24 +204,7 @@ void LEKeyView::setKey(int keycode, int secondKeycode, bool onRelease, bool repe
 
 void LEKeyView::showControlsForKeyType()
 {
-    if (released()) {
-        m_repeat->setChecked(false);
-        m_repeat->setEnabled(false);
-        m_delayField->clear();
-        m_delayField->setEnabled(false);
-        setGrey(m_delayLabel, true);
-        setGrey(m_delayInfo, true);
-        return;
-    }
-    m_repeat->setEnabled(true);
-    const bool on = repeats();
-    setGrey(m_delayLabel, !on);
-    setGrey(m_delayInfo, !on);
-    m_delayField->setEnabled(on);
-    if (!on)
-        m_delayField->clear();
-    else if (m_delayField->text().isEmpty())
-        showDelay();
+    m_repeatDelay = showRepeatControls(released(), m_repeat, m_delayField, {m_delayLabel, m_delayInfo}, m_repeatDelay);
 }
 
 bool LEKeyView::validate()

@@ -44,18 +44,6 @@ constexpr int kWheel = 1;
 constexpr int kModifierBits[] = {KeyFlag::kShift, KeyFlag::kControl, KeyFlag::kOption, KeyFlag::kCommand};
 constexpr int kModifierMask = KeyFlag::kShift | KeyFlag::kControl | KeyFlag::kOption | KeyFlag::kCommand;
 
-QString numberText(double value)
-{
-    return QLocale::c().toString(value, 'g', 6);
-}
-
-double numberOf(const QLineEdit *field)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(field->text().trimmed(), &ok);
-    return ok ? value : 0.0;
-}
-
 } // namespace
 
 LEUSBView::LEUSBView(QVUSBManager &manager, QWidget *parent)
@@ -99,14 +87,7 @@ LEUSBView::LEUSBView(QVUSBManager &manager, QWidget *parent)
     }
     modifierLayout->addStretch();
 
-    m_pressed->setAccessibleName(m_pressed->text());
-    m_released->setAccessibleName(m_released->text());
-    m_repeat->setAccessibleName(m_repeat->text());
-    m_delayField->setAccessibleName(tr("Repeat delay"));
-    m_delayField->setValidator(new QDoubleValidator(0.0, 3600.0, 3, m_delayField));
-    auto *group = new QButtonGroup(this);
-    group->addButton(m_pressed);
-    group->addButton(m_released);
+    setUpRepeatControls(this, m_pressed, m_released, m_repeat, m_delayField);
     auto *buttonLayout = new QVBoxLayout(m_buttonView);
     buttonLayout->addWidget(m_pressed);
     buttonLayout->addWidget(m_released);
@@ -429,23 +410,7 @@ void LEUSBView::showControlsForUSBType()
         return;
     }
     m_optionsStack->setCurrentWidget(m_buttonView);
-    if (released()) {
-        m_repeat->setChecked(false);
-        m_repeat->setEnabled(false);
-    } else {
-        m_repeat->setEnabled(true);
-    }
-    const bool on = repeats() && !released();
-    m_delayLabel->setEnabled(on);
-    m_delayField->setEnabled(on);
-    if (!on)
-        m_delayField->clear();
-    else if (m_delayField->text().isEmpty()) {
-        // What the field shows is what OK stores, also when the field is never edited.
-        if (m_repeatDelay <= 0.0)
-            m_repeatDelay = 1.0;
-        m_delayField->setText(numberText(m_repeatDelay));
-    }
+    m_repeatDelay = showRepeatControls(released(), m_repeat, m_delayField, {m_delayLabel}, m_repeatDelay);
 }
 
 void LEUSBView::modifyButtonPressedReleased(bool onRelease)

@@ -4,7 +4,13 @@
 
 #include <QVEStrings.h>
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDoubleValidator>
 #include <QHash>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
 
 namespace {
 
@@ -89,6 +95,53 @@ QString text(const QString &key)
 QString format(const QString &key, const QStringList &arguments)
 {
     return QVEStrings::format(key, defaults().value(key, key), arguments);
+}
+
+QString numberText(double value)
+{
+    return QLocale::c().toString(value, 'g', 6);
+}
+
+double numberOf(const QLineEdit *field)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(field->text().trimmed(), &ok);
+    return ok ? value : 0.0;
+}
+
+void setUpRepeatControls(
+    QObject *owner, QRadioButton *pressed, QRadioButton *released, QCheckBox *repeat, QLineEdit *delayField)
+{
+    pressed->setAccessibleName(pressed->text());
+    released->setAccessibleName(released->text());
+    repeat->setAccessibleName(repeat->text());
+    delayField->setAccessibleName(QObject::tr("Repeat delay"));
+    delayField->setValidator(new QDoubleValidator(0.0, 3600.0, 3, delayField));
+    auto *group = new QButtonGroup(owner);
+    group->addButton(pressed);
+    group->addButton(released);
+}
+
+double showRepeatControls(
+    bool onRelease, QCheckBox *repeat, QLineEdit *delayField, const QList<QWidget *> &delayLabels, double heldDelay)
+{
+    if (onRelease)
+        repeat->setChecked(false);
+    repeat->setEnabled(!onRelease);
+    const bool on = repeat->isChecked();
+    for (QWidget *label : delayLabels)
+        label->setEnabled(on);
+    delayField->setEnabled(on);
+    if (!on) {
+        delayField->clear();
+        return heldDelay;
+    }
+    if (delayField->text().isEmpty()) {
+        if (heldDelay <= 0.0)
+            heldDelay = 1.0;
+        delayField->setText(numberText(heldDelay));
+    }
+    return heldDelay;
 }
 
 int alert(const QString &titleKey, const QString &messageKey, const QStringList &buttonKeys)
