@@ -2,8 +2,8 @@
 // (with openbox) and bus, driven only by XTest keys as a user would: an exchange file opened with
 // the editor, then Save, arms the engine's hot key; Test from the list runs the shortcut in the
 // engine; the engine's report lines reach the report window; Clear empties the window and
-// "Report.plist"; Stop Shortcuts ends a run; Restart Engine gives the engine's name a new owner. Screenshots from the X
-// server go to the test output.
+// "Report.plist"; Stop Shortcuts ends a run; Restart Engine gives the engine's name a new owner.
+// Screenshots from the X server go to the test output.
 #include "../engine/EngineEndToEnd.h"
 
 #include <KeyCode.h>
