@@ -1,8 +1,9 @@
 // The editor program and the real engine, both from one copy of the bundle, on a private X server
 // (with openbox) and bus, driven only by XTest keys as a user would: an exchange file opened with
-// the editor, then Save, arms the engine's hot key; the engine's report lines reach the report
-// window; Clear empties the window and "Report.plist"; Stop Shortcuts ends a run; Restart Engine
-// gives the engine's name a new owner. Screenshots from the X server go to the test output.
+// the editor, then Save, arms the engine's hot key; Test from the list runs the shortcut in the
+// engine; the engine's report lines reach the report window; Clear empties the window and
+// "Report.plist"; Stop Shortcuts ends a run; Restart Engine gives the engine's name a new owner.
+// Screenshots from the X server go to the test output.
 #include "../engine/EngineEndToEnd.h"
 
 #include <KeyCode.h>
@@ -217,7 +218,7 @@ protected:
 
 } // namespace
 
-TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownAndCleared)
+TEST_F(EditorProgramWithEngine, ImportedShortcutFiresAfterSaveRunsOnTestAndReports)
 {
     writeEngineObjects(EngineObjects());
     startEngine();
@@ -238,6 +239,11 @@ TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownA
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
     keyboard.combo(XK_j);
     ASSERT_TRUE(waitForMark("fired"));
+
+    // Test from the list (Ctrl+A selects the shortcut, Ctrl+T tests it): the engine runs it.
+    press(XK_a, true);
+    ASSERT_TRUE(pressUntil(XK_t, true, [&] { return marks().count("fired") >= 2; })) << qPrintable(activeWindowTitle());
+    const qsizetype runs = marks().count("fired");
 
     // The failing action's report line reaches the file and the report window.
     ASSERT_TRUE(QTest::qWaitFor([&] { return reportFileText().contains("imported hot key"); }, 15000));
@@ -267,7 +273,7 @@ TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownA
 
     // The next run's line is then the only one in the window.
     keyboard.combo(XK_j);
-    ASSERT_TRUE(waitForMark("fired", 2));
+    ASSERT_TRUE(waitForMark("fired", runs + 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reportFileText().contains("imported hot key"); }, 15000));
     press(XK_Tab, false, true);
     ASSERT_TRUE(QTest::qWaitFor(
