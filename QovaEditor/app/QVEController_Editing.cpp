@@ -64,8 +64,12 @@ void QVEController::installEditingWindows()
     QVEEditingWindows &windows = QVEEditingWindows::shared();
     m_dontAnimate = QVEPreferencesFile::shared().getValueForKey(QStringLiteral("GEDontAnimateWindow")).toBool();
     windows.setDontAnimate(m_dontAnimate);
-    windows.setLocationOfObject(
-        [this](const void *object) { return m_mainWindow ? m_mainWindow->locationOfObject(object) : QPoint(0, 0); });
+    // The setting outlives this controller (tests make several): it reaches the controller only
+    // while it lives.
+    windows.setLocationOfObject([controller = QPointer<QVEController>(this)](const void *object) {
+        return controller && controller->m_mainWindow ? controller->m_mainWindow->locationOfObject(object)
+                                                      : QPoint(0, 0);
+    });
     connect(&windows, &QVEEditingWindows::windowOpened, this, [this](QVEEditingFrame *frame) {
         auto recorder = std::make_shared<FrameKeyRecorder>(frame);
         QVEKeyRecorder::registerRecorder(frame, recorder.get());

@@ -47,16 +47,7 @@ QVEContextsModel::QVEContextsModel(Options options, QObject *parent)
         if (changed.isValid())
             Q_EMIT dataChanged(changed, changed);
     });
-    beginResetModel();
-    for (const auto &context : store().allContextsArray()) {
-        const int type = context->contextType();
-        if (type >= 0 && type < kTypes)
-            m_groups[size_t(type)].append(context->IDValue());
-    }
-    for (int type = 0; type < kTypes; ++type)
-        sortGroup(type);
-    rebuildTop();
-    endResetModel();
+    reloadContexts();
 }
 
 QVEContextsModel::~QVEContextsModel()

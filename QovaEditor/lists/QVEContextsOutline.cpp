@@ -479,6 +479,22 @@ bool QVEContextsOutline::acceptDrop(const QMimeData *data, const QModelIndex &ta
     return true;
 }
 
+Qt::DropAction QVEContextsOutline::validateDropAt(
+    const QMimeData *data, const QVEDropPlace &place, Qt::DropAction source)
+{
+    return validateDrop(data, place.index, place.onRow, source);
+}
+
+bool QVEContextsOutline::acceptDropAt(const QMimeData *data, const QVEDropPlace &place, Qt::DropAction operation)
+{
+    return acceptDrop(data, place.index, operation);
+}
+
+QStringList QVEContextsOutline::acceptedTypes() const
+{
+    return m_model->mimeTypes();
+}
+
 QString QVEContextsOutline::contextNameForFile(const QString &path)
 {
     const QFileInfo file(path);
@@ -496,46 +512,7 @@ bool QVEContextsOutline::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_tree->viewport())
         return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QPoint at = drop->position().toPoint();
-        const QModelIndex target = m_tree->indexAt(at);
-        bool onRow = false;
-        if (target.isValid()) {
-            const QRect rect = m_tree->visualRect(target);
-            const int margin = qBound(2, qRound(qreal(rect.height()) / 5.5), 12);
-            onRow = at.y() - rect.top() >= margin && rect.bottom() - at.y() >= margin;
-        }
-        // The drop does what the last move showed: the keys may be let go while it arrives.
-        if (event->type() != QEvent::Drop)
-            m_sourceOperation = QVEDragSource::operationOf(drop->source());
-        const Qt::DropAction sourceOperation = m_sourceOperation;
-        const Qt::DropAction operation = validateDrop(drop->mimeData(), target, onRow, sourceOperation);
-        if (event->type() == QEvent::Drop) {
-            if (operation != Qt::IgnoreAction && acceptDrop(drop->mimeData(), target, operation)) {
-                drop->setDropAction(operation);
-                drop->accept();
-            } else {
-                drop->ignore();
-            }
-        } else if (operation != Qt::IgnoreAction) {
-            drop->setDropAction(operation);
-            drop->accept();
-        } else if (event->type() == QEvent::DragEnter
-            && QVEDragSource::carriesAnyOf(drop->mimeData(), m_model->mimeTypes())) {
-            // Refused here; moves over other rows decide again.
-            drop->setDropAction(Qt::IgnoreAction);
-            drop->accept();
-        } else {
-            drop->ignore();
-        }
+    if (handleDragEvent(m_tree, event))
         return true;
-    }
-    default:
-        break;
-    }
     return QObject::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "QVEContextsModel.h"
 #include "QVEDragSource.h"
+#include "QVEDropTarget.h"
 #include "QVEListsHost.h"
 
 #include <QVEMainViewer.h>
@@ -20,7 +21,11 @@ class QTreeView;
 /// applications dropped on a type group, drags contexts out, and answers cut, copy, clear,
 /// export and edit on its contexts. Its pane has an add control (one item per context type) and
 /// a delete button, enabled on context rows.
-class QVEContextsOutline : public QObject, public QVEContextsViewer, public TableCommandTarget, public QVEDragSource
+class QVEContextsOutline : public QObject,
+                           public QVEContextsViewer,
+                           public TableCommandTarget,
+                           public QVEDragSource,
+                           public QVEDropTarget
 {
     Q_OBJECT
 
@@ -69,6 +74,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    Qt::DropAction validateDropAt(const QMimeData *data, const QVEDropPlace &place, Qt::DropAction source) override;
+    bool acceptDropAt(const QMimeData *data, const QVEDropPlace &place, Qt::DropAction operation) override;
+    QStringList acceptedTypes() const override;
 
 private:
     void announceSelection();
@@ -84,6 +92,4 @@ private:
     QToolButton *m_add;
     QToolButton *m_delete;
     QMenu *m_menu;
-    // The drag source's operation at the last move over the view.
-    Qt::DropAction m_sourceOperation = Qt::IgnoreAction;
 };

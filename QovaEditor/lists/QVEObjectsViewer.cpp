@@ -587,6 +587,22 @@ bool QVEObjectsViewer::acceptDrop(const QMimeData *data, int row, bool onRow)
     return false;
 }
 
+Qt::DropAction QVEObjectsViewer::validateDropAt(const QMimeData *data, const QVEDropPlace &place, Qt::DropAction source)
+{
+    // Between rows is taken as onto the row below it.
+    return validateDrop(data, place.row, place.onRow, source);
+}
+
+bool QVEObjectsViewer::acceptDropAt(const QMimeData *data, const QVEDropPlace &place, Qt::DropAction)
+{
+    return acceptDrop(data, place.row, place.onRow);
+}
+
+QStringList QVEObjectsViewer::acceptedTypes() const
+{
+    return m_model->mimeTypes();
+}
+
 void QVEObjectsViewer::scheduleEdit(int row)
 {
     // The object, not the row: a list sorted or filtered meanwhile never opens another one.
@@ -613,54 +629,9 @@ bool QVEObjectsViewer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_table->viewport())
         return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QPoint at = drop->position().toPoint();
-        int row = m_model->rowCount();
-        bool onRow = false;
-        const QModelIndex index = m_table->indexAt(at);
-        if (index.isValid()) {
-            const QRect rect = m_table->visualRect(index);
-            const int margin = qBound(2, qRound(qreal(rect.height()) / 5.5), 12);
-            if (at.y() - rect.top() < margin) {
-                row = index.row();
-            } else if (rect.bottom() - at.y() < margin) {
-                row = index.row() + 1;
-            } else {
-                row = index.row();
-                onRow = true;
-            }
-        }
-        // The drop does what the last move showed: the keys may be let go while it arrives.
-        if (event->type() != QEvent::Drop)
-            m_sourceOperation = QVEDragSource::operationOf(drop->source());
-        const Qt::DropAction sourceOperation = m_sourceOperation;
-        const Qt::DropAction operation = validateDrop(drop->mimeData(), row, onRow, sourceOperation);
-        if (event->type() == QEvent::Drop) {
-            if (operation != Qt::IgnoreAction && acceptDrop(drop->mimeData(), row, onRow)) {
-                drop->setDropAction(operation);
-                drop->accept();
-            } else {
-                drop->ignore();
-            }
-            return true;
-        }
-        if (operation != Qt::IgnoreAction) {
-            drop->setDropAction(operation);
-            drop->accept();
-        } else if (event->type() == QEvent::DragEnter
-            && QVEDragSource::carriesAnyOf(drop->mimeData(), m_model->mimeTypes())) {
-            // Refused here, but later moves over other rows decide again.
-            drop->setDropAction(Qt::IgnoreAction);
-            drop->accept();
-        } else {
-            drop->ignore();
-        }
+    if (handleDragEvent(m_table, event))
         return true;
-    }
+    switch (event->type()) {
     case QEvent::DragLeave:
         dragExited();
         return false;

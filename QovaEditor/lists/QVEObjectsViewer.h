@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVEDragSource.h"
+#include "QVEDropTarget.h"
 #include "QVEListsHost.h"
 
 #include <QVEMainViewer.h>
@@ -26,7 +27,11 @@ class QVEListModel;
 /// one context), "selectionparam1" (the context's ID), "selectionparam2", "selectionstring" (the
 /// search), "sortidentifier" (the sort column), "sortorder" (-1 ascending, 1 descending),
 /// "selectedids" (the IDs of the selected rows)}.
-class QVEObjectsViewer : public QObject, public QVEMainViewer, public TableCommandTarget, public QVEDragSource
+class QVEObjectsViewer : public QObject,
+                         public QVEMainViewer,
+                         public TableCommandTarget,
+                         public QVEDragSource,
+                         public QVEDropTarget
 {
     Q_OBJECT
 
@@ -106,6 +111,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    Qt::DropAction validateDropAt(const QMimeData *data, const QVEDropPlace &place, Qt::DropAction source) override;
+    bool acceptDropAt(const QMimeData *data, const QVEDropPlace &place, Qt::DropAction operation) override;
+    QStringList acceptedTypes() const override;
 
 private:
     void applySort();
@@ -129,6 +137,4 @@ private:
     // Spring-loaded editing: every drag event counts; the object under the resting drag.
     int m_dropCount = 0;
     std::optional<quint32> m_dropObjectID;
-    // The drag source's operation at the last move over the view.
-    Qt::DropAction m_sourceOperation = Qt::IgnoreAction;
 };

@@ -6,26 +6,35 @@
 #include "../workspace_apps/TestApplication.h"
 #include "../workspace_apps/WindowManagerDouble.h"
 
+#include "PropertyList.h"
 #include "QVEContextsManager.h"
 #include "QVEContextsOutline.h"
 #include "QVEFiles.h"
+#include "QVEListKind.h"
+#include "QVEListModel.h"
 #include "QVEMenusManager.h"
+#include "QVEObjectsViewer.h"
 #include "QVEPalettesManager.h"
 #include "QVEPasteboard.h"
 #include "QVEShortcutsManager.h"
+#include "QVEStore.h"
 #include "QVEStrings.h"
+#include "QVObjectFiles.h"
 #include "QVShortcut.h"
 #include "UndoManager.h"
 
 #include <KeyCode.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
+#include "../engine_menus_e2e/MenuObjects.h"
 
 using namespace qova;
 using namespace qova::test;
@@ -55,6 +64,23 @@ protected:
         QVEFiles::shared().forgetFolders();
         QVEMenusManager::sharedManager();
         QVEPalettesManager::sharedManager();
+        resetStores();
+    }
+    void TearDown() override
+    {
+        EngineEndToEnd::TearDown();
+        resetStores();
+    }
+    // The editor's stores are the process's: each test reads its own files into empty ones.
+    static void resetStores()
+    {
+        for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+            if (QVEStore *store = QVEStore::storeForKind(kind)) {
+                store->removeAllObjects();
+                store->undoManager()->removeAllActions();
+                store->setNextObjectID(0);
+            }
+        }
     }
     static QString appName(const char *base)
     {
@@ -153,6 +179,56 @@ TEST_F(ListsInEngine, AShortcutMovedIntoAnApplicationsContextFiresOnlyThere)
     save();
     bringToFront(*other);
     EXPECT_TRUE(fires()) << "everywhere again";
+}
+
+// An exchange file of a menu on a hot key, dropped on the menus list: imported, saved, and the
+// engine pops the menu up from its hot key.
+TEST_F(ListsInEngine, AnExchangeFileDroppedOnTheMenusListPopsUpFromItsHotKey)
+{
+    EngineObjects objects;
+    const quint32 menuKey = objects.launcher(0,
+        {{"launcherkeycode", kCtrlAlt | VirtualKey::M}, {"launcherkeyrelease", false}, {"launcherkeyrepeat", false},
+            {"launcherkeyrepeatdelay", 0.0}});
+    const quint32 alpha
+        = objects.shortcut("alpha", {EngineObjects::command(EngineObjects::markCommand("alpha", m_marks))}, {});
+    writeObjects(objects);
+    ASSERT_TRUE(QVEFiles::shared().readPrefs().unreadable.isEmpty());
+
+    // The exchange file, as the editor exports a menu; then the menu is gone again.
+    auto &menus = QVEMenusManager::sharedManager();
+    menus.addMenuObject(
+        menu(menus.nextObjectID(), "Dropped", {item(1, "menuitemshortcutID", alpha)}, false, {0}, {menuKey}));
+    ASSERT_EQ(menus.objectCount(), 1);
+    const quint32 id = menus.allMenusArray().front()->IDValue();
+    QString error;
+    const QByteArray bytes
+        = PropertyList::toData(menus.exportFileDataForMenusID({id}), PropertyList::Format::Xml, &error);
+    ASSERT_FALSE(bytes.isEmpty()) << qPrintable(error);
+    const QString exchange = m_temp.path("Dropped.qvex");
+    QFile file(exchange);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    menus.removeAllObjects();
+
+    startEngine();
+    ASSERT_FALSE(HasFatalFailure());
+    m_keyboard.settleFirstKey();
+    DisplayView screen;
+
+    QVEObjectsViewer list(QVEListKind::menus(), {});
+    list.showAllObjects();
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(exchange)});
+    ASSERT_EQ(list.validateDrop(&dropped, 0, false, Qt::IgnoreAction), Qt::MoveAction);
+    ASSERT_TRUE(list.acceptDrop(&dropped, 0, false));
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    save();
+    m_keyboard.combo(XK_m);
+    const QRect popup = screen.waitForPopup();
+    EXPECT_TRUE(popup.isValid()) << qPrintable(m_engine->output());
+    m_keyboard.key(XK_Escape, true);
+    m_keyboard.key(XK_Escape, false);
 }
 
 } // namespace

@@ -111,3 +111,28 @@ TEST_F(EditingWindowsInProgram, TheEnginesRequestOpensTheWindowAndTheMenusFollow
     EXPECT_TRUE(windowMenuTitles(controller).isEmpty());
     EXPECT_EQ(action->nameValue(), "Fixture");
 }
+
+TEST_F(EditingWindowsInProgram, AWindowOpenedAfterTheControllerEndedZoomsFromTheCorner)
+{
+    writeEmptyObjectFiles();
+    {
+        QVEController controller {QString()};
+        controller.finishLaunching();
+    }
+    // The zoom asks where the object's row is: the ended controller is not reached.
+    struct Windows : TestWindowServices
+    {
+        std::shared_ptr<QVActionEditorController> newActionEditor() override { return QVEActionEditor::create(); }
+    };
+    QVEWindowServices::install(std::make_shared<Windows>());
+    QVEEditingWindows::shared().setDontAnimate(false);
+    QVariantMap data = FixtureViewClass().newDataForAction(1);
+    QVEActionsManager::sharedManager().addActionObject(data);
+    const auto action = QVEActionsManager::sharedManager().actionWithID(data.value("actionID").toUInt());
+    QVEActionsManager::sharedManager().editActionsID({action->IDValue()});
+    auto *editor = dynamic_cast<QVEActionEditor *>(action->editor().get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->geometry().topLeft(), QPoint(0, 0));
+    editor->abortEditing();
+    QVEEditingWindows::shared().setDontAnimate(true);
+}
