@@ -49,7 +49,9 @@ if(QOVA_SANITIZE)
   add_compile_options(-fsanitize=${QOVA_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QOVA_SANITIZE})
   if("undefined" IN_LIST qova_sanitizers)
-    add_compile_options(-fno-sanitize-recover=undefined)
+    # Recoverable: nonnull-attribute only, so that tests/sanitizers/undefined.supp can pass over
+    # one check inside Qt's own headers (a reported one still fails the test through halt_on_error).
+    add_compile_options(-fno-sanitize-recover=undefined -fsanitize-recover=nonnull-attribute)
   endif()
 endif()
 

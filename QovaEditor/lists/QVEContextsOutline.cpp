@@ -153,7 +153,8 @@ QVEContextsOutline::QVEContextsOutline(QVEListsHost host, QObject *parent)
     m_tree->setAcceptDrops(true);
     m_tree->setDragDropMode(QAbstractItemView::DragDrop);
     m_tree->setDefaultDropAction(Qt::MoveAction);
-    m_tree->viewport()->installEventFilter(this);
+    m_treeViewport = m_tree->viewport();
+    m_treeViewport->installEventFilter(this);
     m_tree->setExpandsOnDoubleClick(false);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -510,7 +511,9 @@ QString QVEContextsOutline::contextNameForFile(const QString &path)
 
 bool QVEContextsOutline::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_tree->viewport())
+    // Compared, not asked of the tree: the viewport is still sending events while the tree is
+    // half destroyed.
+    if (watched != m_treeViewport)
         return QObject::eventFilter(watched, event);
     if (handleDragEvent(m_tree, event))
         return true;

@@ -88,6 +88,7 @@ private:
     QWidget *m_pane;
     QPointer<QWidget> m_ownedPane;
     QTreeView *m_tree;
+    QWidget *m_treeViewport = nullptr;
     QVEContextsModel *m_model;
     QToolButton *m_add;
     QToolButton *m_delete;

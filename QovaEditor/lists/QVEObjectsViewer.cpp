@@ -107,7 +107,8 @@ QVEObjectsViewer::QVEObjectsViewer(const QVEListKind &kind, QVEListsHost host, Q
     m_table->setAcceptDrops(true);
     m_table->setDragDropMode(QAbstractItemView::DragDrop);
     m_table->setDefaultDropAction(Qt::MoveAction);
-    m_table->viewport()->installEventFilter(this);
+    m_tableViewport = m_table->viewport();
+    m_tableViewport->installEventFilter(this);
     // Double-clicks and Return edit the rows; the context menu is the action menu.
     m_table->setCommandTarget(this);
 
@@ -627,7 +628,9 @@ void QVEObjectsViewer::editWithDropCount(int count)
 
 bool QVEObjectsViewer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_table->viewport())
+    // Compared, not asked of the table: the viewport is still sending events while the table
+    // is half destroyed.
+    if (watched != m_tableViewport)
         return QObject::eventFilter(watched, event);
     if (handleDragEvent(m_table, event))
         return true;

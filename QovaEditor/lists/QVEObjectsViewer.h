@@ -125,6 +125,7 @@ private:
     const QVEListKind &m_kind;
     QVEListsHost m_host;
     StripedTableView *m_table;
+    QWidget *m_tableViewport = nullptr;
     QPointer<StripedTableView> m_ownedTable;
     QVEListModel *m_model;
     QVariantMap m_selection;

@@ -164,7 +164,9 @@ TEST_F(MenusEndToEnd, InBarMenusInTheTrayHost)
     if (!pixmaps.atEnd()) {
         pixmaps.beginStructure();
         pixmaps >> width >> height;
+        pixmaps.endStructure();
     }
+    pixmaps.endArray(); // each begin holds a reader of its own until its end
     EXPECT_EQ(QSize(width, height), QSize(16, 16));
 
     // The menu's items as the panel reads them; the single item's button runs its shortcut.
