@@ -87,6 +87,16 @@ QPushButton *makeRemoveButton(QWidget *parent, const QString &name)
     return button;
 }
 
+// The text with its key letter marked (Alt+letter): the letter's first place, else the first one.
+QString withLetter(const QString &text, QChar letter)
+{
+    if (text.contains(u'&'))
+        return text;
+    const qsizetype at = text.indexOf(letter, 0, Qt::CaseInsensitive);
+    QString marked = text;
+    return marked.insert(at < 0 ? 0 : at, u'&');
+}
+
 QAction *heading(QMenu *menu, const QString &title, const QIcon &icon = {})
 {
     QAction *action = menu->addAction(icon, title);
@@ -121,7 +131,7 @@ QVEShortcutEditorWindow::QVEShortcutEditorWindow()
     m_iconWell->setAccessibleName(QStringLiteral("Shortcut icon"));
     m_runParamsField = new QLabel(this);
     m_runParamsField->setAccessibleName(QStringLiteral("Run parameters"));
-    m_runParamsButton = new QPushButton(text("ModifierParametres", "Run Parameters\u2026"), this);
+    m_runParamsButton = new QPushButton(withLetter(text("ModifierParametres", "Run Parameters\u2026"), u'r'), this);
     m_runParamsButton->setAccessibleName(QStringLiteral("Edit run parameters"));
 
     m_actionsTable = makeTable(this, QStringLiteral("Actions"), m_actions);
@@ -201,14 +211,28 @@ QVEShortcutEditorWindow::QVEShortcutEditorWindow()
         return box;
     };
     auto *lower = new QHBoxLayout;
-    lower->addLayout(tableBox(text("Lanceurs", "Launchers"), m_launchersTable, m_addLauncher, m_removeLauncher), 1);
-    lower->addLayout(tableBox(text("Contextes", "Contexts"), m_contextsTable, m_addContext, m_removeContext), 1);
+    lower->addLayout(
+        tableBox(withLetter(text("Lanceurs", "Launchers"), u'l'), m_launchersTable, m_addLauncher, m_removeLauncher),
+        1);
+    lower->addLayout(
+        tableBox(withLetter(text("Contextes", "Contexts"), u'x'), m_contextsTable, m_addContext, m_removeContext), 1);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(run);
-    layout->addLayout(tableBox(text("Actions", "Actions"), m_actionsTable, m_addAction, m_removeAction), 2);
+    layout->addLayout(
+        tableBox(withLetter(text("Actions", "Actions"), u'a'), m_actionsTable, m_addAction, m_removeAction), 2);
     layout->addLayout(lower, 1);
     setContentWidget(content);
+
+    // Keys: the window's own order through its controls, and the buttons by their letters.
+    QWidget *order[] = {nameField(), m_runParamsButton, m_actionsTable, m_addAction, m_removeAction, m_launchersTable,
+        m_addLauncher, m_removeLauncher, m_contextsTable, m_addContext, m_removeContext, m_testButton, helpButton(),
+        cancelButton(), okButton()};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    m_testButton->setText(withLetter(m_testButton->text(), u't'));
+    cancelButton()->setText(withLetter(cancelButton()->text(), u'c'));
+    okButton()->setText(withLetter(okButton()->text(), u'o'));
     content->setMinimumSize(600, 460);
 }
 

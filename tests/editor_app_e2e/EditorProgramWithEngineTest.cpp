@@ -1,8 +1,9 @@
 // The editor program and the real engine, both from one copy of the bundle, on a private X server
 // (with openbox) and bus, driven only by XTest keys as a user would: an exchange file opened with
-// the editor, then Save, arms the engine's hot key; the engine's report lines reach the report
-// window; Clear empties the window and "Report.plist"; Stop Shortcuts ends a run; Restart Engine
-// gives the engine's name a new owner. Screenshots from the X server go to the test output.
+// the editor, then Save, arms the engine's hot key; Test from the list runs the shortcut in the
+// engine; the engine's report lines reach the report window; Clear empties the window and
+// "Report.plist"; Stop Shortcuts ends a run; Restart Engine gives the engine's name a new owner.
+// Screenshots from the X server go to the test output.
 #include "../engine/EngineEndToEnd.h"
 
 #include <KeyCode.h>
@@ -217,7 +218,7 @@ protected:
 
 } // namespace
 
-TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownAndCleared)
+TEST_F(EditorProgramWithEngine, ImportedShortcutFiresAfterSaveRunsOnTestAndReports)
 {
     writeEngineObjects(EngineObjects());
     startEngine();
@@ -238,6 +239,11 @@ TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownA
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
     keyboard.combo(XK_j);
     ASSERT_TRUE(waitForMark("fired"));
+
+    // Test from the list (Ctrl+A selects the shortcut, Ctrl+T tests it): the engine runs it.
+    press(XK_a, true);
+    ASSERT_TRUE(pressUntil(XK_t, true, [&] { return marks().count("fired") >= 2; })) << qPrintable(activeWindowTitle());
+    const qsizetype runs = marks().count("fired");
 
     // The failing action's report line reaches the file and the report window.
     ASSERT_TRUE(QTest::qWaitFor([&] { return reportFileText().contains("imported hot key"); }, 15000));
@@ -267,7 +273,7 @@ TEST_F(EditorProgramWithEngine, ImportedHotKeyFiresAfterSaveAndItsReportIsShownA
 
     // The next run's line is then the only one in the window.
     keyboard.combo(XK_j);
-    ASSERT_TRUE(waitForMark("fired", 2));
+    ASSERT_TRUE(waitForMark("fired", runs + 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reportFileText().contains("imported hot key"); }, 15000));
     press(XK_Tab, false, true);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -339,4 +345,85 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     QTest::qWait(2000);
     keyboard.combo(XK_k);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("started") > before; }, 20000));
+}
+
+// A shortcut's window in the program, by XTest keys only: Return in the list opens it; its two
+// command actions are reordered (cut and paste) and the run panel sets 3 runs; Test runs that
+// unsaved version; Cancel, and the saved hot key still runs the old order; edited again, OK and
+// Save, the hot key runs the new one.
+TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSaveArmTheNewOne)
+{
+    EngineObjects objects;
+    objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}}, 1);
+    objects.shortcut("ordered",
+        {EngineObjects::command(EngineObjects::markCommand("first", m_marks)),
+            EngineObjects::command(EngineObjects::markCommand("second", m_marks))},
+        {{1, true}}, {0}, 1);
+    writeEngineObjects(objects);
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+    const auto hotKeyRuns = [&](const QStringList &expected) {
+        QFile::remove(m_marks);
+        keyboard.combo(XK_j);
+        QTest::qWaitFor([&] { return marks().size() >= expected.size(); }, 15000);
+        QTest::qWait(500);
+        return marks() == expected;
+    };
+    // From the list's row to the window's actions, cut the first and paste it after the other.
+    const auto altKey = [&](KeySym sym) {
+        keyboard.key(XK_Alt_L, true);
+        press(sym);
+        keyboard.key(XK_Alt_L, false);
+        QTest::qWait(200);
+    };
+    const auto openAndReorder = [&](bool selectTheRow) {
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+        // The list comes before the search field (Ctrl+F); Ctrl+Space selects its row (the row
+        // stays selected after the window closes).
+        QTest::qWait(500);
+        press(XK_f, true);
+        press(XK_Tab, false, true);
+        if (selectTheRow)
+            press(XK_space, true);
+        press(XK_Return);
+        ASSERT_TRUE(waitForActiveWindow("Shortcut: ordered")) << qPrintable(activeWindowTitle());
+        QTest::qWait(1000);
+        // The actions table by its label's letter (Alt+A); its first row, cut, pasted after the other.
+        altKey(XK_a);
+        press(XK_space, true);
+        press(XK_x, true);
+        press(XK_v, true);
+    };
+    ASSERT_TRUE(hotKeyRuns({"first", "second"})) << qPrintable(marks().join(','));
+
+    ASSERT_NO_FATAL_FAILURE(openAndReorder(true));
+    // The run panel by its button's letter (Alt+R): three runs, OK.
+    altKey(XK_r);
+    ASSERT_TRUE(waitForActiveWindow("Run Parameters")) << qPrintable(activeWindowTitle());
+    QTest::qWait(500);
+    press(XK_Tab);
+    press(XK_a, true);
+    press(XK_3);
+    saveScreenshot("shortcut-run-panel");
+    press(XK_Return);
+    ASSERT_TRUE(waitForActiveWindow("Shortcut: ordered")) << qPrintable(activeWindowTitle());
+    saveScreenshot("shortcut-window");
+    // Test (Alt+T): the engine runs the window's order three times, nothing is saved.
+    QFile::remove(m_marks);
+    altKey(XK_t);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().size() >= 6; }, 20000)) << qPrintable(marks().join(','));
+    QTest::qWait(500);
+    EXPECT_EQ(marks(), (QStringList {"second", "first", "second", "first", "second", "first"}));
+
+    // Cancel (Alt+C): the saved shortcut is unchanged.
+    altKey(XK_c);
+    EXPECT_TRUE(hotKeyRuns({"first", "second"})) << qPrintable(marks().join(','));
+
+    // Again, then OK (Alt+O) and Save (Ctrl+S): the engine reloads and the hot key runs the new order.
+    ASSERT_NO_FATAL_FAILURE(openAndReorder(false));
+    altKey(XK_o);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    press(XK_s, true);
+    ASSERT_TRUE(m_engine->waitForOutput("QVAppl updateobjects: objects reloaded", 15000));
+    EXPECT_TRUE(hotKeyRuns({"second", "first"})) << qPrintable(marks().join(','));
 }

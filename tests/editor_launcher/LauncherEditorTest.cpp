@@ -535,3 +535,35 @@ TEST_F(LauncherEditor, UsbViewCapturesTheButtonOrWheelUsedWhileTheWindowIsActive
     EXPECT_EQ(launcher->paramsDict().value("launcherusbmodifiers").toInt(), KeyFlag::kShift | KeyFlag::kControl);
     EXPECT_EQ(launcher->paramsDict().value("launcherusbproductid").toInt(), 2);
 }
+
+TEST_F(LauncherEditor, ParametersOfTheWrongTypesOpenAsEmptyValuesAndNothingBreaks)
+{
+    // As a damaged or foreign file may bring them: texts, lists and maps where numbers belong.
+    const QVariantList garbage {QStringLiteral("x"), QVariantList {1, 2}, QVariantMap {{"a", 1}}};
+    const QList<std::pair<int, QStringList>> keys {
+        {QVLauncher::HotKey,
+            {"launcherkeycode", "launcherkeyrelease", "launcherkeyrepeat", "launcherkeyrepeatdelay",
+                "launcherkeysecondcode"}},
+        {QVLauncher::Date, {"launcherdatetype", "launcherdatetime", "launcherdatedays", "launcherdatewarnover"}},
+        {QVLauncher::Application, {"launcherapplicationapp", "launcherapplicationtype"}},
+        {QVLauncher::USBDevice,
+            {"launcherusbvendorid", "launcherusbproductid", "launcherusbproductname", "launcherusbtype",
+                "launcherusbcookie", "launcherusbmodifiers", "launcherusbparamsdict"}},
+    };
+    for (const QVariant &bad : garbage) {
+        for (const auto &[type, names] : keys) {
+            SCOPED_TRACE(type);
+            QVariantMap params;
+            for (const QString &name : names)
+                params.insert(name, bad);
+            auto [launcher, window] = storedLauncher(type, params);
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->isEdited());
+            window->stopEditing(); // refused or written: either way the window answers
+            if (window->isEdited())
+                window->abortEditing();
+            EXPECT_FALSE(window->isEdited());
+            EXPECT_EQ(m_testHost->holds, 0);
+        }
+    }
+}
