@@ -3,6 +3,8 @@
 // from the window state, the commands of each kind, the users column and rows out of range.
 #include "ListsFixture.h"
 
+#include "QVContext.h"
+#include "QVEContextsManager.h"
 #include "QVEListKind.h"
 #include "QVEListModel.h"
 #include "QVEMenusManager.h"
@@ -155,6 +157,16 @@ TEST_F(ListsTest, AListShowsOneContextOrAllObjects)
     EXPECT_EQ(shownNames(viewer), QStringList({"Both", "Everywhere"}));
     viewer.showAllObjects();
     EXPECT_EQ(viewer.model()->rowCount(), 3);
+    // Where an editing window grows from: the shown row of that very object, else nothing.
+    auto &store = QVEShortcutsManager::sharedManager();
+    QVShortcut *everywhere = store.objectWithID(*viewer.model()->objectIDAtRow(1)).get();
+    EXPECT_TRUE(viewer.locationOfObject(everywhere));
+    EXPECT_TRUE(viewer.locationOfObject(static_cast<QVEMainObject *>(everywhere)));
+    EXPECT_FALSE(viewer.locationOfObject(QVEContextsManager::sharedManager().contextWithID(mail).get()))
+        << "another kind";
+    viewer.showObjectsNameContains("Both");
+    EXPECT_FALSE(viewer.locationOfObject(everywhere)) << "hidden by the search";
+    viewer.showObjectsNameContains("");
     // A row outside the shown rows, and an index left from before a removal, give nothing.
     EXPECT_EQ(viewer.model()->objectAtRow(3), nullptr);
     const QModelIndex stale = viewer.model()->objects()->index(2, 0);

@@ -6,6 +6,7 @@
 #include "QVContext.h"
 #include "QVEContextsManager.h"
 #include "QVEContextsOutline.h"
+#include "QVEPasteboard.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -46,6 +47,18 @@ TEST_F(ListsTest, TheOutlineGroupsContextsByTypeAndPatchesItsRows)
         tree(model), QStringList({"All Objects", "Universal", "*Application Not in Front (2)*", "  Alpha", "  zeta"}));
     EXPECT_FALSE(model.flags(model.groupIndex(2)).testFlag(Qt::ItemIsSelectable));
     EXPECT_TRUE(model.flags(model.groupIndex(0)).testFlag(Qt::ItemIsSelectable));
+    // Dragged out: the contexts' dictionaries in row order (the universal one for its group); a
+    // type group among the rows gives no drag.
+    const QModelIndex zetaRow = model.index(1, 0, model.groupIndex(2));
+    std::unique_ptr<QMimeData> out(model.mimeData({zetaRow, model.groupIndex(0)}));
+    ASSERT_NE(out, nullptr);
+    const auto dragged
+        = QVEPasteboard::dictionariesFromMimeData(out.get(), QVEPasteboard::kContextType, QVEPasteboard::kContextKey);
+    ASSERT_TRUE(dragged);
+    ASSERT_EQ(dragged->size(), 2);
+    EXPECT_EQ(dragged->at(0).toMap().value("contextname").toString(), "Everywhere");
+    EXPECT_EQ(dragged->at(1).toMap().value("contextname").toString(), "zeta");
+    EXPECT_EQ(std::unique_ptr<QMimeData>(model.mimeData({zetaRow, model.groupIndex(2)})), nullptr);
 
     outline.connectViewer();
     ASSERT_TRUE(outline.showContextWithID(alpha));
