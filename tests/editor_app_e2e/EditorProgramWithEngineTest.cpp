@@ -78,7 +78,7 @@ protected:
         // An engine started by the editor's restart is not this fixture's child.
         if (m_restartedEngine > 0) {
             ::kill(pid_t(m_restartedEngine), SIGTERM);
-            QTest::qWaitFor(
+            (void)QTest::qWaitFor(
                 [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kEngineName).value(); },
                 15000);
         }
@@ -184,7 +184,7 @@ protected:
         press(XK_a, true);
         press(XK_c, true);
         QString text;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 text = clipboard->text();
                 return text != QLatin1String("nothing copied");
@@ -365,7 +365,7 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     const auto hotKeyRuns = [&](const QStringList &expected) {
         QFile::remove(m_marks);
         keyboard.combo(XK_j);
-        QTest::qWaitFor([&] { return marks().size() >= expected.size(); }, 15000);
+        (void)QTest::qWaitFor([&] { return marks().size() >= expected.size(); }, 15000);
         QTest::qWait(500);
         return marks() == expected;
     };

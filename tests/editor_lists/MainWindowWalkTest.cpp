@@ -39,7 +39,7 @@ namespace {
 QMenu *waitForPopup()
 {
     QMenu *menu = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             return menu && menu->isVisible();

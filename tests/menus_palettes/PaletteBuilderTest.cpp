@@ -163,10 +163,12 @@ TEST_F(MenusPalettesTest, EveryStylePlacesTheImageAgainstTheTitle)
         const QList<QVPaletteButton *> buttons = buttonsOf(*panel);
         ASSERT_EQ(buttons.size(), 1);
         const Drawn drawn = drawnParts(*buttons.first(), green);
-        if (style.type != 0)
+        if (style.type != 0) {
             EXPECT_EQ(drawn.image.size(), QSize(24, 24));
-        if (style.type != 1 && style.type != 6)
+        }
+        if (style.type != 1 && style.type != 6) {
             EXPECT_FALSE(drawn.title.isEmpty());
+        }
         EXPECT_TRUE(style.holds(drawn)) << "image " << drawn.image.x() << "," << drawn.image.y() << " "
                                         << drawn.image.width() << "x" << drawn.image.height() << ", title "
                                         << drawn.title.x() << "," << drawn.title.y() << " " << drawn.title.width()

@@ -146,8 +146,9 @@ TEST_F(MenusPalettesTest, EachStoreTellsItsRowsAndItsObjectsChanges)
         changed.clear();
         kind.set(held);
         EXPECT_EQ(changed.count(), 0);
-        if (std::string(kind.name) != "action")
+        if (std::string(kind.name) != "action") {
             EXPECT_EQ(kind.dict(held), before);
+        }
     }
 }
 
