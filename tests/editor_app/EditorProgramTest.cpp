@@ -1,6 +1,7 @@
 // The editor program from a copy of its bundle on a private X server (with openbox) and bus: it
 // takes only action-class plug-ins, shows its main window, consumes the engine's hand-off file,
 // and a second start hands its files to it. Screenshots from the X server go to the test output.
+#include "support/EditorBundleCopy.h"
 #include "support/TempDir.h"
 
 #include <PropertyList.h>
@@ -30,13 +31,6 @@
 using namespace qova::test;
 
 namespace {
-
-void copyExecutable(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    ASSERT_TRUE(QFile::copy(from, to)) << qPrintable(from);
-    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
-}
 
 // Presses a key, with Control or another modifier, on the X server, to the window that has the
 // focus.
@@ -105,22 +99,12 @@ protected:
     // one class that is no action class and one bundle that fails to register.
     void makeBundle()
     {
-        const QString built = QStringLiteral(QOVA_ENGINE_BUNDLE "/Contents");
-        const QString contents = m_temp.path("Qova.app/Contents");
-        const QString editor = contents + "/MacOS/Qova Editor.app/Contents";
-        ASSERT_TRUE(QDir().mkpath(editor + "/MacOS"));
-        ASSERT_TRUE(QDir().mkpath(editor + "/PlugIns"));
-        for (const char *linked : {"Frameworks", "Resources"})
-            QFile::link(built + "/" + linked, contents + "/" + linked);
-        const QString builtEditor = built + "/MacOS/Qova Editor.app/Contents";
-        QFile::copy(builtEditor + "/Info.plist", editor + "/Info.plist");
-        QFile::link(builtEditor + "/Resources", editor + "/Resources");
-        copyExecutable(builtEditor + "/MacOS/Qova Editor", editor + "/MacOS/Qova Editor");
-        m_program = editor + "/MacOS/Qova Editor";
-        QFile::link(QOVA_ACTION_FIXTURES "/TestAlphaShortcut.bundle", editor + "/PlugIns/TestAlphaShortcut.bundle");
-        QFile::link(QOVA_BUNDLE_FIXTURES "/GoodShortcut.bundle", editor + "/PlugIns/GoodShortcut.bundle");
-        QFile::link(QOVA_BUNDLE_FIXTURES "/FalseShortcut.bundle", editor + "/PlugIns/FalseShortcut.bundle");
-        QFile::link(QOVA_APP_FIXTURES "/TestFilesShortcut.bundle", editor + "/PlugIns/TestFilesShortcut.bundle");
+        m_program = makeEditorBundleCopy(QStringLiteral(QOVA_ENGINE_BUNDLE), m_temp.path(),
+            {QStringLiteral(QOVA_ACTION_FIXTURES "/TestAlphaShortcut.bundle"),
+                QStringLiteral(QOVA_BUNDLE_FIXTURES "/GoodShortcut.bundle"),
+                QStringLiteral(QOVA_BUNDLE_FIXTURES "/FalseShortcut.bundle"),
+                QStringLiteral(QOVA_APP_FIXTURES "/TestFilesShortcut.bundle")});
+        ASSERT_FALSE(m_program.isEmpty());
     }
     static bool editorOwnsItsName()
     {

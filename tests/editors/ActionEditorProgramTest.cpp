@@ -3,6 +3,7 @@
 // window; typed by XTest keys, a new name shows in the title; the engine's request to test the
 // front window's action, with no engine owning its bus name, shows the "cannot be tested" alert,
 // and the window stays. Screenshots from the X server go to test-output/editors.
+#include "support/EditorBundleCopy.h"
 #include "support/TempDir.h"
 
 #include <DistributedNotificationCenter.h>
@@ -59,20 +60,9 @@ protected:
     void SetUp() override
     {
         // The engine's bundle with the editor's bundle in it, whose PlugIns hold the fixture family.
-        const QString built = QStringLiteral(QOVA_ENGINE_BUNDLE "/Contents");
-        const QString contents = m_temp.path("Qova.app/Contents");
-        const QString editor = contents + "/MacOS/Qova Editor.app/Contents";
-        ASSERT_TRUE(QDir().mkpath(editor + "/MacOS"));
-        ASSERT_TRUE(QDir().mkpath(editor + "/PlugIns"));
-        for (const char *linked : {"Frameworks", "Resources"})
-            QFile::link(built + "/" + linked, contents + "/" + linked);
-        const QString builtEditor = built + "/MacOS/Qova Editor.app/Contents";
-        QFile::copy(builtEditor + "/Info.plist", editor + "/Info.plist");
-        QFile::link(builtEditor + "/Resources", editor + "/Resources");
-        m_program = editor + "/MacOS/Qova Editor";
-        ASSERT_TRUE(QFile::copy(builtEditor + "/MacOS/Qova Editor", m_program));
-        QFile::setPermissions(m_program, QFile::permissions(m_program) | QFileDevice::ExeOwner);
-        QFile::link(QOVA_FIXTURE_PLUGINS "/FixtureViewShortcut.bundle", editor + "/PlugIns/FixtureViewShortcut.bundle");
+        m_program = makeEditorBundleCopy(QStringLiteral(QOVA_ENGINE_BUNDLE), m_temp.path(),
+            {QStringLiteral(QOVA_FIXTURE_PLUGINS "/FixtureViewShortcut.bundle")});
+        ASSERT_FALSE(m_program.isEmpty());
 
         // One action of the family, handed over by the engine to be edited.
         const QString objects = m_temp.path("config/Qova");
