@@ -152,7 +152,7 @@ QVEMainWindow::QVEMainWindow(
         m_tabs->addTab(m_lists[i]->view(), listNames[i]);
     m_split->addWidget(right);
     m_split->setStretchFactor(1, 1);
-    m_split->setSizes({200, 560});
+    m_split->setSizes({240, 580});
     setCentralWidget(m_split);
 
     m_search->setObjectName(QStringLiteral("QVWSearchField"));
@@ -168,7 +168,7 @@ QVEMainWindow::QVEMainWindow(
     });
     buildToolbar();
     connect(m_tabs, &QTabWidget::currentChanged, this, &QVEMainWindow::tabChanged);
-    resize(780, 480);
+    resize(820, 480);
 }
 
 QVEMainWindow::~QVEMainWindow()

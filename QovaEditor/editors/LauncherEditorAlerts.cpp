@@ -62,7 +62,7 @@ const QHash<QString, QString> &defaults()
         {QStringLiteral("AnnulerModifierTouchesModificatrices"), QStringLiteral("Modifier Keys")},
         {QStringLiteral("NoUSBDevice"), QStringLiteral("No USB device")},
         {QStringLiteral("ChooseUSBDevice"), QStringLiteral("Choose a device")},
-        {QStringLiteral("USBDeviceInfo"), QStringLiteral("%1 buttons, %2 wheels")},
+        {QStringLiteral("USBDeviceInfo"), QStringLiteral("Buttons: %1, wheels: %2")},
         {QStringLiteral("USBDeviceDisconnected"), QStringLiteral("%1 (disconnected)")},
         {QStringLiteral("USBButtonEvent"), QStringLiteral("Button %1")},
         {QStringLiteral("USBWheelEvent"), QStringLiteral("Wheel")},
