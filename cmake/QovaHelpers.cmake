@@ -55,6 +55,10 @@ function(qova_add_test name)
     set_source_files_properties("${main_src}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_AUTOMOC ON)
   endif()
   add_executable(${name} ${A_SOURCES} ${main_src})
+  # Test sources rarely declare Qt objects in headers, so the moc output of most programs is empty:
+  # loading the precompiled header for it would cost more than the rare real one saves.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${name} PRIVATE qova_settings qova_test_flags qova_test_support GTest::gtest GTest::gmock Qt6::Widgets ${A_LIBS})
   if(NOT A_OWN_MAIN)
     target_link_libraries(${name} PRIVATE qova_test_main)

@@ -25,6 +25,33 @@ if(QOVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QOVA_CCACHE})
 endif()
 
+# The linker: mold where it is installed, else lld; either links several times faster than the
+# default one and takes a fraction of its processor time. mold works in the foreground
+# (--no-fork), so that its time counts in the build's own. QOVA_LINKER=bfd keeps the default.
+set(QOVA_LINKER "" CACHE STRING "Linker for -fuse-ld (mold, lld, bfd); empty: mold, else lld, where installed")
+set(qova_linker "${QOVA_LINKER}")
+if(NOT qova_linker)
+  find_program(QOVA_LD_MOLD ld.mold)
+  find_program(QOVA_LD_LLD ld.lld)
+  if(QOVA_LD_MOLD)
+    set(qova_linker mold)
+  elseif(QOVA_LD_LLD)
+    set(qova_linker lld)
+  endif()
+endif()
+if(qova_linker AND NOT qova_linker STREQUAL "bfd")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${qova_linker}" QOVA_LINKER_${qova_linker}_WORKS)
+  if(QOVA_LINKER_${qova_linker}_WORKS)
+    add_link_options(-fuse-ld=${qova_linker})
+    if(qova_linker STREQUAL "mold")
+      add_link_options(LINKER:--no-fork)
+    endif()
+  elseif(QOVA_LINKER)
+    message(FATAL_ERROR "QOVA_LINKER: the compiler cannot link with -fuse-ld=${QOVA_LINKER}")
+  endif()
+endif()
+
 option(QOVA_PRECOMPILE_HEADERS "Precompile the Qt, standard and test-framework headers most sources include" ON)
 
 add_library(qova_settings INTERFACE)
