@@ -11,7 +11,7 @@ function(qova_add_library name)
   add_library(${name} SHARED ${A_SOURCES})
   target_link_libraries(${name} PUBLIC qova_settings ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${QOVA_NO_UNDEFINED_FLAG})
   qova_use_precompiled(${name} library)
   # The bundle tree is relocatable: a library finds its neighbours in Frameworks through
   # $ORIGIN, in the build tree as wherever the tree is moved.
@@ -73,7 +73,7 @@ function(qova_add_test name)
   if(QOVA_SANITIZE)
     # The programs a test starts inherit these too. Suppressions: see the files.
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/leaks.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/undefined.supp")
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/leaks.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/undefined.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/thread.supp")
   endif()
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
@@ -92,7 +92,7 @@ function(qova_add_bundle target)
   set(contents "${A_OUTPUT_DIR}/${A_CLASS}.bundle/Contents")
   add_library(${target} MODULE ${A_SOURCES})
   target_link_libraries(${target} PRIVATE qova_settings ${A_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE ${QOVA_NO_UNDEFINED_FLAG})
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME ${A_EXECUTABLE} SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"

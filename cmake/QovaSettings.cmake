@@ -38,6 +38,8 @@ target_compile_definitions(qova_settings INTERFACE QT_NO_KEYWORDS)
 # and helpers alike, as a comma-separated list ("address,undefined", "thread"). The suite then
 # runs under them as it is: an error of either aborts the program that has it, and a leak at
 # exit fails it.
+# Shared libraries and plug-ins reach the host only through what they link.
+set(QOVA_NO_UNDEFINED_FLAG "-Wl,--no-undefined")
 set(QOVA_SANITIZE "" CACHE STRING "Sanitizers to build with, comma-separated (address,undefined)")
 if(QOVA_SANITIZE)
   string(REPLACE "," ";" qova_sanitizers "${QOVA_SANITIZE}")
@@ -48,6 +50,18 @@ if(QOVA_SANITIZE)
   endforeach()
   add_compile_options(-fsanitize=${QOVA_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QOVA_SANITIZE})
+  if("thread" IN_LIST qova_sanitizers)
+    # ThreadSanitizer is clang's here (scripts/build.sh chooses it). Its runtime lives in the
+    # programs only, so the shared libraries and plug-ins keep references to it that
+    # --no-undefined would refuse (QOVA_NO_UNDEFINED_FLAG is then empty); clang also refuses to
+    # share one precompiled header between targets of different symbol visibility.
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "QOVA_SANITIZE=thread builds with clang: configure a build folder of its own with "
+        "CC=clang CXX=clang++ (scripts/build.sh does so)")
+    endif()
+    set(QOVA_PRECOMPILE_HEADERS OFF CACHE BOOL "" FORCE)
+    set(QOVA_NO_UNDEFINED_FLAG "")
+  endif()
   if("undefined" IN_LIST qova_sanitizers)
     # Recoverable: nonnull-attribute only, so that tests/sanitizers/undefined.supp can pass over
     # one check inside Qt's own headers (a reported one still fails the test through halt_on_error).

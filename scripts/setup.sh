@@ -16,7 +16,7 @@ PACKAGES=(
   openbox xfce4-panel trayer libglib2.0-bin gsettings-desktop-schemas
   libical-dev iproute2
   thunar pcmanfm caja at-spi2-core libatk-adaptor libgail-common
-  python3
+  python3 libxml2-utils
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include "QVShortcut.h"
 
 #include "PropertyList.h"
+#include "XmlCharacters.h"
 
 #include <QFile>
 #include <QSet>
@@ -141,6 +142,22 @@ QVariantList repointedItems(const QVariant &items, const char *paramsKey, const 
     return kept;
 }
 
+// The objects with the characters no object file can hold replaced by U+FFFD, one log line
+// for each object that held some.
+QVariantList withFileCharacters(QVariantList objects, const KindSpec &kind, const QString &fileName)
+{
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        int replaced = 0;
+        objects[i] = qova::withXmlCharacters(objects.at(i), &replaced);
+        if (replaced > 0)
+            qCWarning(lcEditorImport,
+                "QVEImporter: %s: element %lld of \"%s\" held %d characters that no object file can hold; "
+                "each became U+FFFD",
+                qPrintable(fileName), qlonglong(i), kind.key, replaced);
+    }
+    return objects;
+}
+
 } // namespace
 
 QVEImporter &QVEImporter::sharedImporter()
@@ -195,13 +212,17 @@ QVEImporter::Result QVEImporter::importDictionary(const QVariant &plist, const Q
         result.error = QStringLiteral("the file holds no dictionary");
         return result;
     }
-    const QVariantMap file = plist.toMap();
+    QVariantMap file = plist.toMap();
     for (const KindSpec *kind : kKinds) {
         const QString error = checkList(file, *kind);
         if (!error.isEmpty()) {
             result.error = error;
             return result;
         }
+    }
+    for (const KindSpec *kind : kKinds) {
+        if (file.contains(L(kind->key)))
+            file.insert(L(kind->key), withFileCharacters(file.value(L(kind->key)).toList(), *kind, name));
     }
 
     auto &actions = QVEActionsManager::sharedManager();

@@ -7,6 +7,7 @@
 #include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
+#include "QVEFiles.h"
 #include "QVEImporter.h"
 #include "QVELaunchersManager.h"
 #include "QVEShortcutsManager.h"
@@ -15,8 +16,11 @@
 
 #include "PropertyList.h"
 #include "UndoManager.h"
+#include "support/LogCapture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 using namespace qova::test;
 
@@ -261,4 +265,57 @@ TEST_F(ExchangeTest, DamagedFilesGiveAClearErrorAndChangeNothing)
         plist(QVariantMap {{"exportedlaunchers", QVariantList {keyLauncher(3, false)}}}), "read-only");
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(counts(), before);
+}
+
+// Characters no XML file can hold (here a bell, U+FFFE and U+001F, written the way earlier
+// versions wrote them: references and raw) are read, become U+FFFD on import with one log line
+// per object, and every object file saved afterwards is read by xmllint and Python's plistlib.
+TEST_F(ExchangeTest, CharactersNoFileCanHoldBecomeReplacementsAndSavedFilesStayXml)
+{
+    universal();
+    const QByteArray name = "bell&#x07; \xEF\xBF\xBE unit&#x1F; end";
+    const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>exportedactions</key><array><dict><key>actionID</key><integer>7</integer>"
+                            "<key>actionclass</key><string>"
+        + QByteArray(TestStoreActionClass::kName) + "</string><key>actionname</key><string>" + name
+        + "</string></dict></array><key>exportedshortcuts</key><array><dict><key>cutID</key><integer>3</integer>"
+          "<key>cutname</key><string>"
+        + name
+        + "</string><key>cutcontexts</key><array><dict><key>cutcontextID</key><integer>0</integer></dict></array>"
+          "<key>cutactions</key><array><dict><key>cutactionID</key><integer>7</integer></dict></array>"
+          "</dict></array></dict></plist>\n";
+    const QString path = m_temp.writeFile("controls.qvex", file);
+    LogCapture log;
+    const auto result = QVEImporter::sharedImporter().importFromFile(path);
+    ASSERT_TRUE(result.ok) << qPrintable(result.error);
+    const QString replaced = QStringLiteral("bell\uFFFD \uFFFD unit\uFFFD end");
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    ASSERT_EQ(shortcuts.objectCount(), 1);
+    const auto shortcut = shortcuts.objectAtRow(0);
+    EXPECT_EQ(shortcut->nameValue(), replaced);
+    const quint32 actionID = shortcut->actionsDictArray().value(0).toMap().value("cutactionID").toUInt();
+    ASSERT_TRUE(QVEActionsManager::sharedManager().actionWithID(actionID));
+    EXPECT_EQ(QVEActionsManager::sharedManager().actionWithID(actionID)->nameValue(), replaced);
+    const QStringList lines = log.lines().filter("characters that no object file can hold");
+    EXPECT_EQ(lines.size(), 2) << qPrintable(log.lines().join('\n'));
+
+    ASSERT_TRUE(QVEFiles::shared().writePrefs().ok());
+    const QStringList files = QDir(objectsFolder()).entryList({"*.plist"}, QDir::Files);
+    EXPECT_GE(files.size(), 4) << qPrintable(files.join(' '));
+    for (const QString &name : files) {
+        SCOPED_TRACE(qPrintable(name));
+        const QString saved = objectsFolder() + "/" + name;
+        QProcess xmllint;
+        xmllint.setProcessChannelMode(QProcess::MergedChannels);
+        xmllint.start("xmllint", {"--noout", saved});
+        ASSERT_TRUE(xmllint.waitForFinished(60000));
+        EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAll().constData();
+        QProcess plistlib;
+        plistlib.setProcessChannelMode(QProcess::MergedChannels);
+        plistlib.start("python3", {"-c", "import plistlib, sys; plistlib.load(open(sys.argv[1], 'rb'))", saved});
+        ASSERT_TRUE(plistlib.waitForFinished(60000));
+        EXPECT_EQ(plistlib.exitCode(), 0) << plistlib.readAll().constData();
+    }
+    const QVariantMap back = qova::PropertyList::readFile(objectsFolder() + "/Shortcuts.plist").toMap();
+    EXPECT_EQ(back.value("shortcutsarray").toList().value(0).toMap().value("cutname").toString(), replaced);
 }
