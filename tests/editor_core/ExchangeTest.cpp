@@ -319,3 +319,60 @@ TEST_F(ExchangeTest, CharactersNoFileCanHoldBecomeReplacementsAndSavedFilesStayX
     const QVariantMap back = qova::PropertyList::readFile(objectsFolder() + "/Shortcuts.plist").toMap();
     EXPECT_EQ(back.value("shortcutsarray").toList().value(0).toMap().value("cutname").toString(), replaced);
 }
+
+// A file is read and checked away from the main thread, which waits in its event loop; the user
+// may cancel the wait. Names and texts longer than the lists and the engine can show are refused
+// with the file's name and the reason.
+TEST_F(ExchangeTest, LongFilesAreReadAwayFromTheMainThreadAndOverlongTextsRefused)
+{
+    universal();
+    const auto actionWith = [](const QString &key, const QString &text) {
+        return qova::PropertyList::toData(QVariantMap {{"exportedactions",
+            QVariantList {QVariantMap {{"actionID", 1}, {"actionclass", TestStoreActionClass::kName}, {key, text}}}}});
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *error; // empty: imported
+    };
+    const QList<Case> cases {
+        {"a name at the limit", actionWith("actionname", QString(4096, 'n')), ""},
+        {"a name over the limit", actionWith("actionname", QString(4097, 'n')),
+            "element 0 of \"exportedactions\": its \"actionname\" is 4097 characters long, more than the 4096 a "
+            "name may have"},
+        {"a text over the limit", actionWith("actiondata", QString(1024 * 1024 + 1, 't')),
+            "more than the 1048576 a text may have"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host->alerts.clear();
+        m_windows->waits.clear();
+        const int before = QVEActionsManager::sharedManager().objectCount();
+        const QString path = m_temp.writeFile(QString("%1.qvex").arg(c.what).replace(' ', '-'), c.bytes);
+        const auto result = QVEImporter::sharedImporter().importFromFile(path);
+        EXPECT_EQ(m_windows->waits, QStringList {"Reading " + path + "…"});
+        if (*c.error == 0) {
+            EXPECT_TRUE(result.ok) << qPrintable(result.error);
+            EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), before + 1);
+            continue;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.error))) << qPrintable(result.error);
+        ASSERT_EQ(m_host->alerts.size(), 1);
+        EXPECT_TRUE(m_host->alerts.first().contains(path)) << qPrintable(m_host->alerts.first());
+        EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), before);
+    }
+
+    // Cancelled: nothing is imported and no alert follows.
+    m_host->alerts.clear();
+    m_windows->cancelWork = true;
+    const QString path = m_temp.writeFile("cancelled.qvex", actionWith("actionname", "kept out"));
+    const int before = QVEActionsManager::sharedManager().objectCount();
+    const auto cancelled = QVEImporter::sharedImporter().importFromFile(path);
+    m_windows->cancelWork = false;
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.error, "cancelled");
+    EXPECT_TRUE(m_host->alerts.isEmpty());
+    EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), before);
+}
