@@ -290,8 +290,11 @@ QVEImporter::Result QVEImporter::importFromFile(const QString &path)
         Prepared prepared;
         if (plist.isValid())
             prepared = prepare(plist, path);
-        else
-            prepared.error = readError.isEmpty() ? QStringLiteral("not a property list") : readError;
+        else if (readError.isEmpty())
+            prepared.error = QStringLiteral("not a property list");
+        else // the alert names the file already
+            prepared.error
+                = readError.startsWith(path + QStringLiteral(": ")) ? readError.mid(path.size() + 2) : readError;
         {
             const std::lock_guard<std::mutex> locked(shared->lock);
             shared->prepared = std::move(prepared);

@@ -219,11 +219,25 @@ void DistributedNotificationCenter::takeUserReply(const QString &uniqueName, con
     // An observer may post or take events: the list is taken first, and the entry found again
     // for each message.
     const QList<QDBusMessage> waiting = std::exchange(it->waiting, {});
+    const qint64 overflowed = std::exchange(it->overflowed, 0);
+    const bool accepted = it->state == Sender::State::Known && it->user == m_acceptedUser;
     for (const QDBusMessage &message : waiting) {
         const auto sender = m_senders.find(uniqueName);
         if (sender == m_senders.end())
             return;
         handleChecked(message, *sender);
+    }
+    if (overflowed > 0) {
+        const auto sender = m_senders.find(uniqueName);
+        if (sender == m_senders.end())
+            return;
+        // A refused sender's line is written already; these only add to its count.
+        sender->dropped += overflowed;
+        if (accepted) {
+            qCWarning(lcNotify).noquote()
+                << "DistributedNotificationCenter handleSignal: dropped" << overflowed << "notifications of"
+                << uniqueName << "- more than" << kMaxWaiting << "arrived before the bus said whose they are";
+        }
     }
     if (const auto sender = m_senders.constFind(uniqueName); sender != m_senders.cend() && sender->left)
         forgetSender(uniqueName);
@@ -285,15 +299,10 @@ void DistributedNotificationCenter::handleSignal(const QDBusMessage &message)
         handleChecked(message, *it);
         return;
     }
-    if (it->waiting.size() < kMaxWaiting) {
+    if (it->waiting.size() < kMaxWaiting)
         it->waiting.append(message);
-        return;
-    }
-    if (++it->dropped == 1) {
-        qCWarning(lcNotify).noquote() << "DistributedNotificationCenter handleSignal: dropped notifications from"
-                                      << sender << "- more than" << kMaxWaiting
-                                      << "arrived before the bus said whose they are";
-    }
+    else
+        ++it->overflowed; // said once the answer is there
 }
 
 // The sender's user is known (or known to be unknowable): only a peer of our own user may drive

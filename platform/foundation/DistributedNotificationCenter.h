@@ -84,6 +84,7 @@ private:
         QString failure; ///< why the daemon could not say (State::Unknown)
         QList<QDBusMessage> waiting; ///< notifications that came before the answer, in order
         qint64 dropped = 0; ///< refused notifications; only the first is logged
+        qint64 overflowed = 0; ///< dropped beyond kMaxWaiting while the answer was awaited
         bool left = false; ///< gone from the bus while its answer was still awaited
     };
     void learnUserOf(const QString &uniqueName);

@@ -232,6 +232,7 @@ TEST_F(EditorApp, DamagedPreferencesAreKeptAsideAndWritesKeepOtherKeys)
     const QByteArray damagedAgain = "garbage B";
     m_temp.writeFile("Preferences.plist", damagedAgain);
     prefs.setPath(path);
+    EXPECT_FALSE(prefs.getValueForKey("GEHotkeyConflict").isValid());
     EXPECT_TRUE(prefs.wasDamaged());
     ASSERT_TRUE(prefs.setValueForKey(true, "GEHotkeyConflict"));
     aside.close();

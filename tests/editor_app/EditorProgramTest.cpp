@@ -376,8 +376,8 @@ TEST_F(EditorProgram, OddExchangeFilesAreRefusedWhileTheEditorKeepsAnswering)
     m_editor.start(m_program, files);
     ASSERT_TRUE(m_editor.waitForStarted(10000));
     refusedInTurn("odd-file-alert");
-    EXPECT_TRUE(QString::fromUtf8(m_output).contains(fifo + ": cannot be read: not a regular file"));
-    EXPECT_TRUE(QString::fromUtf8(m_output).contains(zero + ": cannot be read: not a regular file"));
+    EXPECT_TRUE(QString::fromUtf8(m_output).contains(fifo + " failed: cannot be read: not a regular file"));
+    EXPECT_TRUE(QString::fromUtf8(m_output).contains(zero + " failed: cannot be read: not a regular file"));
 
     m_output.clear();
     QProcess second;
