@@ -9,11 +9,11 @@
 #include "ContextEditorWindow.h"
 #include "LauncherEditorWindow.h"
 #include "QVEMainWindow.h"
-#include "QVEShellServices.h"
 #include "QVEMenuEditorWindow.h"
 #include "QVEMenusManager.h"
 #include "QVEPaletteEditorWindow.h"
 #include "QVEPalettesManager.h"
+#include "QVEShellServices.h"
 #include "QVEShortcutEditorWindow.h"
 #include <QFileInfo>
 #include <QTimer>

@@ -164,8 +164,8 @@ QVBoxLayout *QVEListsWindow::tableBox(
 QHBoxLayout *QVEListsWindow::launchersAndContextsBox(QWidget *content) const
 {
     auto *lower = new QHBoxLayout;
-    lower->addLayout(tableBox(content, withLetter(text("Lanceurs", "Launchers"), u'l'), m_launchersTable,
-                         m_addLauncher, m_removeLauncher),
+    lower->addLayout(tableBox(content, withLetter(text("Lanceurs", "Launchers"), u'l'), m_launchersTable, m_addLauncher,
+                         m_removeLauncher),
         1);
     lower->addLayout(tableBox(content, withLetter(text("Contextes", "Contexts"), u'x'), m_contextsTable, m_addContext,
                          m_removeContext),

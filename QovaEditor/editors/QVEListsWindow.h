@@ -81,8 +81,7 @@ public:
 
 protected:
     /// lastContextKey: the alert's message when the last context would go.
-    QVEListsWindow(
-        const QVEEditingKind &kind, const QString &lastContextKey, const QString &lastContextFallback);
+    QVEListsWindow(const QVEEditingKind &kind, const QString &lastContextKey, const QString &lastContextFallback);
 
     // ---- Building the window ----
     static QString text(const char *key, const char *defaultValue);

@@ -66,7 +66,7 @@ std::shared_ptr<QVEShortcutEditorWindow> QVEShortcutEditorWindow::make()
 
 QVEShortcutEditorWindow::QVEShortcutEditorWindow()
     : QVEListsWindow(QVEEditingKind::shortcut(), QStringLiteral("SeulContextRaccourci"),
-          QStringLiteral("A shortcut keeps at least one context."))
+        QStringLiteral("A shortcut keeps at least one context."))
     , m_actions(new QVEActionRefList(this))
 {
     m_iconWell = new QVECustomImageView(this);

@@ -300,14 +300,15 @@ bool QVEItemsList::paste(const QMimeData *data)
             TitleKey one, many;
         };
         static const QMap<QString, Titles> titles {
-            {QVEPasteboard::kActionType, {QVEPasteboard::kActionKey, "actionname",
-                                             key("AnnulerCollerAction", "Paste Action %1"),
-                                             key("AnnulerCollerActions", "Paste %1 Actions")}},
-            {QVEPasteboard::kShortcutType, {QVEPasteboard::kShortcutKey, "cutname",
-                                               key("AnnulerCollerRaccourci", "Paste Shortcut %1"),
-                                               key("AnnulerCollerRaccourcis", "Paste %1 Shortcuts")}},
-            {QVEPasteboard::kMenuType, {QVEPasteboard::kMenuKey, "menuname", key("AnnulerCollerMenu", "Paste Menu %1"),
-                                           key("AnnulerCollerMenus", "Paste %1 Menus")}}};
+            {QVEPasteboard::kActionType,
+                {QVEPasteboard::kActionKey, "actionname", key("AnnulerCollerAction", "Paste Action %1"),
+                    key("AnnulerCollerActions", "Paste %1 Actions")}},
+            {QVEPasteboard::kShortcutType,
+                {QVEPasteboard::kShortcutKey, "cutname", key("AnnulerCollerRaccourci", "Paste Shortcut %1"),
+                    key("AnnulerCollerRaccourcis", "Paste %1 Shortcuts")}},
+            {QVEPasteboard::kMenuType,
+                {QVEPasteboard::kMenuKey, "menuname", key("AnnulerCollerMenu", "Paste Menu %1"),
+                    key("AnnulerCollerMenus", "Paste %1 Menus")}}};
         const Titles t = titles.value(type);
         const auto objects = QVEPasteboard::dictionariesFromMimeData(data, type, t.objectKey);
         if (!objects || objects->isEmpty())

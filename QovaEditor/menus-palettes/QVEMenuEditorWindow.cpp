@@ -62,13 +62,13 @@ std::shared_ptr<QVEMenuEditorWindow> QVEMenuEditorWindow::make()
 
 QVEMenuEditorWindow::QVEMenuEditorWindow()
     : QVEListsWindow(
-          QVEEditingKind::menu(), QStringLiteral("SeulContextMenu"), QStringLiteral("A menu keeps at least one context."))
+        QVEEditingKind::menu(), QStringLiteral("SeulContextMenu"), QStringLiteral("A menu keeps at least one context."))
     , m_items(new QVEItemsList(QVEItemsList::menuKind(), this))
 {
     m_iconWell = new QVECustomImageView(this);
     m_iconWell->setAccessibleName(QStringLiteral("Menu icon"));
-    m_inBar = makeCheck(this, withLetter(text("MenuInBar", "Show in the panel's tray"), u'p'),
-        QStringLiteral("Show in the tray"));
+    m_inBar = makeCheck(
+        this, withLetter(text("MenuInBar", "Show in the panel's tray"), u'p'), QStringLiteral("Show in the tray"));
     m_imageInBar = makeCheck(this, text("MenuImageInBar", "With its icon"), QStringLiteral("Tray shows the icon"));
     m_nameInBar = makeCheck(this, text("MenuNameInBar", "With its name"), QStringLiteral("Tray shows the name"));
     m_showImage = makeCheck(this, withLetter(text("MenuShowImage", "Items show their icons"), u'i'),
@@ -90,7 +90,9 @@ QVEMenuEditorWindow::QVEMenuEditorWindow()
     m_removeItem = makeRemoveButton(this, QStringLiteral("Remove items"));
     m_testButton = addButton(text("Tester", "Test"), QStringLiteral("Test"));
     addList(m_items, m_itemsTable, m_removeItem);
-    m_items->acceptsMenus = [this](const QList<quint32> &ids) { return acceptsMenus(ids); };
+    m_items->acceptsMenus = [this](const QList<quint32> &ids) {
+        return acceptsMenus(ids);
+    };
     connect(m_items, &QVEItemsList::objectsDropped, this, [this] { raise(); });
     connect(m_removeItem, &QPushButton::clicked, m_items, &QVEEditingList::removeSelectedEntries);
     connect(static_cast<StripedTableView *>(m_itemsTable), &StripedTableView::rowDoubleClicked, this,
@@ -120,9 +122,8 @@ QVEMenuEditorWindow::QVEMenuEditorWindow()
     setContentWidget(content);
 
     QWidget *order[] = {nameField(), m_inBar, m_imageInBar, m_nameInBar, m_showImage, m_showCombo, m_itemsTable,
-        m_addItem, m_removeItem, launchersTable(), addLauncherButton(), removeButton(launchersTable()),
-        contextsTable(), addContextButton(), removeButton(contextsTable()), m_testButton, helpButton(),
-        cancelButton(), okButton()};
+        m_addItem, m_removeItem, launchersTable(), addLauncherButton(), removeButton(launchersTable()), contextsTable(),
+        addContextButton(), removeButton(contextsTable()), m_testButton, helpButton(), cancelButton(), okButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_testButton->setText(withLetter(m_testButton->text(), u't'));
@@ -187,9 +188,8 @@ void QVEMenuEditorWindow::setValues(const QString &name, bool inBar, bool imageI
     const QString previousName = lastName();
     const bool was[] = {m_inBar->isChecked(), m_imageInBar->isChecked(), m_nameInBar->isChecked(),
         m_showImage->isChecked(), m_showCombo->isChecked()};
-    registerUndo([this, previousName, was] {
-        setValues(previousName, was[0], was[1], was[2], was[3], was[4], true, {});
-    });
+    registerUndo(
+        [this, previousName, was] { setValues(previousName, was[0], was[1], was[2], was[3], was[4], true, {}); });
     if (!isUndo && QVEEditingFrame::undoManager())
         QVEEditingFrame::undoManager()->setActionName(undoString);
     proposeName(name);
@@ -205,7 +205,8 @@ void QVEMenuEditorWindow::setValues(const QString &name, bool inBar, bool imageI
     m_showCombo->setChecked(showCombo);
 }
 
-void QVEMenuEditorWindow::modifyBox(QCheckBox *box, const char *titleKey, const char *onFallback, const char *offFallback)
+void QVEMenuEditorWindow::modifyBox(
+    QCheckBox *box, const char *titleKey, const char *onFallback, const char *offFallback)
 {
     if (!isEdited())
         return;
@@ -253,7 +254,8 @@ QMenu *QVEMenuEditorWindow::test()
 {
     if (!isEdited())
         return nullptr;
-    QMenu *preview = QVMenu::menuWithItemsDict(m_items->references(), m_showImage->isChecked(), m_showCombo->isChecked());
+    QMenu *preview
+        = QVMenu::menuWithItemsDict(m_items->references(), m_showImage->isChecked(), m_showCombo->isChecked());
     if (!preview)
         return nullptr;
     preview->setAttribute(Qt::WA_DeleteOnClose);

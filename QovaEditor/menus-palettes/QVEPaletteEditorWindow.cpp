@@ -70,7 +70,7 @@ std::shared_ptr<QVEPaletteEditorWindow> QVEPaletteEditorWindow::make()
 
 QVEPaletteEditorWindow::QVEPaletteEditorWindow()
     : QVEListsWindow(QVEEditingKind::palette(), QStringLiteral("SeulContextPalette"),
-          QStringLiteral("A palette keeps at least one context."))
+        QStringLiteral("A palette keeps at least one context."))
     , m_items(new QVEItemsList(QVEItemsList::paletteKind(), this))
 {
     m_showActive = new QCheckBox(withLetter(text("PaletteShowActive", "Shown while active"), u'w'), this);
@@ -102,7 +102,8 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
         {"ItemsType3", "Name over icon"}, {"ItemsType4", "Icon left of name"}, {"ItemsType5", "Icon right of name"},
         {"ItemsType6", "Icon behind name"}};
     for (int tag = 0; tag < 7; ++tag)
-        m_itemsType->addItem(QIcon(QPixmap::fromImage(QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(tag)))),
+        m_itemsType->addItem(
+            QIcon(QPixmap::fromImage(QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(tag)))),
             text(styles[tag][0], styles[tag][1]), tag);
     connect(m_itemsType, &QComboBox::activated, this, &QVEPaletteEditorWindow::modifyItemsType);
     m_pick = new QPushButton(withLetter(text("DefinirPosition", "Pick on the Screen\u2026"), u'k'), this);
@@ -146,8 +147,8 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
     place->addStretch(1);
     form->addRow(text("PalettePlace", "Place:"), place);
     form->addRow(text("PaletteStyle", "Buttons:"), m_itemsType);
-    m_inWidth = addSlider(form, text("PaletteInWidth", "Buttons per row:"), QStringLiteral("Buttons per row"), 1, 20,
-        &m_inWidthField);
+    m_inWidth = addSlider(
+        form, text("PaletteInWidth", "Buttons per row:"), QStringLiteral("Buttons per row"), 1, 20, &m_inWidthField);
     m_imageSize = addSlider(
         form, text("PaletteImageSize", "Image size:"), QStringLiteral("Image size"), 8, 128, &m_imageSizeField);
     m_fontSize
@@ -203,8 +204,8 @@ void QVEPaletteEditorWindow::displayWithPalette(const std::shared_ptr<QVPalette>
     selectTag(m_origin, m_lastOrigin);
     m_lastItemsType = palette->itemsType();
     selectTag(m_itemsType, m_lastItemsType);
-    const std::pair<QSlider *, QLabel *> sliders[] = {{m_inWidth, m_inWidthField}, {m_imageSize, m_imageSizeField},
-        {m_fontSize, m_fontSizeField}};
+    const std::pair<QSlider *, QLabel *> sliders[]
+        = {{m_inWidth, m_inWidthField}, {m_imageSize, m_imageSizeField}, {m_fontSize, m_fontSizeField}};
     const int values[] = {palette->itemsInWidth(), palette->itemsImageSize(), palette->itemsFontSize()};
     for (int i = 0; i < 3; ++i) {
         sliders[i].first->setValue(values[i]);
@@ -388,11 +389,13 @@ bool QVEPaletteEditorWindow::showPreview()
     for (int row = 0; row < m_items->count(); ++row) {
         const auto item = m_items->itemAt(row);
         if (item->shortcut)
-            items.append({item->shortcut->nameValue(),
-                [shortcut = item->shortcut](int size) { return shortcut->imageValueWithSize(size); }});
+            items.append({item->shortcut->nameValue(), [shortcut = item->shortcut](int size) {
+                              return shortcut->imageValueWithSize(size);
+                          }});
         else if (item->action)
-            items.append({item->action->nameValue(),
-                [action = item->action](int size) { return action->imageValueWithSize(size); }});
+            items.append({item->action->nameValue(), [action = item->action](int size) {
+                              return action->imageValueWithSize(size);
+                          }});
     }
     // The builder puts the content where the engine shows the palette's; it stays there.
     std::unique_ptr<QDialog> panel(paletteForItems(items, nameField()->text(), typedLocation(), m_lastOrigin,

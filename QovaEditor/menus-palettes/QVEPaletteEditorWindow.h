@@ -104,8 +104,8 @@ protected:
 private:
     friend class QVEEditingFrame;
     QVEPaletteEditorWindow();
-    QSlider *addSlider(QFormLayout *form, const QString &title, const QString &name, int minimum, int maximum,
-        QLabel **readOut);
+    QSlider *addSlider(
+        QFormLayout *form, const QString &title, const QString &name, int minimum, int maximum, QLabel **readOut);
     void modifyBox(QCheckBox *box, const char *titleKey, const char *onFallback, const char *offFallback);
     QPointF typedLocation() const;
     void showLocation(QPointF location);

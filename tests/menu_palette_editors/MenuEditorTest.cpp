@@ -245,18 +245,18 @@ TEST_F(MenuEditorTest, PasteTakesTheFirstTypePresent)
     const Case cases[] = {
         {"items before actions", {{QVEPasteboard::kActionType, action}, {"QVMenuItemPboardType", itemDict}}, "a:a", 0,
             1, text("AnnulerCollerElements", "Paste %1 Items", {"1"})},
-        {"actions before shortcuts", {{QVEPasteboard::kShortcutType, shortcut->dictValue()},
-                                        {QVEPasteboard::kActionType, action}},
-            "a:a", 0, 1, text("AnnulerCollerAction", "Paste Action %1", {"a"})},
-        {"shortcuts before menus", {{QVEPasteboard::kMenuType, other->dictValue()},
-                                       {QVEPasteboard::kShortcutType, shortcut->dictValue()}},
+        {"actions before shortcuts",
+            {{QVEPasteboard::kShortcutType, shortcut->dictValue()}, {QVEPasteboard::kActionType, action}}, "a:a", 0, 1,
+            text("AnnulerCollerAction", "Paste Action %1", {"a"})},
+        {"shortcuts before menus",
+            {{QVEPasteboard::kMenuType, other->dictValue()}, {QVEPasteboard::kShortcutType, shortcut->dictValue()}},
             "s:S", 0, 1, text("AnnulerCollerRaccourci", "Paste Shortcut %1", {"S"})},
-        {"menus before launchers", {{QVERefPasteboard::kLauncherRefType, launcherRef},
-                                       {QVEPasteboard::kMenuType, other->dictValue()}},
+        {"menus before launchers",
+            {{QVERefPasteboard::kLauncherRefType, launcherRef}, {QVEPasteboard::kMenuType, other->dictValue()}},
             "m:Other", 0, 1, text("AnnulerCollerMenu", "Paste Menu %1", {"Other"})},
-        {"launchers before contexts", {{QVERefPasteboard::kContextRefType, contextRef},
-                                          {QVERefPasteboard::kLauncherRefType, launcherRef}},
-            "", 1, 1, QString()},
+        {"launchers before contexts",
+            {{QVERefPasteboard::kContextRefType, contextRef}, {QVERefPasteboard::kLauncherRefType, launcherRef}}, "", 1,
+            1, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +332,8 @@ TEST_F(MenuEditorTest, TheSeparatorLabelFollowsItsSeparator)
 {
     const auto ids = storedActions("a");
     const auto menu = storedMenu("Labels",
-        {QVMenu::newSeparatorItemDict(), QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[0])->dictValue())});
+        {QVMenu::newSeparatorItemDict(),
+            QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[0])->dictValue())});
     const auto window = open(menu);
     ASSERT_TRUE(window);
     QVEItemsList *list = window->itemsList();
@@ -430,7 +431,7 @@ TEST_F(MenuEditorTest, AnActionAndAShortcutOfOneNumberAreToldApart)
     // An action substituted by another takes its item's row.
     const auto c = storedActions("c");
     list->addItemsAt({QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[1])->dictValue())}, 1);
-    qova::NotificationCenter::defaultCenter().postNotification(QVENotifications::kSubstituteAction,
+    qova::NotificationCenter::defaultCenter().post(QVENotifications::kSubstituteAction,
         {{QVENotifications::kWhatKey, ids[1]}, {QVENotifications::kWithKey, c[0]}});
     EXPECT_EQ(rows(list), "s:S a:c -:");
 
@@ -451,7 +452,8 @@ TEST_F(MenuEditorTest, OKWritesBackAndCancelDeletesANewMenu)
     const auto window = open(menu);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), text("TitreMenu", "Menu: %1", {"Before"}));
-    window->itemsList()->addItemsAt({QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[0])->dictValue())}, 0);
+    window->itemsList()->addItemsAt(
+        {QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[0])->dictValue())}, 0);
     window->itemsList()->selectRow(0);
     window->perform(TableCommand::SetImageToObject, window->itemsTable());
     window->setValues("After", true, false, true, false, true, false, "Step");
@@ -497,10 +499,12 @@ TEST_F(MenuEditorTest, OKWritesBackAndCancelDeletesANewMenu)
 TEST_F(MenuEditorTest, TestPopsUpTheWorkingItems)
 {
     const auto ids = storedActions("ab");
-    const auto menu = storedMenu("Test", {QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[0])->dictValue())});
+    const auto menu
+        = storedMenu("Test", {QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[0])->dictValue())});
     const auto window = open(menu);
     ASSERT_TRUE(window);
-    window->itemsList()->addItemsAt({QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[1])->dictValue())}, 1);
+    window->itemsList()->addItemsAt(
+        {QVMenu::newItemDictWithActionDict(actions().actionWithID(ids[1])->dictValue())}, 1);
     QPointer<QMenu> popup = window->test();
     ASSERT_TRUE(popup);
     QStringList titles;
