@@ -150,9 +150,9 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
     m_inWidth = addSlider(
         form, text("PaletteInWidth", "Buttons per row:"), QStringLiteral("Buttons per row"), 1, 20, &m_inWidthField);
     m_imageSize = addSlider(
-        form, text("PaletteImageSize", "Image size:"), QStringLiteral("Image size"), 8, 128, &m_imageSizeField);
+        form, text("PaletteImageSize", "Image size:"), QStringLiteral("Image size"), 0, 128, &m_imageSizeField);
     m_fontSize
-        = addSlider(form, text("PaletteFontSize", "Font size:"), QStringLiteral("Font size"), 6, 48, &m_fontSizeField);
+        = addSlider(form, text("PaletteFontSize", "Font size:"), QStringLiteral("Font size"), 0, 72, &m_fontSizeField);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(form);

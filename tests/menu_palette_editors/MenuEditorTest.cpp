@@ -1,8 +1,7 @@
 // The menu's editing window in process with the real stores: the tray boxes' rule with undo and
 // titles, paste by the first type present, the items' undo steps (separators, moves), cycles
 // refused when items are added and at OK, items looked up by type and ID, OK and Cancel.
-#include "EditorCoreFixture.h"
-#include "TestActionClass.h"
+#include "EditorWindowsFixture.h"
 
 #include "QVAction.h"
 #include "QVContext.h"
@@ -42,21 +41,17 @@ using namespace qova::test;
 
 namespace {
 
-class MenuEditorTest : public EditorCoreTest
+class MenuEditorTest : public EditorWindowsTest
 {
 protected:
     void SetUp() override
     {
-        EditorCoreTest::SetUp();
-        registerTestStoreActionClass();
-        QVEEditingWindows::shared().setDontAnimate(true);
-        resetMenus();
+        EditorWindowsTest::SetUp();
         QVEMenusManager::setEditorFactory([this]() -> std::shared_ptr<QVEMenuEditor> {
             auto window = QVEMenuEditorWindow::make();
             m_opened << window;
             return window;
         });
-        contexts().setContexts({QVContext::newDataForType(QVContext::Universal)});
     }
     void TearDown() override
     {
@@ -64,45 +59,8 @@ protected:
             if (const auto window = weak.lock(); window && window->isEdited())
                 window->abortEditing();
         }
-        QVEModalPanel::setRunner(nullptr);
-        QGuiApplication::clipboard()->clear();
-        resetMenus();
         QVEMenusManager::setEditorFactory(nullptr);
-        EditorCoreTest::TearDown();
-    }
-    static void resetMenus()
-    {
-        menus().removeAllObjects();
-        menus().undoManager()->removeAllActions();
-        menus().setNextObjectID(0);
-        menus().applyPreferences({});
-    }
-    static QVEActionsManager &actions() { return QVEActionsManager::sharedManager(); }
-    static QVEShortcutsManager &shortcuts() { return QVEShortcutsManager::sharedManager(); }
-    static QVEContextsManager &contexts() { return QVEContextsManager::sharedManager(); }
-    static QVEMenusManager &menus() { return QVEMenusManager::sharedManager(); }
-
-    // Actions named by the letters.
-    static QList<quint32> storedActions(const QString &names)
-    {
-        QVariantList models;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            models << QVariantMap {{"modelclass", QString::fromLatin1(TestStoreActionClass::kName)}, {"modelID", 1}};
-        QList<quint32> ids = actions().addActionsWithModels(models, true);
-        for (qsizetype i = 0; i < ids.size(); ++i)
-            actions().actionWithID(ids.at(i))->setNameValue(QString(names.at(i)));
-        return ids;
-    }
-    static std::shared_ptr<QVShortcut> storedShortcut(const QString &name, const QList<quint32> &actionIDs)
-    {
-        QVariantList dicts;
-        for (quint32 id : actionIDs)
-            dicts << actions().actionWithID(id)->dictValue();
-        QVariantMap data = QVShortcut::newDataWithActionsDict(dicts);
-        data.insert("cutname", name);
-        data.insert("cutcontexts", QVariantList {QVariantMap {{"cutcontextID", 0}, {"cutcontextactive", true}}});
-        shortcuts().addShortcutObject(data);
-        return shortcuts().objectWithID(data.value("cutID").toUInt());
+        EditorWindowsTest::TearDown();
     }
     static std::shared_ptr<QVMenu> storedMenu(const QString &name, const QVariantList &items = {})
     {
@@ -131,33 +89,6 @@ protected:
         }
         return out.join(' ');
     }
-    static void setClipboard(const QList<std::pair<QString, QVariantMap>> &contents)
-    {
-        auto *data = new QMimeData;
-        for (const auto &[type, dictionary] : contents) {
-            QMimeData *one = QVEPasteboard::mimeDataWithDictionaries(type, keyOf(type), {dictionary});
-            data->setData(type, one->data(type));
-            delete one;
-        }
-        QGuiApplication::clipboard()->setMimeData(data);
-    }
-    static QString keyOf(const QString &type)
-    {
-        static const QMap<QString, QString> keys {{"QVMenuItemPboardType", "QVMenuItemDicts"},
-            {QVEPasteboard::kActionType, QVEPasteboard::kActionKey},
-            {QVEPasteboard::kShortcutType, QVEPasteboard::kShortcutKey},
-            {QVEPasteboard::kMenuType, QVEPasteboard::kMenuKey},
-            {QVERefPasteboard::kLauncherRefType, QVERefPasteboard::kLauncherRefKey},
-            {QVEPasteboard::kLauncherType, QVEPasteboard::kLauncherKey},
-            {QVERefPasteboard::kContextRefType, QVERefPasteboard::kContextRefKey},
-            {QVEPasteboard::kContextType, QVEPasteboard::kContextKey}};
-        return keys.value(type);
-    }
-    static QString text(const char *key, const QString &fallback, const QStringList &arguments = {})
-    {
-        return QVEStrings::format(QString::fromLatin1(key), fallback, arguments);
-    }
-
     QList<std::weak_ptr<QVEMenuEditorWindow>> m_opened;
 };
 
