@@ -31,20 +31,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QList<quint32> idsOf(const QVEAuxRefList *list, const QList<int> &rows)
-{
-    QList<quint32> ids;
-    for (const int row : rows) {
-        if (const auto object = list->auxAt(row))
-            ids.append(object->IDValue());
-    }
-    return ids;
-}
-
-} // namespace
-
 QVEListsWindow::QVEListsWindow(
     const QVEEditingKind &kind, const QString &lastContextKey, const QString &lastContextFallback)
     : QVEEditingFrame(kind)
@@ -79,6 +65,16 @@ QVEListsWindow::~QVEListsWindow()
     stopObserving();
     for (const ListEntry &entry : m_lists)
         TableCommandTarget::detach(entry.table);
+}
+
+QList<quint32> QVEListsWindow::idsOf(const QVEAuxRefList *list, const QList<int> &rows)
+{
+    QList<quint32> ids;
+    for (const int row : rows) {
+        if (const auto object = list->auxAt(row))
+            ids.append(object->IDValue());
+    }
+    return ids;
 }
 
 // ---- Building ----

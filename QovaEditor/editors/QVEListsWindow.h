@@ -83,6 +83,9 @@ protected:
     /// lastContextKey: the alert's message when the last context would go.
     QVEListsWindow(const QVEEditingKind &kind, const QString &lastContextKey, const QString &lastContextFallback);
 
+    /// The IDs of the rows' objects (rows whose object is gone are left out).
+    static QList<quint32> idsOf(const QVEAuxRefList *list, const QList<int> &rows);
+
     // ---- Building the window ----
     static QString text(const char *key, const char *defaultValue);
     static StripedTableView *makeTable(QWidget *parent, const QString &name, QAbstractItemModel *model);

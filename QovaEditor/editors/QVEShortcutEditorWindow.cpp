@@ -45,20 +45,6 @@
 
 using namespace QVEValues;
 
-namespace {
-
-QList<quint32> idsOf(const QVEAuxRefList *list, const QList<int> &rows)
-{
-    QList<quint32> ids;
-    for (const int row : rows) {
-        if (const auto object = list->auxAt(row))
-            ids.append(object->IDValue());
-    }
-    return ids;
-}
-
-} // namespace
-
 std::shared_ptr<QVEShortcutEditorWindow> QVEShortcutEditorWindow::make()
 {
     return QVEEditingFrame::create<QVEShortcutEditorWindow>();

@@ -61,9 +61,8 @@ std::shared_ptr<QVEMenuEditorWindow> QVEMenuEditorWindow::make()
 }
 
 QVEMenuEditorWindow::QVEMenuEditorWindow()
-    : QVEListsWindow(
-        QVEEditingKind::menu(), QStringLiteral("SeulContextMenu"), QStringLiteral("A menu keeps at least one context."))
-    , m_items(new QVEItemsList(QVEItemsList::menuKind(), this))
+    : QVEItemsWindow(QVEEditingKind::menu(), QStringLiteral("SeulContextMenu"),
+        QStringLiteral("A menu keeps at least one context."), QVEItemsList::menuKind())
 {
     m_iconWell = new QVECustomImageView(this);
     m_iconWell->setAccessibleName(QStringLiteral("Menu icon"));
@@ -81,25 +80,10 @@ QVEMenuEditorWindow::QVEMenuEditorWindow()
     connect(m_showImage, &QCheckBox::clicked, this, &QVEMenuEditorWindow::modifyShowImage);
     connect(m_showCombo, &QCheckBox::clicked, this, &QVEMenuEditorWindow::modifyShowCombo);
 
-    m_itemsTable = makeTable(this, QStringLiteral("Items"), m_items);
-    QHeaderView *header = m_itemsTable->horizontalHeader();
-    header->setSectionResizeMode(QVEItemsList::ActiveColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(QVEItemsList::TypeColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(QVEItemsList::NameColumn, QHeaderView::Stretch);
-    m_addItem = makeAddButton(this, QStringLiteral("Add item"));
-    m_removeItem = makeRemoveButton(this, QStringLiteral("Remove items"));
     m_testButton = addButton(text("Tester", "Test"), QStringLiteral("Test"));
-    addList(m_items, m_itemsTable, m_removeItem);
     m_items->acceptsMenus = [this](const QList<quint32> &ids) {
         return acceptsMenus(ids);
     };
-    connect(m_items, &QVEItemsList::objectsDropped, this, [this] { raise(); });
-    connect(m_removeItem, &QPushButton::clicked, m_items, &QVEEditingList::removeSelectedEntries);
-    connect(static_cast<StripedTableView *>(m_itemsTable), &StripedTableView::rowDoubleClicked, this,
-        [this](int row, int column) {
-            if (column != QVEItemsList::ActiveColumn)
-                editItemAtIndex(row);
-        });
     connect(m_testButton, &QPushButton::clicked, this, [this] {
         Busy busy(this);
         test();
@@ -293,41 +277,6 @@ bool QVEMenuEditorWindow::acceptsMenus(const QList<quint32> &menuIDs)
 
 // ---- Items ----
 
-bool QVEMenuEditorWindow::pastePasteboard(const QMimeData *data)
-{
-    if (!isEdited() || !data)
-        return false;
-    if (!m_items->firstItemType(data).isEmpty())
-        return m_items->paste(data);
-    return pasteReferences(data);
-}
-
-void QVEMenuEditorWindow::editItemAtIndex(int row)
-{
-    if (row < 0 || row >= m_items->count())
-        return;
-    const auto item = m_items->itemAt(row);
-    if (item->action)
-        QVEActionsManager::sharedManager().editActionsID({item->action->IDValue()});
-    else if (item->shortcut)
-        QVEShortcutsManager::sharedManager().editObjectsID({item->shortcut->IDValue()});
-    else if (item->menu)
-        QVEMenusManager::sharedManager().editObjectsID({item->menu->IDValue()});
-    else
-        editSeparatorAtIndex(row);
-}
-
-void QVEMenuEditorWindow::runItemAtIndex(int row)
-{
-    if (row < 0 || row >= m_items->count())
-        return;
-    const auto item = m_items->itemAt(row);
-    if (item->action)
-        QVEActionsManager::sharedManager().runActionsID({item->action->IDValue()});
-    else if (item->shortcut)
-        QVEShortcutsManager::sharedManager().runShortcutsID({item->shortcut->IDValue()});
-}
-
 void QVEMenuEditorWindow::editSeparatorAtIndex(int row)
 {
     if (row < 0 || row >= m_items->count())
@@ -353,140 +302,9 @@ void QVEMenuEditorWindow::editSeparatorAtIndex(int row)
     m_items->setSeparatorLabel(item, field->text());
 }
 
-void QVEMenuEditorWindow::newActionFromModel(const QVariantMap &model)
-{
-    if (!isEdited())
-        return;
-    const auto action = newActionWithModel(model);
-    if (!action || !isEdited())
-        return;
-    if (m_items->addItemsAt({QVMenu::newItemDictWithActionDict(action->dictValue())}, m_items->selectedRow() + 1)
-            .isEmpty())
-        return;
-    m_items->setUndoTitle(formatted("AnnulerAjouterAction", "Add Action %1", {action->nameValue()}));
-}
-
-void QVEMenuEditorWindow::editSelected(QTableView *table)
-{
-    if (table != m_itemsTable) {
-        QVEListsWindow::editSelected(table);
-        return;
-    }
-    for (const int row : m_items->selectedRows())
-        editItemAtIndex(row);
-}
-
 // ---- Table commands ----
 
-bool QVEMenuEditorWindow::isEnabled(TableCommand command, QAbstractItemView *table)
-{
-    if (!isEdited() || !listOf(table))
-        return false;
-    if (command == TableCommand::Paste) {
-        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        return !m_items->firstItemType(data).isEmpty() || canPasteReferences(data);
-    }
-    if (table != m_itemsTable)
-        return QVEListsWindow::isEnabled(command, table);
-    const bool selection = m_items->selectedRow() >= 0;
-    switch (command) {
-    case TableCommand::Cut:
-    case TableCommand::Copy:
-    case TableCommand::Clear:
-    case TableCommand::EditTarget:
-    case TableCommand::Duplicate:
-    case TableCommand::Run:
-    case TableCommand::Activate:
-    case TableCommand::SetImageToObject:
-        return selection;
-    default:
-        return false;
-    }
-}
-
-void QVEMenuEditorWindow::perform(TableCommand command, QAbstractItemView *table)
-{
-    if (!isEnabled(command, table))
-        return;
-    Busy busy(this);
-    if (command == TableCommand::Paste) {
-        pastePasteboard(QGuiApplication::clipboard()->mimeData());
-        return;
-    }
-    if (table != m_itemsTable) {
-        QVEListsWindow::perform(command, table);
-        return;
-    }
-    switch (command) {
-    case TableCommand::Cut:
-        m_items->cutSelected();
-        break;
-    case TableCommand::Copy:
-        m_items->copySelected();
-        break;
-    case TableCommand::Clear:
-        m_items->removeSelectedEntries();
-        break;
-    case TableCommand::EditTarget:
-        editSelected(m_itemsTable);
-        break;
-    case TableCommand::Duplicate:
-        m_items->duplicateSelected();
-        break;
-    case TableCommand::Run:
-        for (const int row : m_items->selectedRows())
-            runItemAtIndex(row);
-        break;
-    case TableCommand::Activate:
-        m_items->invertActiveOfSelected();
-        break;
-    case TableCommand::SetImageToObject:
-        giveImageToMenu();
-        break;
-    default:
-        break;
-    }
-}
-
-QList<std::pair<TableCommand, QString>> QVEMenuEditorWindow::contextMenuCommands(QAbstractItemView *table) const
-{
-    if (table != m_itemsTable)
-        return QVEListsWindow::contextMenuCommands(table);
-    return {
-        {TableCommand::EditTarget, text("Editer", "Edit")},
-        {TableCommand::Run, text("Tester", "Test")},
-        {TableCommand::Activate, text("ActiverDesactiver", "Active")},
-        {TableCommand::SetImageToObject, text("UtiliserIconeMenu", "Use Icon for the Menu")},
-        {TableCommand::Duplicate, text("Dupliquer", "Duplicate")},
-        {TableCommand::Cut, text("Couper", "Cut")},
-        {TableCommand::Copy, text("Copier", "Copy")},
-        {TableCommand::Paste, text("Coller", "Paste")},
-        {TableCommand::Clear, text("Enlever", "Remove")},
-    };
-}
-
 // ---- Store notices ----
-
-void QVEMenuEditorWindow::observeOwnStores(qova::NotificationCenter &center)
-{
-    // Rows of deleted objects leave, all of them as one step, with the store's update.
-    for (const QString &name :
-        {QVENotifications::kUpdateShortcuts, QVENotifications::kUpdateActions, QVENotifications::kUpdateMenus}) {
-        center.addObserver(
-            name, [this](const QString &, const QVariantMap &) { updateList(m_items); }, this);
-    }
-    center.addObserver(
-        QVENotifications::kSubstituteAction,
-        [this](const QString &, const QVariantMap &info) {
-            if (!info.contains(QVENotifications::kWithKey))
-                return;
-            const auto action
-                = QVEActionsManager::sharedManager().actionWithID(info.value(QVENotifications::kWithKey).toUInt());
-            if (action)
-                m_items->substitute(info.value(QVENotifications::kWhatKey).toUInt(), action->dictValue());
-        },
-        this);
-}
 
 // ---- OK and Cancel ----
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QVEListsWindow.h"
+#include "QVEItemsWindow.h"
 #include "QVEMenuEditor.h"
 
 #include <QString>
@@ -21,7 +21,7 @@ class QVMenu;
 ///
 /// Made by the menus store's editor factory (make()); the menu keeps it from editInEditor() to
 /// releaseEditor().
-class QVEMenuEditorWindow : public QVEListsWindow, public QVEMenuEditor
+class QVEMenuEditorWindow : public QVEItemsWindow, public QVEMenuEditor
 {
     Q_OBJECT
 public:
@@ -60,22 +60,11 @@ public:
     /// False, after telling the user, when one of the menus is the edited one or leads back to
     /// it through its submenus.
     bool acceptsMenus(const QList<quint32> &menuIDs);
-
-    // ---- Items ----
-    /// The first of the eight types present decides: items, actions, shortcuts, menus, then
-    /// launcher and context references and objects. False when nothing was pasted.
-    bool pastePasteboard(const QMimeData *data);
-    void editItemAtIndex(int row);
-    void runItemAtIndex(int row);
     /// The separator label panel; the label goes to the same separator after it.
-    void editSeparatorAtIndex(int row);
-    void newActionFromModel(const QVariantMap &model);
+    void editSeparatorAtIndex(int row) override;
 
     // ---- Parts, for tests ----
     std::shared_ptr<QVMenu> editedMenu() const { return m_menu; }
-    QVEItemsList *itemsList() const { return m_items; }
-    QTableView *itemsTable() const { return m_itemsTable; }
-    QToolButton *addItemButton() const { return m_addItem; }
     QVECustomImageView *iconWell() const { return m_iconWell; }
     QCheckBox *inBarCheck() const { return m_inBar; }
     QCheckBox *imageInBarCheck() const { return m_imageInBar; }
@@ -83,13 +72,9 @@ public:
     QCheckBox *showImageCheck() const { return m_showImage; }
     QCheckBox *showComboCheck() const { return m_showCombo; }
 
-    void editSelected(QTableView *table) override;
-    bool isEnabled(TableCommand command, QAbstractItemView *table) override;
-    void perform(TableCommand command, QAbstractItemView *table) override;
-
 protected:
-    void observeOwnStores(qova::NotificationCenter &center) override;
-    QList<std::pair<TableCommand, QString>> contextMenuCommands(QAbstractItemView *table) const override;
+    bool hasSetImage() const override { return true; }
+    void giveImageFromSelectedItem() override { giveImageToMenu(); }
 
 private:
     friend class QVEEditingFrame;
@@ -105,9 +90,5 @@ private:
     QCheckBox *m_nameInBar = nullptr;
     QCheckBox *m_showImage = nullptr;
     QCheckBox *m_showCombo = nullptr;
-    QVEItemsList *m_items = nullptr;
-    QTableView *m_itemsTable = nullptr;
-    QToolButton *m_addItem = nullptr;
-    QPushButton *m_removeItem = nullptr;
     QPushButton *m_testButton = nullptr;
 };

@@ -69,9 +69,8 @@ std::shared_ptr<QVEPaletteEditorWindow> QVEPaletteEditorWindow::make()
 }
 
 QVEPaletteEditorWindow::QVEPaletteEditorWindow()
-    : QVEListsWindow(QVEEditingKind::palette(), QStringLiteral("SeulContextPalette"),
-        QStringLiteral("A palette keeps at least one context."))
-    , m_items(new QVEItemsList(QVEItemsList::paletteKind(), this))
+    : QVEItemsWindow(QVEEditingKind::palette(), QStringLiteral("SeulContextPalette"),
+        QStringLiteral("A palette keeps at least one context."), QVEItemsList::paletteKind())
 {
     m_showActive = new QCheckBox(withLetter(text("PaletteShowActive", "Shown while active"), u'w'), this);
     m_showActive->setAccessibleName(QStringLiteral("Shown while active"));
@@ -110,22 +109,7 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
     m_pick->setAccessibleName(QStringLiteral("Pick the place on the screen"));
     connect(m_pick, &QPushButton::clicked, this, &QVEPaletteEditorWindow::pickLocation);
 
-    m_itemsTable = makeTable(this, QStringLiteral("Items"), m_items);
-    QHeaderView *header = m_itemsTable->horizontalHeader();
-    header->setSectionResizeMode(QVEItemsList::ActiveColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(QVEItemsList::TypeColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(QVEItemsList::NameColumn, QHeaderView::Stretch);
-    m_addItem = makeAddButton(this, QStringLiteral("Add item"));
-    m_removeItem = makeRemoveButton(this, QStringLiteral("Remove items"));
     m_previewButton = addButton(text("Previsualiser", "Preview"), QStringLiteral("Preview"));
-    addList(m_items, m_itemsTable, m_removeItem);
-    connect(m_items, &QVEItemsList::objectsDropped, this, [this] { raise(); });
-    connect(m_removeItem, &QPushButton::clicked, m_items, &QVEEditingList::removeSelectedEntries);
-    connect(static_cast<StripedTableView *>(m_itemsTable), &StripedTableView::rowDoubleClicked, this,
-        [this](int row, int column) {
-            if (column != QVEItemsList::ActiveColumn)
-                editItemAtIndex(row);
-        });
     connect(m_previewButton, &QPushButton::clicked, this, [this] {
         Busy busy(this);
         showPreview();
@@ -405,160 +389,6 @@ bool QVEPaletteEditorWindow::showPreview()
 }
 
 // ---- Items ----
-
-bool QVEPaletteEditorWindow::pastePasteboard(const QMimeData *data)
-{
-    if (!isEdited() || !data)
-        return false;
-    if (!m_items->firstItemType(data).isEmpty())
-        return m_items->paste(data);
-    return pasteReferences(data);
-}
-
-void QVEPaletteEditorWindow::editItemAtIndex(int row)
-{
-    if (row < 0 || row >= m_items->count())
-        return;
-    const auto item = m_items->itemAt(row);
-    if (item->action)
-        QVEActionsManager::sharedManager().editActionsID({item->action->IDValue()});
-    else if (item->shortcut)
-        QVEShortcutsManager::sharedManager().editObjectsID({item->shortcut->IDValue()});
-}
-
-void QVEPaletteEditorWindow::runItemAtIndex(int row)
-{
-    if (row < 0 || row >= m_items->count())
-        return;
-    const auto item = m_items->itemAt(row);
-    if (item->action)
-        QVEActionsManager::sharedManager().runActionsID({item->action->IDValue()});
-    else if (item->shortcut)
-        QVEShortcutsManager::sharedManager().runShortcutsID({item->shortcut->IDValue()});
-}
-
-void QVEPaletteEditorWindow::newActionFromModel(const QVariantMap &model)
-{
-    if (!isEdited())
-        return;
-    const auto action = newActionWithModel(model);
-    if (!action || !isEdited())
-        return;
-    if (m_items->addItemsAt({QVPalette::newItemDictWithActionDict(action->dictValue())}, m_items->selectedRow() + 1)
-            .isEmpty())
-        return;
-    m_items->setUndoTitle(formatted("AnnulerAjouterAction", "Add Action %1", {action->nameValue()}));
-}
-
-void QVEPaletteEditorWindow::editSelected(QTableView *table)
-{
-    if (table != m_itemsTable) {
-        QVEListsWindow::editSelected(table);
-        return;
-    }
-    for (const int row : m_items->selectedRows())
-        editItemAtIndex(row);
-}
-
-bool QVEPaletteEditorWindow::isEnabled(TableCommand command, QAbstractItemView *table)
-{
-    if (!isEdited() || !listOf(table))
-        return false;
-    if (command == TableCommand::Paste) {
-        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        return !m_items->firstItemType(data).isEmpty() || canPasteReferences(data);
-    }
-    if (table != m_itemsTable)
-        return QVEListsWindow::isEnabled(command, table);
-    switch (command) {
-    case TableCommand::Cut:
-    case TableCommand::Copy:
-    case TableCommand::Clear:
-    case TableCommand::EditTarget:
-    case TableCommand::Duplicate:
-    case TableCommand::Run:
-    case TableCommand::Activate:
-        return m_items->selectedRow() >= 0;
-    default:
-        return false;
-    }
-}
-
-void QVEPaletteEditorWindow::perform(TableCommand command, QAbstractItemView *table)
-{
-    if (!isEnabled(command, table))
-        return;
-    Busy busy(this);
-    if (command == TableCommand::Paste) {
-        pastePasteboard(QGuiApplication::clipboard()->mimeData());
-        return;
-    }
-    if (table != m_itemsTable) {
-        QVEListsWindow::perform(command, table);
-        return;
-    }
-    switch (command) {
-    case TableCommand::Cut:
-        m_items->cutSelected();
-        break;
-    case TableCommand::Copy:
-        m_items->copySelected();
-        break;
-    case TableCommand::Clear:
-        m_items->removeSelectedEntries();
-        break;
-    case TableCommand::EditTarget:
-        editSelected(m_itemsTable);
-        break;
-    case TableCommand::Duplicate:
-        m_items->duplicateSelected();
-        break;
-    case TableCommand::Run:
-        for (const int row : m_items->selectedRows())
-            runItemAtIndex(row);
-        break;
-    case TableCommand::Activate:
-        m_items->invertActiveOfSelected();
-        break;
-    default:
-        break;
-    }
-}
-
-QList<std::pair<TableCommand, QString>> QVEPaletteEditorWindow::contextMenuCommands(QAbstractItemView *table) const
-{
-    if (table != m_itemsTable)
-        return QVEListsWindow::contextMenuCommands(table);
-    return {
-        {TableCommand::EditTarget, text("Editer", "Edit")},
-        {TableCommand::Run, text("Tester", "Test")},
-        {TableCommand::Activate, text("ActiverDesactiver", "Active")},
-        {TableCommand::Duplicate, text("Dupliquer", "Duplicate")},
-        {TableCommand::Cut, text("Couper", "Cut")},
-        {TableCommand::Copy, text("Copier", "Copy")},
-        {TableCommand::Paste, text("Coller", "Paste")},
-        {TableCommand::Clear, text("Enlever", "Remove")},
-    };
-}
-
-void QVEPaletteEditorWindow::observeOwnStores(qova::NotificationCenter &center)
-{
-    for (const QString &name : {QVENotifications::kUpdateShortcuts, QVENotifications::kUpdateActions}) {
-        center.addObserver(
-            name, [this](const QString &, const QVariantMap &) { updateList(m_items); }, this);
-    }
-    center.addObserver(
-        QVENotifications::kSubstituteAction,
-        [this](const QString &, const QVariantMap &info) {
-            if (!info.contains(QVENotifications::kWithKey))
-                return;
-            const auto action
-                = QVEActionsManager::sharedManager().actionWithID(info.value(QVENotifications::kWithKey).toUInt());
-            if (action)
-                m_items->substitute(info.value(QVENotifications::kWhatKey).toUInt(), action->dictValue());
-        },
-        this);
-}
 
 // ---- OK and Cancel ----
 

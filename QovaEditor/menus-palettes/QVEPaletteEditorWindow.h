@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QVEListsWindow.h"
+#include "QVEItemsWindow.h"
 #include "QVEPaletteEditor.h"
 
 #include <QPointF>
@@ -24,7 +24,7 @@ class QVPalette;
 /// the two boxes, the place, the corner and the style are undo steps of the palette's undo
 /// manager; the four sliders are not. Nothing reaches the palette before OK. The preview shows
 /// the working values where the engine will show the palette.
-class QVEPaletteEditorWindow : public QVEListsWindow, public QVEPaletteEditor
+class QVEPaletteEditorWindow : public QVEItemsWindow, public QVEPaletteEditor
 {
     Q_OBJECT
 public:
@@ -73,16 +73,8 @@ public:
     /// until closed. False when there was nothing to show.
     bool showPreview();
 
-    // ---- Items ----
-    bool pastePasteboard(const QMimeData *data);
-    void editItemAtIndex(int row);
-    void runItemAtIndex(int row);
-    void newActionFromModel(const QVariantMap &model);
-
     // ---- Parts, for tests ----
     std::shared_ptr<QVPalette> editedPalette() const { return m_palette; }
-    QVEItemsList *itemsList() const { return m_items; }
-    QTableView *itemsTable() const { return m_itemsTable; }
     QLineEdit *locationXField() const { return m_x; }
     QLineEdit *locationYField() const { return m_y; }
     QComboBox *originButton() const { return m_origin; }
@@ -92,14 +84,6 @@ public:
     QSlider *itemsInWidthSlider() const { return m_inWidth; }
     QPushButton *pickButton() const { return m_pick; }
     QPushButton *previewButton() const { return m_previewButton; }
-
-    void editSelected(QTableView *table) override;
-    bool isEnabled(TableCommand command, QAbstractItemView *table) override;
-    void perform(TableCommand command, QAbstractItemView *table) override;
-
-protected:
-    void observeOwnStores(qova::NotificationCenter &center) override;
-    QList<std::pair<TableCommand, QString>> contextMenuCommands(QAbstractItemView *table) const override;
 
 private:
     friend class QVEEditingFrame;
@@ -129,10 +113,6 @@ private:
     QLabel *m_fontSizeField = nullptr;
     QPushButton *m_pick = nullptr;
     QPushButton *m_previewButton = nullptr;
-    QVEItemsList *m_items = nullptr;
-    QTableView *m_itemsTable = nullptr;
-    QToolButton *m_addItem = nullptr;
-    QPushButton *m_removeItem = nullptr;
     QPointF m_lastLocation;
     int m_lastOrigin = 0;
     int m_lastItemsType = 0;
