@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -180,6 +181,7 @@ void QVEPaletteEditorWindow::displayWithPalette(const std::shared_ptr<QVPalette>
     m_palette = palette;
     m_showActive->setChecked(palette->showActive());
     m_titleOutside->setChecked(palette->titleOutside());
+    m_transparency->setMaximum(std::max(m_transparency->maximum(), palette->outsideTransparency()));
     m_transparency->setValue(palette->outsideTransparency());
     m_transparencyField->setNum(m_transparency->value());
     m_lastLocation = palette->location();
@@ -192,6 +194,8 @@ void QVEPaletteEditorWindow::displayWithPalette(const std::shared_ptr<QVPalette>
         = {{m_inWidth, m_inWidthField}, {m_imageSize, m_imageSizeField}, {m_fontSize, m_fontSizeField}};
     const int values[] = {palette->itemsInWidth(), palette->itemsImageSize(), palette->itemsFontSize()};
     for (int i = 0; i < 3; ++i) {
+        // A stored value beyond the slider's range widens it: OK never changes what it did not touch.
+        sliders[i].first->setMaximum(std::max(sliders[i].first->maximum(), values[i]));
         sliders[i].first->setValue(values[i]);
         sliders[i].second->setNum(sliders[i].first->value());
     }
