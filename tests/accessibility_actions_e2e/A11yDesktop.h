@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -32,20 +33,23 @@ public:
     bool ready() const { return m_ready; }
     QString why() const { return m_why; }
     qint64 fixturePid() const { return m_fixture.processId(); }
+    qint64 thunarPid() const { return m_thunar.processId(); }
     Accessibility &a11y() { return *Accessibility::current(); }
 
-    AccessibleApplication fixture()
+    AccessibleApplication application(qint64 pid)
     {
         for (const AccessibleApplication &application : a11y().applications()) {
-            if (application.pid == fixturePid())
+            if (application.pid == pid)
                 return application;
         }
         return {};
     }
-    // The fixture's element of that role and name, found by a walk of its windows.
-    AccessibleRef find(AccessibleRole role, const QString &name)
+    AccessibleApplication fixture() { return application(fixturePid()); }
+    // The fixture's (or another application's) shown element of that role and name, found by a
+    // walk of its windows.
+    AccessibleRef find(AccessibleRole role, const QString &name, qint64 pid = 0)
     {
-        const AccessibleRef app = fixture().ref;
+        const AccessibleRef app = application(pid ? pid : fixturePid()).ref;
         for (const AccessibleRef &window : a11y().children(app)) {
             for (const AccessibleRef &e : a11y().descendants(window)) {
                 if (a11y().role(e) == role && a11y().name(e) == name)
@@ -54,15 +58,45 @@ public:
         }
         return {};
     }
-    bool fixtureInFront()
+    bool fixtureInFront() { return inFront(fixturePid()); }
+    bool inFront(qint64 pid)
     {
-        a11y().activateApplication(fixturePid());
+        a11y().activateApplication(pid);
         return QTest::qWaitFor(
             [&] {
                 const auto active = m_windows.activeWindow();
-                return active && active->pid == fixturePid();
+                return active && active->pid == pid;
             },
             10000);
+    }
+    // Thunar (GTK 3) showing a folder, started at the first need.
+    bool startThunar()
+    {
+        if (m_thunar.state() == QProcess::Running)
+            return true;
+        m_thunar.setProgram(QStringLiteral("thunar"));
+        m_thunar.setArguments({QDir::tempPath()});
+        m_thunar.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_thunar.start();
+        return m_thunar.waitForStarted(10000)
+            && QTest::qWaitFor([&] { return !find(AccessibleRole::MenuBar, QString(), thunarPid()).isNull(); }, 60000);
+    }
+    // The shown extents' centre of the element of that role and name, once it is shown.
+    std::optional<QPoint> centreOf(AccessibleRole role, const QString &name, qint64 pid = 0)
+    {
+        std::optional<QPoint> centre;
+        // Only waits: no centre is the answer when it never shows.
+        (void)QTest::qWaitFor(
+            [&] {
+                const AccessibleRef e = find(role, name, pid);
+                const auto rect = a11y().extents(e);
+                if (e.isNull() || !rect || rect->isEmpty() || !a11y().states(e).has(AccessibleState::Showing))
+                    return false;
+                centre = rect->center();
+                return true;
+            },
+            10000);
+        return centre;
     }
 
     void moveTo(const QPoint &point) { m_poster.movePointer(point); }
@@ -119,7 +153,7 @@ private:
     }
     ~A11yDesktop()
     {
-        for (QProcess *process : {&m_fixture, &m_wm}) {
+        for (QProcess *process : {&m_thunar, &m_fixture, &m_wm}) {
             process->terminate();
             if (!process->waitForFinished(5000))
                 process->kill();
@@ -132,6 +166,7 @@ private:
     Display *m_display;
     QProcess m_wm;
     QProcess m_fixture;
+    QProcess m_thunar;
     X11WindowTitles m_windows;
     X11InputPoster m_poster;
     bool m_ready = false;

@@ -1,5 +1,6 @@
 #include "AtSpiAccessibility.h"
 
+#include "AtSpiReplies.h"
 #include "FileManagerView.h"
 
 #include <QDBusArgument>
@@ -46,48 +47,6 @@ bool timedOut(const QDBusMessage &reply)
     return reply.type() == QDBusMessage::ErrorMessage
         && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
             || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
-}
-
-// The value when it has the D-Bus type wanted: an application that answers with something else
-// is ignored, never read as what it is not.
-std::optional<QDBusArgument> argumentOf(const QVariant &value, const char *signature)
-{
-    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
-        return std::nullopt;
-    QDBusArgument argument = value.value<QDBusArgument>();
-    if (argument.currentSignature() != QLatin1String(signature))
-        return std::nullopt;
-    return argument;
-}
-
-AccessibleRef refFrom(const QDBusArgument &argument)
-{
-    AccessibleRef ref;
-    QDBusObjectPath path;
-    argument.beginStructure();
-    argument >> ref.service >> path;
-    argument.endStructure();
-    ref.path = path.path();
-    return ref;
-}
-
-AccessibleRef refOf(const QVariant &value)
-{
-    const auto argument = argumentOf(value, "(so)");
-    return argument ? refFrom(*argument) : AccessibleRef();
-}
-
-std::optional<QList<AccessibleRef>> refsOf(const QVariant &value)
-{
-    const auto argument = argumentOf(value, "a(so)");
-    if (!argument)
-        return std::nullopt;
-    QList<AccessibleRef> list;
-    argument->beginArray();
-    while (!argument->atEnd())
-        list.append(refFrom(*argument));
-    argument->endArray();
-    return list;
 }
 
 QVariant firstOf(const QDBusMessage &reply)
@@ -329,7 +288,7 @@ QList<AccessibleApplication> AtSpiAccessibility::askApplications(Question &quest
 {
     QList<AccessibleApplication> applications;
     const auto refs
-        = refsOf(firstOf(call(question, {kRegistry, kRootPath}, kAccessible, QStringLiteral("GetChildren"))));
+        = atSpiRefsOf(firstOf(call(question, {kRegistry, kRootPath}, kAccessible, QStringLiteral("GetChildren"))));
     QDBusConnection *connection = bus();
     if (!refs || !connection)
         return applications;
@@ -356,7 +315,7 @@ QList<std::pair<AccessibleRef, AccessibleStates>> AtSpiAccessibility::windowsOf(
     Question &question, const AccessibleRef &application)
 {
     QList<std::pair<AccessibleRef, AccessibleStates>> windows;
-    const auto refs = refsOf(firstOf(call(question, application, kAccessible, QStringLiteral("GetChildren"))));
+    const auto refs = atSpiRefsOf(firstOf(call(question, application, kAccessible, QStringLiteral("GetChildren"))));
     if (!refs)
         return windows;
     for (const AccessibleRef &window : *refs) {
@@ -417,7 +376,7 @@ AccessibleRef AtSpiAccessibility::askWindowAtPoint(
 AccessibleRef AtSpiAccessibility::askChildAtPoint(
     Question &question, const AccessibleRef &element, const QPoint &screen)
 {
-    return refOf(firstOf(call(question, element, kComponent, QStringLiteral("GetAccessibleAtPoint"),
+    return atSpiRefOf(firstOf(call(question, element, kComponent, QStringLiteral("GetAccessibleAtPoint"),
         {screen.x(), screen.y(), kScreenCoordinates})));
 }
 
@@ -439,7 +398,8 @@ std::optional<QString> AtSpiAccessibility::askName(Question &question, const Acc
 
 std::optional<AccessibleStates> AtSpiAccessibility::askStates(Question &question, const AccessibleRef &element)
 {
-    const auto argument = argumentOf(firstOf(call(question, element, kAccessible, QStringLiteral("GetState"))), "au");
+    const auto argument
+        = atSpiArgument(firstOf(call(question, element, kAccessible, QStringLiteral("GetState"))), "au");
     if (!argument)
         return std::nullopt;
     QList<uint> words;
@@ -479,7 +439,7 @@ std::optional<QString> AtSpiAccessibility::askText(Question &question, const Acc
 
 std::optional<QRect> AtSpiAccessibility::askExtents(Question &question, const AccessibleRef &element)
 {
-    const auto argument = argumentOf(
+    const auto argument = atSpiArgument(
         firstOf(call(question, element, kComponent, QStringLiteral("GetExtents"), {kScreenCoordinates})), "(iiii)");
     if (!argument)
         return std::nullopt;
@@ -494,12 +454,12 @@ std::optional<QRect> AtSpiAccessibility::askExtents(Question &question, const Ac
 
 AccessibleRef AtSpiAccessibility::askParent(Question &question, const AccessibleRef &element)
 {
-    return refOf(property(question, element, kAccessible, QStringLiteral("Parent")));
+    return atSpiRefOf(property(question, element, kAccessible, QStringLiteral("Parent")));
 }
 
 std::optional<QList<AccessibleRef>> AtSpiAccessibility::askChildren(Question &question, const AccessibleRef &element)
 {
-    return refsOf(firstOf(call(question, element, kAccessible, QStringLiteral("GetChildren"))));
+    return atSpiRefsOf(firstOf(call(question, element, kAccessible, QStringLiteral("GetChildren"))));
 }
 
 std::optional<int> AtSpiAccessibility::askIndexInParent(Question &question, const AccessibleRef &element)
