@@ -59,12 +59,13 @@ void MenuLearning::event(const AccessibleEvent &event)
     Accessibility::Look look(*m_a11y);
     const AccessibleRole role = m_a11y->role(event.source);
     if (event.state == QLatin1String("showing")) {
-        if (role != AccessibleRole::Menu && role != AccessibleRole::Window)
-            return;
+        const bool menu = role == AccessibleRole::Menu || role == AccessibleRole::Window;
         if (event.on) {
             // A menu opening is no choice, whatever opened it.
-            m_armed = false;
-        } else if (m_armed && !m_lastItem.isNull()) {
+            if (menu)
+                m_armed = false;
+        } else if ((menu || event.source == m_lastItem) && m_armed && !m_lastItem.isNull()) {
+            // Some toolkits tell that the menu closed, others only that its items are hidden.
             const AccessibleRef item = m_lastItem;
             stop();
             Q_EMIT chosen(item);
