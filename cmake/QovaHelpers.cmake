@@ -11,7 +11,7 @@ function(qova_add_library name)
   add_library(${name} SHARED ${A_SOURCES})
   target_link_libraries(${name} PUBLIC qova_settings ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${QOVA_NO_UNDEFINED_FLAG})
   qova_use_precompiled(${name} library)
   # The bundle tree is relocatable: a library finds its neighbours in Frameworks through
   # $ORIGIN, in the build tree as wherever the tree is moved.
@@ -55,6 +55,10 @@ function(qova_add_test name)
     set_source_files_properties("${main_src}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_AUTOMOC ON)
   endif()
   add_executable(${name} ${A_SOURCES} ${main_src})
+  # Test sources rarely declare Qt objects in headers, so the moc output of most programs is empty:
+  # loading the precompiled header for it would cost more than the rare real one saves.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${name} PRIVATE qova_settings qova_test_flags qova_test_support GTest::gtest GTest::gmock Qt6::Widgets ${A_LIBS})
   if(NOT A_OWN_MAIN)
     target_link_libraries(${name} PRIVATE qova_test_main)
@@ -73,7 +77,7 @@ function(qova_add_test name)
   if(QOVA_SANITIZE)
     # The programs a test starts inherit these too. Suppressions: see the files.
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/leaks.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/undefined.supp")
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/leaks.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/undefined.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/thread.supp")
   endif()
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
@@ -92,7 +96,7 @@ function(qova_add_bundle target)
   set(contents "${A_OUTPUT_DIR}/${A_CLASS}.bundle/Contents")
   add_library(${target} MODULE ${A_SOURCES})
   target_link_libraries(${target} PRIVATE qova_settings ${A_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE ${QOVA_NO_UNDEFINED_FLAG})
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME ${A_EXECUTABLE} SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${contents}/MacOS"

@@ -25,6 +25,33 @@ if(QOVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QOVA_CCACHE})
 endif()
 
+# The linker: mold where it is installed, else lld; either links several times faster than the
+# default one and takes a fraction of its processor time. mold works in the foreground
+# (--no-fork), so that its time counts in the build's own. QOVA_LINKER=bfd keeps the default.
+set(QOVA_LINKER "" CACHE STRING "Linker for -fuse-ld (mold, lld, bfd); empty: mold, else lld, where installed")
+set(qova_linker "${QOVA_LINKER}")
+if(NOT qova_linker)
+  find_program(QOVA_LD_MOLD ld.mold)
+  find_program(QOVA_LD_LLD ld.lld)
+  if(QOVA_LD_MOLD)
+    set(qova_linker mold)
+  elseif(QOVA_LD_LLD)
+    set(qova_linker lld)
+  endif()
+endif()
+if(qova_linker AND NOT qova_linker STREQUAL "bfd")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${qova_linker}" QOVA_LINKER_${qova_linker}_WORKS)
+  if(QOVA_LINKER_${qova_linker}_WORKS)
+    add_link_options(-fuse-ld=${qova_linker})
+    if(qova_linker STREQUAL "mold")
+      add_link_options(LINKER:--no-fork)
+    endif()
+  elseif(QOVA_LINKER)
+    message(FATAL_ERROR "QOVA_LINKER: the compiler cannot link with -fuse-ld=${QOVA_LINKER}")
+  endif()
+endif()
+
 option(QOVA_PRECOMPILE_HEADERS "Precompile the Qt, standard and test-framework headers most sources include" ON)
 
 add_library(qova_settings INTERFACE)
@@ -38,6 +65,8 @@ target_compile_definitions(qova_settings INTERFACE QT_NO_KEYWORDS)
 # and helpers alike, as a comma-separated list ("address,undefined", "thread"). The suite then
 # runs under them as it is: an error of either aborts the program that has it, and a leak at
 # exit fails it.
+# Shared libraries and plug-ins reach the host only through what they link.
+set(QOVA_NO_UNDEFINED_FLAG "-Wl,--no-undefined")
 set(QOVA_SANITIZE "" CACHE STRING "Sanitizers to build with, comma-separated (address,undefined)")
 if(QOVA_SANITIZE)
   string(REPLACE "," ";" qova_sanitizers "${QOVA_SANITIZE}")
@@ -48,6 +77,18 @@ if(QOVA_SANITIZE)
   endforeach()
   add_compile_options(-fsanitize=${QOVA_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QOVA_SANITIZE})
+  if("thread" IN_LIST qova_sanitizers)
+    # ThreadSanitizer is clang's here (scripts/build.sh chooses it). Its runtime lives in the
+    # programs only, so the shared libraries and plug-ins keep references to it that
+    # --no-undefined would refuse (QOVA_NO_UNDEFINED_FLAG is then empty); clang also refuses to
+    # share one precompiled header between targets of different symbol visibility.
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "QOVA_SANITIZE=thread builds with clang: configure a build folder of its own with "
+        "CC=clang CXX=clang++ (scripts/build.sh does so)")
+    endif()
+    set(QOVA_PRECOMPILE_HEADERS OFF CACHE BOOL "" FORCE)
+    set(QOVA_NO_UNDEFINED_FLAG "")
+  endif()
   if("undefined" IN_LIST qova_sanitizers)
     # Recoverable: nonnull-attribute only, so that tests/sanitizers/undefined.supp can pass over
     # one check inside Qt's own headers (a reported one still fails the test through halt_on_error).

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on its seed corpus,
 # as many at once as there are cores (each target keeps a core of its own for its whole time).
-# Where the test build is there (scripts/build.sh), the targets link its layers instead of
-# building them a second time.
+# Where the test build is there (scripts/build.sh) and has no sanitizers, the targets link its
+# layers instead of building them a second time. A sanitizer build's layers carry GCC's runtime,
+# which cannot share a program with clang's: the layers are then built here with clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-FUZZ_DIR=${QOVA_FUZZ_BUILD_DIR:-build-fuzz}
 BUILD_DIR=${QOVA_BUILD_DIR:-build}
+FUZZ_DIR=${QOVA_FUZZ_BUILD_DIR:-$BUILD_DIR-fuzz}
 SECONDS_EACH=${QOVA_FUZZ_SECONDS:-30}
 targets=$(ls tests/fuzz/*_fuzz.cpp 2>/dev/null || true)
 [ -n "$targets" ] || { echo "fuzz: no targets"; exit 0; }
 libraries_from=
 if [ -f "$BUILD_DIR/Qova.app/Contents/Frameworks/libQVAction.so" ]; then
-  libraries_from=$(cd "$BUILD_DIR" && pwd)
+  if grep -q '^QOVA_SANITIZE:STRING=.' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
+    echo "fuzz: $BUILD_DIR is a sanitizer build; the layers the targets link are built with clang in $FUZZ_DIR"
+  else
+    libraries_from=$(cd "$BUILD_DIR" && pwd)
+  fi
 fi
 cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config mold
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6
   libplist-dev libplist-utils
   libx11-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxi-dev libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-randr0-dev libasound2-dev
@@ -16,7 +16,7 @@ PACKAGES=(
   openbox xfce4-panel trayer libglib2.0-bin gsettings-desktop-schemas
   libical-dev iproute2
   thunar pcmanfm caja at-spi2-core libatk-adaptor libgail-common
-  python3
+  python3 libxml2-utils
 )
 
 missing=()

@@ -22,12 +22,29 @@ print_phases() {
 }
 trap print_phases EXIT
 
+# Processor seconds, user and system, of every process this shell has waited for so far (compiler
+# and linker runs included), whatever else the machine runs. `times` has to run in this shell
+# itself: a subshell would only count its own children.
+cpu_file=$(mktemp)
+children_cpu() {
+  awk 'NR == 2 {
+    for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s[i] = t[1] * 60 + t[2] }
+    printf "%.1f %.1f\n", s[1], s[2] }' "$cpu_file"
+}
+
 scripts/setup.sh
 phase_done setup
 scripts/check-format.sh
 phase_done "format check"
+times >"$cpu_file"
+read -r user_before sys_before < <(children_cpu)
 scripts/build.sh
+times >"$cpu_file"
+read -r user_after sys_after < <(children_cpu)
+rm -f "$cpu_file"
 phase_done build
+phases+=("$(awk -v u="$user_after" -v s="$sys_after" -v u0="$user_before" -v s0="$sys_before" 'BEGIN {
+  printf "%-14s %4.0fs  (user %.0fs, system %.0fs)", "build CPU", u - u0 + s - s0, u - u0, s - s0 }')")
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
 phase_done tests

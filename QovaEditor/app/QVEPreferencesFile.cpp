@@ -34,6 +34,7 @@ void QVEPreferencesFile::reload()
 {
     m_read = false;
     m_damaged = false;
+    m_keptAside.clear();
     m_values.clear();
 }
 
@@ -52,11 +53,10 @@ void QVEPreferencesFile::read()
         return;
     m_values.clear();
     m_damaged = true;
-    const QString aside = file + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (QFile::copy(file, aside))
+    m_keptAside = QVEFiles::copyDamagedAside(file);
+    if (!m_keptAside.isEmpty())
         qCWarning(lcEditorApp, "QVEPreferencesFile: %s cannot be read (%s); a copy is kept as %s", qPrintable(file),
-            qPrintable(error), qPrintable(aside));
+            qPrintable(error), qPrintable(m_keptAside));
     else
         qCWarning(lcEditorApp, "QVEPreferencesFile: %s cannot be read (%s), nor copied aside", qPrintable(file),
             qPrintable(error));
@@ -78,7 +78,7 @@ bool QVEPreferencesFile::setValueForKey(const QVariant &value, const QString &ke
 {
     read();
     const QString file = path();
-    if (m_damaged && !QFileInfo::exists(file + QStringLiteral(".damaged"))) {
+    if (m_damaged && (m_keptAside.isEmpty() || !QFileInfo::exists(m_keptAside))) {
         // The user's other settings would be lost with nothing kept: leave the file alone.
         qCWarning(lcEditorApp, "QVEPreferencesFile: %s is damaged and could not be kept aside; %s is not written",
             qPrintable(file), qPrintable(key));

@@ -7,7 +7,8 @@
 /// "Preferences.plist" of the preferences folder, as the editor reads and writes it.
 ///
 /// Read once at the first need. A file that exists but cannot be read is copied aside
-/// ("Preferences.plist.damaged") and logged before anything may write a new one; its values then
+/// ("Preferences.plist.damaged", then ".damaged-2" and so on: no earlier copy is replaced) and
+/// logged before anything may write a new one; its values then
 /// read as missing. Writes go through a temporary file renamed into place, so the old file is
 /// never deleted first, and keep every key that the writer does not set.
 ///
@@ -39,4 +40,5 @@ private:
     QVariantMap m_values;
     bool m_read = false;
     bool m_damaged = false;
+    QString m_keptAside;
 };

@@ -5,8 +5,11 @@
 #include "QVEPromptService.h"
 
 #include <QVEModelsManager.h>
+#include <QVEStrings.h>
 
 #include <QDir>
+#include <QEventLoop>
+#include <QProgressDialog>
 
 QVEShellServices::QVEShellServices(QVEController *controller)
     : m_controller(controller)
@@ -87,4 +90,29 @@ QStringList QVEShellServices::openExchangeFilePaths(const QString &title, const 
 {
     return PromptService::current()->openFilePaths(
         title, prompt, QDir::homePath(), {QStringLiteral("Qova exchange files (*.qvex)")}, true);
+}
+
+bool QVEShellServices::waitForWork(const QString &title, const QString &text, QVEWork &work)
+{
+    if (work.isFinished())
+        return true;
+    // A modal window with Cancel, shown only when the work lasts more than a moment; the event
+    // loop keeps running meanwhile.
+    QProgressDialog progress(text, QVEStrings::localized(QStringLiteral("Annuler"), QStringLiteral("Cancel")), 0, 0,
+        m_controller ? m_controller->mainWindow() : nullptr);
+    progress.setWindowTitle(title);
+    progress.setAccessibleName(title);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QEventLoop loop;
+    QObject::connect(&work, &QVEWork::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!work.isFinished()) {
+        work.cancel();
+        return false;
+    }
+    return true;
 }

@@ -28,6 +28,7 @@ public:
     void restoreWindowStates(const QVariantMap &states) override;
     std::optional<QString> saveExchangeFilePath(const QString &title, const QString &proposedName) override;
     QStringList openExchangeFilePaths(const QString &title, const QString &prompt) override;
+    bool waitForWork(const QString &title, const QString &text, QVEWork &work) override;
 
     // The editing windows' factories (null: no such window yet).
     std::function<std::shared_ptr<QVEShortcutEditor>()> shortcutEditorFactory;

@@ -9,6 +9,10 @@
 #include "ContextEditorWindow.h"
 #include "LauncherEditorWindow.h"
 #include "QVEMainWindow.h"
+#include "QVEMenuEditorWindow.h"
+#include "QVEMenusManager.h"
+#include "QVEPaletteEditorWindow.h"
+#include "QVEPalettesManager.h"
 #include "QVEShellServices.h"
 #include "QVEShortcutEditorWindow.h"
 #include <QFileInfo>
@@ -56,6 +60,9 @@ int main(int argc, char **argv)
     controller.shellServices()->shortcutEditorFactory = [] {
         return QVEShortcutEditorWindow::make();
     };
+    QVEMenusManager::setEditorFactory([]() -> std::shared_ptr<QVEMenuEditor> { return QVEMenuEditorWindow::make(); });
+    QVEPalettesManager::setEditorFactory(
+        []() -> std::shared_ptr<QVEPaletteEditor> { return QVEPaletteEditorWindow::make(); });
     QVEEditorBus bus;
     bus.setOpenFilesHandler([&controller](const QStringList &paths) { controller.openFiles(paths); });
     // The engine does not wait for the answer to Quit: the close question comes after the reply.

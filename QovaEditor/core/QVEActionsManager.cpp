@@ -160,10 +160,10 @@ void QVEActionsManager::addActionsPboardTypes(const QStringList &types)
     }
 }
 
-void QVEActionsManager::addActions(const QVariantList &dictionaries, bool withNewID, bool isUndo)
+QList<quint32> QVEActionsManager::addActions(const QVariantList &dictionaries, bool withNewID, bool isUndo)
 {
     if (dictionaries.isEmpty() || refuseWhenReadOnly("addActions"))
-        return;
+        return {};
     QList<quint32> ids;
     for (const QVariant &element : dictionaries) {
         QVariantMap dictionary = mapValue(element);
@@ -184,7 +184,7 @@ void QVEActionsManager::addActions(const QVariantList &dictionaries, bool withNe
             added->setIsNew(true);
     }
     if (ids.isEmpty())
-        return;
+        return ids;
     undoManager()->registerUndo([this, ids] { delActionsID(ids, false, true); });
     if (!isUndo) {
         setUndoTitle(countedTitle(QStringLiteral("AnnulerAjouterActions"), QStringLiteral("Add %1 Actions"),
@@ -193,6 +193,7 @@ void QVEActionsManager::addActions(const QVariantList &dictionaries, bool withNe
         editActionsID(ids);
     }
     post(N::kUpdateActions, N::updateInfo(N::Added, N::idList(ids)));
+    return ids;
 }
 
 void QVEActionsManager::delActionsID(const QList<quint32> &ids, bool withMessage, bool isUndo)
@@ -309,7 +310,7 @@ QVariantList QVEActionsManager::newActionsWithModels(const QVariantList &models)
     return added;
 }
 
-void QVEActionsManager::addActionsWithModels(const QVariantList &models, bool isUndo)
+QList<quint32> QVEActionsManager::addActionsWithModels(const QVariantList &models, bool isUndo)
 {
     QVariantList dictionaries;
     for (const QVariant &element : models) {
@@ -317,7 +318,7 @@ void QVEActionsManager::addActionsWithModels(const QVariantList &models, bool is
         if (const auto cls = modelClass(model))
             dictionaries << cls->newDataForAction(int(intValue(model.value(QStringLiteral("modelID")))));
     }
-    addActions(dictionaries, false, isUndo);
+    return addActions(dictionaries, false, isUndo);
 }
 
 bool QVEActionsManager::newActionsForClassForActionWithPasteboard(

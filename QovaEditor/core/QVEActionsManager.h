@@ -44,7 +44,8 @@ public:
     QStringList actionsPboardTypes() const { return m_pboardTypes; }
     void addActionsPboardTypes(const QStringList &types);
 
-    void addActions(const QVariantList &dictionaries, bool withNewID, bool isUndo);
+    /// Answers the IDs of the actions that went in, in order.
+    QList<quint32> addActions(const QVariantList &dictionaries, bool withNewID, bool isUndo);
     void delActionsID(const QList<quint32> &ids, bool withMessage, bool isUndo);
     void duplicateActionsID(const QList<quint32> &ids);
     /// One copy with a new ID, not new, no editor, no title; null when the ID is unknown.
@@ -55,7 +56,8 @@ public:
     /// Catalogue entries {"modelclass", "modelID", ...} to new actions (each added alone, no
     /// title); answers their stored dictionaries.
     QVariantList newActionsWithModels(const QVariantList &models);
-    void addActionsWithModels(const QVariantList &models, bool isUndo);
+    /// Answers the new actions' IDs, in the models' order (models of unknown classes left out).
+    QList<quint32> addActionsWithModels(const QVariantList &models, bool isUndo);
     /// Actions of that class and model from foreign data: false when the class makes none.
     bool newActionsForClassForActionWithPasteboard(const QString &className, int model, const QMimeData *pasteboard);
     /// Foreign data through the model chooser (the windows' chooser; none chosen, nothing).

@@ -46,25 +46,24 @@ const char *idKey(QVObjectFiles::Kind kind)
     return "";
 }
 
-// Keeps a copy of a file that could not be read, never over an earlier copy.
-QString copyAside(const QString &path)
-{
-    QString aside = path + QStringLiteral(".damaged");
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".damaged-%1").arg(n);
-    if (!QFile::copy(path, aside)) {
-        qCWarning(lcEditorFiles, "QVEController cannot keep a copy of %s at %s", qPrintable(path), qPrintable(aside));
-        return {};
-    }
-    return aside;
-}
-
 } // namespace
 
 QVEFiles &QVEFiles::shared()
 {
     static QVEFiles files;
     return files;
+}
+
+QString QVEFiles::copyDamagedAside(const QString &path)
+{
+    QString aside = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".damaged-%1").arg(n);
+    if (!QFile::copy(path, aside)) {
+        qCWarning(lcEditorFiles, "QVEController cannot keep a copy of %s at %s", qPrintable(path), qPrintable(aside));
+        return {};
+    }
+    return aside;
 }
 
 QString QVEFiles::resourcesPath() const
@@ -194,13 +193,22 @@ QVEFiles::SaveResult QVEFiles::writePrefs()
             continue;
         }
         QString error;
+        const QString path = QDir(prefsPathForDataType(1)).filePath(name);
+        const bool hadVersion = QFileInfo(path).isFile();
         if (writeKind(kind, &error)) {
             result.written << name;
-        } else {
+        } else if (hadVersion) {
             qCWarning(lcEditorFiles, "QVEController writePrefs: %s not saved, the previous file is kept: %s",
                 qPrintable(name), qPrintable(error));
             result.failed << name;
             reasons << QStringLiteral("%1: %2").arg(name, error);
+        } else {
+            qCWarning(lcEditorFiles, "QVEController writePrefs: %s not saved, and there is no earlier version: %s",
+                qPrintable(name), qPrintable(error));
+            result.failed << name;
+            result.withoutEarlierVersion << name;
+            reasons << QVEStrings::format(QStringLiteral("FichierSansVersion"),
+                QStringLiteral("%1: %2 (there is no earlier version of this file)"), {name, error});
         }
     }
 
@@ -211,11 +219,16 @@ QVEFiles::SaveResult QVEFiles::writePrefs()
     defaults.synchronize();
 
     if (!result.failed.isEmpty()) {
-        QVHostServices::current()->runAlertPanel(
-            QVEStrings::localized(QStringLiteral("ErreurFichier"), QStringLiteral("File error")),
-            QVEStrings::format(QStringLiteral("FichiersPasEnregistres"),
+        // The previous versions are said to be kept only where there are some.
+        const QString message = result.withoutEarlierVersion.isEmpty()
+            ? QVEStrings::format(QStringLiteral("FichiersPasEnregistres"),
                 QStringLiteral("These files could not be saved; the previous versions are kept:\n%1"),
-                {reasons.join(u'\n')}),
+                {reasons.join(u'\n')})
+            : QVEStrings::format(QStringLiteral("FichiersPasEnregistresSansVersion"),
+                QStringLiteral("These files could not be saved; the previous versions of the others are kept:\n%1"),
+                {reasons.join(u'\n')});
+        QVHostServices::current()->runAlertPanel(
+            QVEStrings::localized(QStringLiteral("ErreurFichier"), QStringLiteral("File error")), message,
             QVEStrings::localized(QStringLiteral("OK"), QStringLiteral("OK")));
     }
     return result;
@@ -257,7 +270,7 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
             }
             break;
         case QVObjectFiles::ReadResult::Status::Unreadable: {
-            const QString aside = copyAside(read.path);
+            const QString aside = copyDamagedAside(read.path);
             qCWarning(lcEditorFiles,
                 "QVEController readPrefs: %s cannot be read (%s); a copy is kept at %s and it is not saved over "
                 "in this session",

@@ -48,7 +48,8 @@ public:
     struct SaveResult
     {
         QStringList written; ///< file names written
-        QStringList failed; ///< file names whose write failed (the old file kept)
+        QStringList failed; ///< file names whose write failed (the old file, if any, kept)
+        QStringList withoutEarlierVersion; ///< of those, the ones that had no earlier file
         QStringList skipped; ///< file names left alone (read-only kind, no store)
         bool ok() const { return failed.isEmpty(); }
     };
@@ -78,6 +79,11 @@ public:
 
     /// The save command: writePrefs, then the engine is told to reload ("updateobjects").
     SaveResult MIUpdateNow();
+
+    /// Keeps a copy of a file that could not be read beside it, as "<name>.damaged", then
+    /// "<name>.damaged-2" and so on: an earlier copy is never replaced. The copy's path, empty
+    /// (logged) when none could be made.
+    static QString copyDamagedAside(const QString &path);
 
 private:
     QVEFiles() = default;

@@ -4,6 +4,7 @@
 
 #include "FileIcons.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -97,6 +98,24 @@ QStringList QVEWindowServices::openExchangeFilePaths(const QString &title, const
 {
     qCInfo(lcEditorModels, "QVEWindowServices: no open panel for '%s' in this program", qPrintable(title));
     return {};
+}
+
+void QVEWork::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    Q_EMIT finished();
+}
+
+bool QVEWindowServices::waitForWork(const QString &, const QString &, QVEWork &work)
+{
+    if (work.isFinished())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&work, &QVEWork::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
 }
 
 QString QVEWindowServices::applicationPathForName(const QString &name)

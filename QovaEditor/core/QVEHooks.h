@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -70,6 +71,26 @@ public:
     virtual void keyEvent(QKeyEvent *) { }
 };
 
+/// Work that runs on another thread, as the main thread waits for it: the worker calls finish()
+/// through a queued call when it is done; cancel() asks it to stop, which it may notice late
+/// (its result is then dropped).
+class QVEWork : public QObject
+{
+    Q_OBJECT
+public:
+    bool isFinished() const { return m_finished; }
+    void finish();
+    bool isCancelled() const { return m_cancelled; }
+    void cancel() { m_cancelled = true; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    bool m_finished = false;
+    bool m_cancelled = false;
+};
+
 /// What the core asks of the editor's windows and panels: new editing windows, the main window's
 /// selection, the save and open panels of exchange files, and finding applications. The windows
 /// layer installs its own; the defaults answer "nothing" (no window opens, panels are
@@ -109,6 +130,10 @@ public:
     virtual std::optional<QString> saveExchangeFilePath(const QString &title, const QString &proposedName);
     /// Open panel for exchange files, several allowed: the chosen paths, empty when cancelled.
     virtual QStringList openExchangeFilePaths(const QString &title, const QString &prompt);
+    /// Waits for the work without blocking the event loop (the program keeps answering). When the
+    /// wait lasts, a window titled `title` says `text` and offers Cancel, which cancels the work.
+    /// False when the user cancelled. The default waits without a window.
+    virtual bool waitForWork(const QString &title, const QString &text, QVEWork &work);
 
     /// The executable of the application of that name (an absolute path or a name looked up
     /// in PATH), empty when none is found.

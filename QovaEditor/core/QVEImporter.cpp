@@ -17,9 +17,17 @@
 #include "QVShortcut.h"
 
 #include "PropertyList.h"
+#include "XmlCharacters.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QSet>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace QVEValues;
 
@@ -105,11 +113,70 @@ QString checkList(const QVariantMap &file, const KindSpec &kind)
         if (&kind == &kActions && object.value(L("actionclass")).typeId() != QMetaType::QString)
             return QStringLiteral("element %1 of \"%2\" names no action class").arg(i).arg(key);
     }
-    if (!list.isEmpty()) {
-        QVEStore *store = QVEStore::storeNamed(L(kind.storeName));
-        if (store && store->isReadOnly())
-            return QStringLiteral("%1 could not be read at start; nothing is added to it in this session")
-                .arg(QVObjectFiles::fileName(store->kind()));
+    return {};
+}
+
+// Why the file's objects of a kind cannot go into its store now, or empty. Main thread.
+QString checkStore(const QVariantMap &file, const KindSpec &kind)
+{
+    if (listValue(file.value(L(kind.key))).isEmpty())
+        return {};
+    QVEStore *store = QVEStore::storeNamed(L(kind.storeName));
+    if (store && store->isReadOnly())
+        return QStringLiteral("%1 could not be read at start; nothing is added to it in this session")
+            .arg(QVObjectFiles::fileName(store->kind()));
+    return {};
+}
+
+// Names longer than the lists and the engine's menus can show, and texts longer than any the
+// actions use, are refused rather than carried into every list and every save.
+constexpr qsizetype kMaxNameLength = 4096;
+constexpr qsizetype kMaxTextLength = 1024 * 1024;
+
+QString overlongText(const QVariant &value, const QString &key)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const qsizetype length = value.toString().size();
+        if (key.endsWith(QLatin1String("name")) && length > kMaxNameLength)
+            return QStringLiteral("its \"%1\" is %2 characters long, more than the %3 a name may have")
+                .arg(key)
+                .arg(length)
+                .arg(kMaxNameLength);
+        if (length > kMaxTextLength)
+            return QStringLiteral("its \"%1\" is %2 characters long, more than the %3 a text may have")
+                .arg(key)
+                .arg(length)
+                .arg(kMaxTextLength);
+        return {};
+    }
+    case QMetaType::QVariantList:
+        for (const QVariant &element : value.toList()) {
+            if (QString why = overlongText(element, key); !why.isEmpty())
+                return why;
+        }
+        return {};
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key().size() > kMaxNameLength)
+                return QStringLiteral("it holds a key %1 characters long").arg(it.key().size());
+            if (QString why = overlongText(it.value(), it.key()); !why.isEmpty())
+                return why;
+        }
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+QString checkTexts(const QVariantMap &file, const KindSpec &kind)
+{
+    const QVariantList list = listValue(file.value(L(kind.key)));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (const QString why = overlongText(list.at(i), {}); !why.isEmpty())
+            return QStringLiteral("element %1 of \"%2\": %3").arg(i).arg(L(kind.key), why);
     }
     return {};
 }
@@ -141,6 +208,22 @@ QVariantList repointedItems(const QVariant &items, const char *paramsKey, const 
     return kept;
 }
 
+// The objects with the characters no object file can hold replaced by U+FFFD, one log line
+// for each object that held some.
+QVariantList withFileCharacters(QVariantList objects, const KindSpec &kind, const QString &fileName)
+{
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        int replaced = 0;
+        objects[i] = qova::withXmlCharacters(objects.at(i), &replaced);
+        if (replaced > 0)
+            qCWarning(lcEditorImport,
+                "QVEImporter: %s: element %lld of \"%s\" held %d characters that no object file can hold; "
+                "each became U+FFFD",
+                qPrintable(fileName), qlonglong(i), kind.key, replaced);
+    }
+    return objects;
+}
+
 } // namespace
 
 QVEImporter &QVEImporter::sharedImporter()
@@ -158,13 +241,96 @@ void QVEImporter::tryImport()
         importFromFile(path);
 }
 
+QVEImporter::Prepared QVEImporter::prepare(const QVariant &plist, const QString &name)
+{
+    Prepared prepared;
+    if (plist.typeId() != QMetaType::QVariantMap) {
+        prepared.error = QStringLiteral("the file holds no dictionary");
+        return prepared;
+    }
+    QVariantMap file = plist.toMap();
+    for (const KindSpec *kind : kKinds) {
+        QString error = checkList(file, *kind);
+        if (error.isEmpty())
+            error = checkTexts(file, *kind);
+        if (!error.isEmpty()) {
+            prepared.error = error;
+            return prepared;
+        }
+    }
+    for (const KindSpec *kind : kKinds) {
+        if (file.contains(L(kind->key)))
+            file.insert(L(kind->key), withFileCharacters(file.value(L(kind->key)).toList(), *kind, name));
+    }
+    prepared.file = std::move(file);
+    prepared.ok = true;
+    return prepared;
+}
+
 QVEImporter::Result QVEImporter::importFromFile(const QString &path)
 {
-    QString readError;
-    const QVariant plist = qova::PropertyList::readFile(path, &readError);
-    Result result = plist.isValid() ? importDictionary(plist, path) : Result {};
-    if (!plist.isValid())
-        result.error = readError.isEmpty() ? QStringLiteral("not a property list") : readError;
+    // Reading and checking a large file takes long: they run on a thread of their own while the
+    // editor keeps answering, with a window that can cancel them.
+    struct Shared
+    {
+        std::atomic_bool cancelled {false};
+        std::mutex lock;
+        Prepared prepared; // under the lock: written by the worker before it reports
+        QPointer<QVEWork> work; // main thread only
+    };
+    auto shared = std::make_shared<Shared>();
+    QVEWork work;
+    shared->work = &work;
+    QObject *const application = QCoreApplication::instance();
+    std::thread([shared, path, application] {
+        QString readError;
+        const QVariant plist = qova::PropertyList::readFile(path, &readError);
+        if (shared->cancelled)
+            return;
+        Prepared prepared;
+        if (plist.isValid())
+            prepared = prepare(plist, path);
+        else if (readError.isEmpty())
+            prepared.error = QStringLiteral("not a property list");
+        else // the alert names the file already
+            prepared.error
+                = readError.startsWith(path + QStringLiteral(": ")) ? readError.mid(path.size() + 2) : readError;
+        {
+            const std::lock_guard<std::mutex> locked(shared->lock);
+            shared->prepared = std::move(prepared);
+        }
+        if (application) {
+            QMetaObject::invokeMethod(
+                application,
+                [shared] {
+                    if (shared->work)
+                        shared->work->finish();
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+    const bool waited = QVEWindowServices::current()->waitForWork(
+        QVEStrings::localized(QStringLiteral("ImporterObjets"), QStringLiteral("Import Objects")),
+        QVEStrings::format(QStringLiteral("LectureFichier"), QStringLiteral("Reading %1…"), {path}), work);
+    shared->work = nullptr;
+    if (!waited || !work.isFinished()) {
+        shared->cancelled = true;
+        qCInfo(lcEditorImport, "importing of %s cancelled", qPrintable(path));
+        Result cancelled;
+        cancelled.error = QStringLiteral("cancelled");
+        return cancelled;
+    }
+
+    Prepared prepared;
+    {
+        const std::lock_guard<std::mutex> locked(shared->lock);
+        prepared = std::move(shared->prepared);
+    }
+    Result result;
+    if (prepared.ok)
+        result = importPrepared(prepared.file, path);
+    else
+        result.error = prepared.error;
     if (!result.ok) {
         qCWarning(lcEditorImport, "importing of %s failed: %s", qPrintable(path), qPrintable(result.error));
         QVHostServices::current()->runAlertPanel(
@@ -180,24 +346,24 @@ QVEImporter::Result QVEImporter::importFromData(const QByteArray &bytes, const Q
 {
     QString readError;
     const QVariant plist = qova::PropertyList::fromData(bytes, &readError);
+    Result result;
     if (!plist.isValid()) {
-        Result result;
         result.error = readError.isEmpty() ? QStringLiteral("not a property list") : readError;
         return result;
     }
-    return importDictionary(plist, name);
-}
-
-QVEImporter::Result QVEImporter::importDictionary(const QVariant &plist, const QString &name)
-{
-    Result result;
-    if (plist.typeId() != QMetaType::QVariantMap) {
-        result.error = QStringLiteral("the file holds no dictionary");
+    const Prepared prepared = prepare(plist, name);
+    if (!prepared.ok) {
+        result.error = prepared.error;
         return result;
     }
-    const QVariantMap file = plist.toMap();
+    return importPrepared(prepared.file, name);
+}
+
+QVEImporter::Result QVEImporter::importPrepared(const QVariantMap &file, const QString &name)
+{
+    Result result;
     for (const KindSpec *kind : kKinds) {
-        const QString error = checkList(file, *kind);
+        const QString error = checkStore(file, *kind);
         if (!error.isEmpty()) {
             result.error = error;
             return result;

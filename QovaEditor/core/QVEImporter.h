@@ -21,7 +21,13 @@
 ///
 /// The whole file is checked before anything is added: a file that is not such a dictionary, a
 /// key that is not an array of dictionaries, an object without a usable ID, two objects of a kind
-/// with one ID, or a kind whose store is read-only, gives one clear error and changes nothing.
+/// with one ID, a name longer than 4096 characters or another text longer than 1,048,576, or a
+/// kind whose store is read-only, gives one clear error and changes nothing. Characters that no
+/// object file can hold become U+FFFD, with one log line per object that held some.
+///
+/// A file is read and checked on a thread of its own while the main thread waits in its event
+/// loop (QVEWindowServices::waitForWork, which shows a window that can cancel when it lasts);
+/// its objects are then added on the main thread.
 /// An import registers no undo, marks no object new and opens no editor.
 class QVEImporter
 {
@@ -48,5 +54,14 @@ public:
 
 private:
     QVEImporter() = default;
-    Result importDictionary(const QVariant &plist, const QString &name);
+    // A file read and checked, with the characters no object file can hold replaced: what any
+    // thread can do before the stores are touched.
+    struct Prepared
+    {
+        bool ok = false;
+        QString error;
+        QVariantMap file;
+    };
+    static Prepared prepare(const QVariant &plist, const QString &name);
+    Result importPrepared(const QVariantMap &file, const QString &name);
 };

@@ -3,6 +3,7 @@
 #include "QVEditorLog.h"
 
 #include "PropertyList.h"
+#include "XmlCharacters.h"
 
 #include <QMimeData>
 
@@ -33,11 +34,18 @@ std::optional<QVariantList> dictionariesFromMimeData(const QMimeData *data, cons
     }
     QVariantList dictionaries;
     for (const QVariant &element : array.toList()) {
-        if (element.typeId() == QMetaType::QVariantMap)
-            dictionaries.append(element);
-        else
+        if (element.typeId() == QMetaType::QVariantMap) {
+            int replaced = 0;
+            dictionaries.append(qova::withXmlCharacters(element, &replaced));
+            if (replaced > 0)
+                qCWarning(lcEditorStores,
+                    "QVEPasteboard: an object of %s held %d characters that no object file can hold; each became "
+                    "U+FFFD",
+                    qPrintable(type), replaced);
+        } else {
             qCWarning(lcEditorStores, "QVEPasteboard: an element of %s that is not a dictionary is left out",
                 qPrintable(type));
+        }
     }
     return dictionaries;
 }

@@ -6,6 +6,7 @@
 #include <QVEStrings.h>
 #include <QVHostServices.h>
 #include <UndoManager.h>
+#include <XmlCharacters.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -206,7 +207,14 @@ void QVEEditingFrame::modifyName()
 {
     if (!m_isEdited || !m_nameField)
         return;
-    const QString name = m_nameField->text();
+    int replaced = 0;
+    const QString name = qova::withXmlCharacters(m_nameField->text(), &replaced);
+    if (replaced > 0) {
+        qCWarning(lcEditorWindows,
+            "QVEEditingFrame modifyName: the name held %d characters that no object file can hold; each became U+FFFD",
+            replaced);
+        m_nameField->setText(name);
+    }
     if (name == m_lastName)
         return;
     setName(name, false, QVEStrings::format(m_kind.nameUndoKey, m_kind.nameUndoFallback, {name}));

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "QVEEditingFrame.h"
 #include "QVEHooks.h"
-#include "QVETableCommands.h"
+#include "QVEListsWindow.h"
 
 #include <QImage>
 #include <QString>
@@ -29,7 +28,7 @@ class QVShortcut;
 ///
 /// Made by the shell's factory (make()) on the editing frame; the shortcut keeps it from
 /// editInEditor() to releaseEditor(), and it is deleted later, never inside its own calls.
-class QVEShortcutEditorWindow : public QVEEditingFrame, public QVEShortcutEditor, public TableCommandTarget
+class QVEShortcutEditorWindow : public QVEListsWindow, public QVEShortcutEditor
 {
     Q_OBJECT
 public:
@@ -64,46 +63,28 @@ public:
 
     // ---- Parts, for tests ----
     QVEActionRefList *actionsList() const { return m_actions; }
-    QVEAuxRefList *launchersList() const { return m_launchers; }
-    QVEAuxRefList *contextsList() const { return m_contexts; }
     QTableView *actionsTable() const { return m_actionsTable; }
-    QTableView *launchersTable() const { return m_launchersTable; }
-    QTableView *contextsTable() const { return m_contextsTable; }
     QLabel *runParametersField() const { return m_runParamsField; }
     QToolButton *addActionButton() const { return m_addAction; }
-    QToolButton *addLauncherButton() const { return m_addLauncher; }
-    QToolButton *addContextButton() const { return m_addContext; }
-    QPushButton *removeButton(QTableView *table) const;
 
     // ---- List commands ----
-    /// Removes the selected contexts unless every context is selected (the last one stays:
-    /// an alert, nothing removed).
-    bool removeSelectedContexts();
-    /// Opens the editing windows of the selected rows' objects.
-    void editSelected(QTableView *table);
+    void editSelected(QTableView *table) override;
     void runSelectedActions();
     void editRunResultParametersOfSelectedAction();
     void newActionFromModel(const QVariantMap &model);
-    void newLauncherFromTemplate(const QVariantMap &launcher);
-    void newContextOfType(int type);
 
     // ---- TableCommandTarget ----
     bool isEnabled(TableCommand command, QAbstractItemView *table) override;
     void perform(TableCommand command, QAbstractItemView *table) override;
-    QMenu *contextMenu(QContextMenuEvent *event, QAbstractItemView *table) override;
-    qova::UndoManager *undoManager(QAbstractItemView *table) override;
+
+protected:
+    void observeOwnStores(qova::NotificationCenter &center) override;
+    QList<std::pair<TableCommand, QString>> contextMenuCommands(QAbstractItemView *table) const override;
 
 private:
     friend class QVEEditingFrame;
     QVEShortcutEditorWindow();
-    QVEAuxRefList *listOf(const QAbstractItemView *table) const;
-    void buildAddMenus();
-    void updateRemoveButtons();
-    void observeStores();
-    void stopObserving();
     void updateActions();
-    void updateList(QVEAuxRefList *list);
-    void substitute(QVEAuxRefList *list, const QVariantMap &userInfo);
     void actionDoubleClicked(const QModelIndex &index);
     /// Common end of OK and Cancel: observers gone, the frame closed, the lists' steps dropped,
     /// the placement saved.
@@ -114,20 +95,11 @@ private:
     QLabel *m_runParamsField = nullptr;
     QPushButton *m_runParamsButton = nullptr;
     QVEActionRefList *m_actions = nullptr;
-    QVEAuxRefList *m_launchers = nullptr;
-    QVEAuxRefList *m_contexts = nullptr;
     QTableView *m_actionsTable = nullptr;
-    QTableView *m_launchersTable = nullptr;
-    QTableView *m_contextsTable = nullptr;
     QToolButton *m_addAction = nullptr;
-    QToolButton *m_addLauncher = nullptr;
-    QToolButton *m_addContext = nullptr;
     QPushButton *m_removeAction = nullptr;
-    QPushButton *m_removeLauncher = nullptr;
-    QPushButton *m_removeContext = nullptr;
     QPushButton *m_testButton = nullptr;
     QVariantMap m_runParams;
-    bool m_observing = false;
     /// Action rows removed by deletion notices since the last actions update.
     int m_actionRowsDeleted = 0;
 };

@@ -129,9 +129,15 @@ bool QVEPalettesManager::runPalettesID(const QList<quint32> &ids)
     if (!palette)
         return false;
     std::unique_ptr<QDialog> panel(previewPanelForPalette(*palette));
+    runPreviewPanel(panel.get());
+    return true;
+}
+
+void QVEPalettesManager::runPreviewPanel(QDialog *panel)
+{
+    panel->setWindowModality(Qt::ApplicationModal);
     if (previewRunner())
-        previewRunner()(panel.get());
+        previewRunner()(panel);
     else
         panel->exec();
-    return true;
 }

@@ -24,6 +24,8 @@ public:
     ~QVEPalettesManager() override;
 
     static void setPreviewRunner(PreviewRunner runner);
+    /// Runs a preview panel application-modal until it is closed (through the runner when set).
+    static void runPreviewPanel(QDialog *panel);
 
     /// The "PAPalette…" keys: the values of new palettes ("PAPaletteLocation" as "{x, y}").
     void applyPreferences(const QVariantMap &preferences) override;

@@ -109,9 +109,9 @@ std::shared_ptr<void> QVEEditingList::objectAt(int row) const
     return m_objects.at(size_t(row));
 }
 
-int QVEEditingList::indexOfID(quint32 id) const
+int QVEEditingList::indexOfIDFrom(quint32 id, int from) const
 {
-    for (int row = 0; row < count(); ++row) {
+    for (int row = std::max(from, 0); row < count(); ++row) {
         if (idOfReference(m_references.at(row).toMap()) == id)
             return row;
     }
@@ -277,7 +277,7 @@ QList<int> QVEEditingList::addEntries(
 
     registerInverse([this, inserted, selectAfter] { removeEntries(inserted, selectAfter, true); });
     if (!isUndo) {
-        if (dictionaries.size() > 1) {
+        if (dictionaries.size() > 1 || m_titles.alwaysCount) {
             setUndoTitle(format(m_titles.addMany, {QString::number(dictionaries.size())}));
         } else {
             const QVariantMap dictionary = dictionaries.first().toMap();
@@ -320,7 +320,7 @@ QVariantList QVEEditingList::removeEntries(const QList<int> &rows, int selectAft
 
     registerInverse([this, removed, inside, selectAfter] { addEntries(removed, false, inside, selectAfter, true); });
     if (!isUndo) {
-        if (inside.size() > 1)
+        if (inside.size() > 1 || m_titles.alwaysCount)
             setUndoTitle(format(m_titles.removeMany, {QString::number(inside.size())}));
         else
             setUndoTitle(format(m_titles.removeOne, {firstName}));
@@ -365,7 +365,7 @@ bool QVEEditingList::moveEntries(const QVERowMove &move, bool isUndo)
     const QVERowMove inverse = plan.inverse;
     registerInverse([this, inverse] { moveEntries(inverse, true); });
     if (!isUndo) {
-        if (move.from.size() > 1)
+        if (move.from.size() > 1 || m_titles.alwaysCount)
             setUndoTitle(format(m_titles.moveMany, {QString::number(move.from.size())}));
         else
             setUndoTitle(format(m_titles.moveOne, {firstName}));
@@ -435,12 +435,7 @@ QList<int> QVEEditingList::substitute(quint32 oldID, const QVariantMap &replacem
             addEntries({replacement}, true, {row}, row);
         // With a replacement the row is filled again: look further on, so that a replacement
         // naming the same ID is not taken for another row to substitute.
-        int next = -1;
-        for (int later = replacement.isEmpty() ? row : row + 1; later < count() && next < 0; ++later) {
-            if (idOfReference(m_references.at(later).toMap()) == oldID)
-                next = later;
-        }
-        row = next;
+        row = indexOfIDFrom(oldID, replacement.isEmpty() ? row : row + 1);
     }
     return touched;
 }

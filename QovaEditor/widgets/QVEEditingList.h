@@ -61,6 +61,8 @@ public:
         TitleKey addOne, addMany;
         TitleKey removeOne, removeMany;
         TitleKey moveOne, moveMany;
+        /// One row is titled like several, with its count (lists of mixed objects).
+        bool alwaysCount = false;
     };
     /// How the list reads its dictionaries.
     struct Keys
@@ -104,10 +106,13 @@ public:
     {
         return std::static_pointer_cast<T>(objectAt(row));
     }
-    /// The first row whose reference names the ID; -1 when none.
-    int indexOfID(quint32 id) const;
+    /// The first row whose reference names the ID; -1 when none. A list whose rows name objects
+    /// of several kinds answers for the kind that substitutions and "listed once" concern.
+    int indexOfID(quint32 id) const { return indexOfIDFrom(id, 0); }
+    /// The same from a row on.
+    virtual int indexOfIDFrom(quint32 id, int from) const;
     /// The ID a reference names (0 when it has none).
-    quint32 idOfReference(const QVariantMap &reference) const;
+    virtual quint32 idOfReference(const QVariantMap &reference) const;
     quint32 idOfDictionary(const QVariantMap &dictionary) const;
     /// The view's selected row (its current row when selected, else the last selected row);
     /// -1 when none or without a view.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -186,31 +187,60 @@ void DistributedNotificationCenter::removeObserver(const void *owner)
 
 void DistributedNotificationCenter::learnUserOf(const QString &uniqueName)
 {
-    if (m_senderUsers.contains(uniqueName) || m_pendingUsers.contains(uniqueName))
+    if (m_senders.contains(uniqueName))
         return;
+    if (m_senders.size() >= kMaxCachedSenders) {
+        // Connections that left unseen (the centre could not follow them): answered ones go.
+        m_senders.removeIf([](const auto &entry) { return entry.value().state != Sender::State::Asking; });
+    }
+    m_senders.insert(uniqueName, Sender());
     QDBusMessage call
         = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface, QStringLiteral("GetConnectionUnixUser"));
     call << uniqueName;
-    const QDBusPendingCall pending = m_connection.asyncCall(call, kBusCallTimeoutMs);
-    m_pendingUsers.insert(uniqueName, pending);
-    auto *watcher = new QDBusPendingCallWatcher(pending, this);
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, kBusCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, uniqueName](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        // Already taken by a notification that waited for it, or the connection has gone.
-        if (m_pendingUsers.contains(uniqueName))
-            takeUserReply(uniqueName, w->reply());
+        takeUserReply(uniqueName, w->reply());
     });
 }
 
-bool DistributedNotificationCenter::takeUserReply(const QString &uniqueName, const QDBusMessage &reply)
+void DistributedNotificationCenter::takeUserReply(const QString &uniqueName, const QDBusMessage &reply)
 {
-    m_pendingUsers.remove(uniqueName);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("u"))
-        return false;
-    if (m_senderUsers.size() >= kMaxCachedSenders)
-        m_senderUsers.clear();
-    m_senderUsers.insert(uniqueName, uid_t(reply.arguments().constFirst().toUInt()));
-    return true;
+    const auto it = m_senders.find(uniqueName);
+    if (it == m_senders.end() || it->state != Sender::State::Asking)
+        return;
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("u")) {
+        it->state = Sender::State::Known;
+        it->user = uid_t(reply.arguments().constFirst().toUInt());
+    } else {
+        it->state = Sender::State::Unknown;
+        it->failure = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    }
+    // An observer may post or take events: the list is taken first, and the entry found again
+    // for each message.
+    const QList<QDBusMessage> waiting = std::exchange(it->waiting, {});
+    const qint64 overflowed = std::exchange(it->overflowed, 0);
+    const bool accepted = it->state == Sender::State::Known && it->user == m_acceptedUser;
+    for (const QDBusMessage &message : waiting) {
+        const auto sender = m_senders.find(uniqueName);
+        if (sender == m_senders.end())
+            return;
+        handleChecked(message, *sender);
+    }
+    if (overflowed > 0) {
+        const auto sender = m_senders.find(uniqueName);
+        if (sender == m_senders.end())
+            return;
+        // A refused sender's line is written already; these only add to its count.
+        sender->dropped += overflowed;
+        if (accepted) {
+            qCWarning(lcNotify).noquote()
+                << "DistributedNotificationCenter handleSignal: dropped" << overflowed << "notifications of"
+                << uniqueName << "- more than" << kMaxWaiting << "arrived before the bus said whose they are";
+        }
+    }
+    if (const auto sender = m_senders.constFind(uniqueName); sender != m_senders.cend() && sender->left)
+        forgetSender(uniqueName);
 }
 
 void DistributedNotificationCenter::handleNameOwnerChanged(
@@ -223,80 +253,102 @@ void DistributedNotificationCenter::handleNameOwnerChanged(
         learnUserOf(name);
         return;
     }
-    // The daemon announces a departure after everything the connection sent, so nothing of it
-    // is still waiting to be checked: unique names are never reused, the answer is of no more use.
-    m_senderUsers.remove(name);
-    m_pendingUsers.remove(name);
+    // The daemon announces a departure after everything the connection sent, and unique names are
+    // never reused: once its waiting notifications are settled, the answer is of no more use.
+    const auto it = m_senders.find(name);
+    if (it == m_senders.end())
+        return;
+    if (it->state == Sender::State::Asking && !it->waiting.isEmpty()) {
+        it->left = true;
+        return;
+    }
+    forgetSender(name);
 }
 
-bool DistributedNotificationCenter::senderIsAccepted(const QString &sender)
+void DistributedNotificationCenter::forgetSender(const QString &uniqueName)
 {
-    if (!m_senderUsers.contains(sender)) {
-        QDBusMessage reply;
-        if (const auto pending = m_pendingUsers.constFind(sender); pending != m_pendingUsers.cend()) {
-            QDBusPendingCall call = pending.value();
-            call.waitForFinished();
-            reply = call.reply();
-        } else {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                kBusService, kBusPath, kBusInterface, QStringLiteral("GetConnectionUnixUser"));
-            call << sender;
-            reply = m_connection.call(call, QDBus::Block, kBusCallTimeoutMs);
-        }
-        if (!takeUserReply(sender, reply)) {
-            qCWarning(lcNotify).noquote() << "DistributedNotificationCenter handleSignal: cannot learn the user of"
-                                          << sender << "(" + reply.errorName() + ": " + reply.errorMessage() + ")";
-            return false;
-        }
+    const auto it = m_senders.constFind(uniqueName);
+    if (it == m_senders.cend())
+        return;
+    if (it->dropped > 1) {
+        qCWarning(lcNotify).noquote() << "DistributedNotificationCenter handleSignal:" << it->dropped
+                                      << "notifications of" << uniqueName
+                                      << "were dropped in all before it left the bus";
     }
-    const uid_t user = m_senderUsers.value(sender);
-    if (user != m_acceptedUser) {
-        qCWarning(lcNotify).noquote() << "DistributedNotificationCenter handleSignal: sender" << sender
-                                      << "belongs to user" << user << "not to user" << m_acceptedUser;
-        return false;
-    }
-    return true;
+    m_senders.erase(it);
 }
 
 void DistributedNotificationCenter::handleSignal(const QDBusMessage &message)
 {
-    const QString sender = message.service();
-    const auto drop = [&](const QString &name, const QString &reason) {
-        qCWarning(lcNotify).noquote() << "DistributedNotificationCenter handleSignal: dropped notification"
-                                      << (name.isEmpty() ? QStringLiteral("(no name)") : name) << "from"
-                                      << (sender.isEmpty() ? QStringLiteral("(unknown sender)") : sender) << "-"
-                                      << reason;
-    };
-
     if (message.type() != QDBusMessage::SignalMessage)
         return;
-    if (message.signature() != QLatin1String("ss")) {
-        drop(QString(), QStringLiteral("arguments (%1) instead of (ss)").arg(message.signature()));
-        return;
-    }
-    const QVariantList args = message.arguments();
-    const QString name = args.at(0).toString();
-    if (name.isEmpty()) {
-        drop(name, QStringLiteral("empty name"));
-        return;
-    }
+    const QString sender = message.service();
     if (sender.isEmpty()) {
-        drop(name, QStringLiteral("the bus gave no sender to check"));
+        const QString name
+            = message.signature() == QLatin1String("ss") ? message.arguments().at(0).toString() : QString();
+        qCWarning(lcNotify).noquote() << "DistributedNotificationCenter handleSignal: dropped notification"
+                                      << (name.isEmpty() ? QStringLiteral("(no name)") : name)
+                                      << "from (unknown sender) - the bus gave no sender to check";
         return;
     }
-    // Only a peer of our own user may drive us; its payload is not even parsed otherwise.
-    if (!senderIsAccepted(sender)) {
-        drop(name, QStringLiteral("sender not accepted"));
+    learnUserOf(sender);
+    const auto it = m_senders.find(sender);
+    if (it == m_senders.end())
+        return;
+    if (it->state != Sender::State::Asking) {
+        handleChecked(message, *it);
+        return;
+    }
+    if (it->waiting.size() < kMaxWaiting)
+        it->waiting.append(message);
+    else
+        ++it->overflowed; // said once the answer is there
+}
+
+// The sender's user is known (or known to be unknowable): only a peer of our own user may drive
+// us, and its payload is not even parsed otherwise.
+void DistributedNotificationCenter::handleChecked(const QDBusMessage &message, Sender &from)
+{
+    const QString sender = message.service();
+    const QString name = message.signature() == QLatin1String("ss") ? message.arguments().at(0).toString() : QString();
+    const auto drop = [&](const QString &reason) {
+        qCWarning(lcNotify).noquote() << "DistributedNotificationCenter handleSignal: dropped notification"
+                                      << (name.isEmpty() ? QStringLiteral("(no name)") : name) << "from" << sender
+                                      << "-" << reason;
+    };
+
+    if (from.state != Sender::State::Known || from.user != m_acceptedUser) {
+        // A flood of a foreign sender costs no more than counting it.
+        if (++from.dropped > 1)
+            return;
+        if (from.state != Sender::State::Known)
+            drop(QStringLiteral("sender not accepted: cannot learn the user of %1 (%2); its later notifications are "
+                                "dropped without a line")
+                     .arg(sender, from.failure));
+        else
+            drop(QStringLiteral("sender not accepted: sender %1 belongs to user %2 not to user %3; its later "
+                                "notifications are dropped without a line")
+                     .arg(sender)
+                     .arg(from.user)
+                     .arg(m_acceptedUser));
+        return;
+    }
+    if (message.signature() != QLatin1String("ss")) {
+        drop(QStringLiteral("arguments (%1) instead of (ss)").arg(message.signature()));
+        return;
+    }
+    if (name.isEmpty()) {
+        drop(QStringLiteral("empty name"));
         return;
     }
     QString error;
-    const QVariant userInfo = PropertyList::fromData(args.at(1).toString().toUtf8(), &error);
+    const QVariant userInfo = PropertyList::fromData(message.arguments().at(1).toString().toUtf8(), &error);
     if (!userInfo.isValid()) {
-        drop(name, QStringLiteral("userInfo is not a property list: ") + error);
+        drop(QStringLiteral("userInfo is not a property list: ") + error);
         return;
     }
     if (userInfo.metaType().id() != QMetaType::QVariantMap) {
-        drop(name, QStringLiteral("userInfo is a %1, not a dictionary").arg(QString::fromLatin1(userInfo.typeName())));
+        drop(QStringLiteral("userInfo is a %1, not a dictionary").arg(QString::fromLatin1(userInfo.typeName())));
         return;
     }
     m_observers.post(name, userInfo.toMap());

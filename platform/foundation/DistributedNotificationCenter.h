@@ -3,13 +3,12 @@
 #include "NotificationCenter.h"
 
 #include <QDBusConnection>
-#include <QDBusPendingCall>
+#include <QDBusMessage>
 #include <QHash>
+#include <QList>
 #include <QObject>
 
 #include <sys/types.h>
-
-class QDBusMessage;
 
 namespace qova {
 
@@ -30,10 +29,14 @@ namespace qova {
 /// connection as it appears on the bus (and about those already there when it starts), and a
 /// program that has posted keeps its bus connection at least 0.5 s after its last post when its
 /// application object goes away. A sender gone before it could be checked is still refused.
+/// The question never blocks the centre's thread: a notification that arrives before the answer
+/// waits for it (up to kMaxWaiting per sender), and the answer, or the failure to get one, is
+/// kept until the sender leaves the bus, so a flood of signals costs one question per sender.
 ///
-/// Anything not delivered is dropped with a log line in qova.foundation.notify: a foreign or
-/// unknown sender, wrong argument types, an empty name, a userInfo that is not a property list
-/// or whose top level is not a dictionary.
+/// Anything not delivered is dropped with a log line in qova.foundation.notify: wrong argument
+/// types, an empty name, a userInfo that is not a property list or whose top level is not a
+/// dictionary. A foreign or unknown sender gets one line at its first notification and, when it
+/// leaves the bus, one more with the number dropped in all.
 class DistributedNotificationCenter : public QObject
 {
     Q_OBJECT
@@ -42,6 +45,8 @@ public:
     static constexpr const char *kObjectPath = "/org/qova/Notifications";
     static constexpr const char *kInterface = "org.qova.Notifications";
     static constexpr const char *kSignal = "Notification";
+    /// Notifications of one sender kept while its user is being asked for; more are dropped.
+    static constexpr int kMaxWaiting = 1024;
 
     /// Listens on the given connection. When it is not connected, the centre logs why and
     /// stays usable: posts return false and nothing is ever delivered.
@@ -71,17 +76,29 @@ private Q_SLOTS:
     void handleNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 
 private:
+    struct Sender
+    {
+        enum class State { Asking, Known, Unknown };
+        State state = State::Asking;
+        uid_t user = 0;
+        QString failure; ///< why the daemon could not say (State::Unknown)
+        QList<QDBusMessage> waiting; ///< notifications that came before the answer, in order
+        qint64 dropped = 0; ///< refused notifications; only the first is logged
+        qint64 overflowed = 0; ///< dropped beyond kMaxWaiting while the answer was awaited
+        bool left = false; ///< gone from the bus while its answer was still awaited
+    };
     void learnUserOf(const QString &uniqueName);
-    bool takeUserReply(const QString &uniqueName, const QDBusMessage &reply);
-    bool senderIsAccepted(const QString &sender);
+    void takeUserReply(const QString &uniqueName, const QDBusMessage &reply);
+    void handleChecked(const QDBusMessage &message, Sender &sender);
+    void forgetSender(const QString &uniqueName);
 
     QDBusConnection m_connection;
     bool m_listening = false;
     uid_t m_acceptedUser;
-    // The Unix user of each connection on the bus, asked for as soon as the connection appears:
-    // a sender that posts and leaves at once can no longer be asked about once it has gone.
-    QHash<QString, uid_t> m_senderUsers;
-    QHash<QString, QDBusPendingCall> m_pendingUsers;
+    // The Unix user of each connection on the bus, asked for as soon as the connection appears
+    // (a sender that posts and leaves at once can no longer be asked about once it has gone),
+    // kept until the connection leaves.
+    QHash<QString, Sender> m_senders;
     NotificationCenter m_observers;
 };
 

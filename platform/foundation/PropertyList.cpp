@@ -716,16 +716,38 @@ QVariant PropertyList::fromData(const QByteArray &bytes, QString *error)
 
 QVariant PropertyList::readFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    // Only a regular file is read. The open does not wait (a FIFO without a writer would block
+    // it until someone writes), and the kind is taken from the open descriptor, so a file
+    // swapped after a check is never the one read.
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int openError = errno;
+        setError(error,
+            QStringLiteral("%1: cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(openError))));
         return {};
     }
-    // Read in pieces with a cap: a device or a pipe has no size to check beforehand.
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        setError(error, QStringLiteral("%1: cannot be read: not a regular file").arg(path));
+        return {};
+    }
+    if (info.st_size > kMaxBytes) {
+        ::close(fd);
+        setError(error, QStringLiteral("%1: too large to be a property list").arg(path));
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setError(error, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
+        return {};
+    }
+    // Read in pieces with a cap: the file may still grow while it is read.
     QByteArray bytes;
     try {
-        if (!file.isSequential() && file.size() <= kMaxBytes)
-            bytes.reserve(qsizetype(file.size()));
+        bytes.reserve(qsizetype(info.st_size));
         while (bytes.size() <= kMaxBytes) {
             const QByteArray piece = file.read(1024 * 1024);
             if (piece.isEmpty())
@@ -741,7 +763,7 @@ QVariant PropertyList::readFile(const QString &path, QString *error)
         return {};
     }
     if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+        setError(error, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
         return {};
     }
     QString reason;

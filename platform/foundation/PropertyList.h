@@ -23,8 +23,10 @@ namespace qova {
 /// XML is read and written by our own code straight between the text and the Qt values, in the
 /// usual layout (XML declaration, Apple's document type, tab indentation), so any property-list
 /// reader takes it. Reals are written as the shortest text that reads back to the same double
-/// (-0 included, infinities and NaN as "+infinity", "-infinity", "nan"); control characters in
-/// texts other than tab and line feed are written as character references.
+/// (-0 included, infinities and NaN as "+infinity", "-infinity", "nan"). What is written is
+/// well-formed XML 1.0: a carriage return is written as a character reference, and the
+/// characters XML 1.0 cannot hold (see XmlCharacters.h) as U+FFFD. Reading still takes
+/// references to control characters, which files of earlier versions hold.
 ///
 /// Reading detects XML and binary form. Nothing here throws or aborts on bad input: every
 /// failure is a false/invalid result and, when asked for, an error text "<file>: <reason>"
@@ -40,6 +42,8 @@ public:
     /// Parses bytes in either form. Invalid QVariant on failure.
     static QVariant fromData(const QByteArray &bytes, QString *error = nullptr);
     /// Reads a file in either form. Invalid QVariant on failure (missing, unreadable, damaged).
+    /// Only a regular file is read: a folder, a FIFO or a device "cannot be read", without
+    /// waiting for a writer.
     static QVariant readFile(const QString &path, QString *error = nullptr);
     /// Reads a file whose top level must be a dictionary; ok is false (and the map empty)
     /// on any failure, including a top level of another type.

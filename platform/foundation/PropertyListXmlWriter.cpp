@@ -106,18 +106,19 @@ private:
         m_p = std::to_chars(at, at + 32, number).ptr;
     }
 
-    // Text as UTF-8 with the characters XML gives a meaning escaped. Control characters other
-    // than tab and line feed are written as references, which every reader turns back into the
-    // character (a carriage return as such would read as a line feed in a conforming parser).
-    // A lone surrogate has no UTF-8 form and becomes U+FFFD, as in any conversion to UTF-8.
+    // Text as UTF-8 with the characters XML gives a meaning escaped; what is written is always
+    // well-formed XML 1.0. A carriage return is written as a reference (as such it would read as
+    // a line feed in a conforming parser). The characters XML 1.0 cannot hold at all (the other
+    // control characters, U+FFFE and U+FFFF, a lone surrogate) become U+FFFD: the editor already
+    // replaces them where text comes in, so this only guards the file.
     // False for a text holding a NUL character, which no property list can hold.
     bool putText(const QString &text)
     {
         const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
         const qsizetype n = text.size();
-        // At most six bytes for one UTF-16 unit (a reference "&#x1F;"); surrogate pairs take four
-        // bytes for two units.
-        char *out = reserve(6 * n);
+        // At most five bytes for one UTF-16 unit (a reference "&#xD;" or "&amp;"); surrogate pairs
+        // take four bytes for two units.
+        char *out = reserve(5 * n);
         for (qsizetype k = 0; k < n; ++k) {
             const char16_t c = s[k];
             if (c >= 0x80) {
@@ -125,7 +126,7 @@ private:
                 if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(s[k + 1])) {
                     code = QChar::surrogateToUcs4(c, s[k + 1]);
                     ++k;
-                } else if (QChar::isSurrogate(c)) {
+                } else if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
                     code = 0xFFFD;
                 }
                 if (code < 0x800) {
@@ -164,13 +165,12 @@ private:
                 m_p = out;
                 return false;
             default:
-                if (c < 0x20) {
-                    static const char hex[] = "0123456789ABCDEF";
-                    std::memcpy(out, "&#x", 3);
-                    out[3] = hex[c >> 4];
-                    out[4] = hex[c & 0xF];
-                    out[5] = ';';
-                    out += 6;
+                if (c == '\r') {
+                    std::memcpy(out, "&#xD;", 5);
+                    out += 5;
+                } else if (c < 0x20) {
+                    std::memcpy(out, "\xEF\xBF\xBD", 3);
+                    out += 3;
                 } else {
                     *out++ = char(c);
                 }

@@ -227,6 +227,20 @@ TEST_F(EditorApp, DamagedPreferencesAreKeptAsideAndWritesKeepOtherKeys)
     EXPECT_EQ(aside.readAll(), damaged);
     ASSERT_TRUE(prefs.setValueForKey(false, "GEHotkeyConflict"));
     EXPECT_TRUE(qova::PropertyList::readDictionaryFile(path).contains("GEHotkeyConflict"));
+
+    // Damaged again, differently, at a later start: a copy of its own, the first one kept.
+    const QByteArray damagedAgain = "garbage B";
+    m_temp.writeFile("Preferences.plist", damagedAgain);
+    prefs.setPath(path);
+    EXPECT_FALSE(prefs.getValueForKey("GEHotkeyConflict").isValid());
+    EXPECT_TRUE(prefs.wasDamaged());
+    ASSERT_TRUE(prefs.setValueForKey(true, "GEHotkeyConflict"));
+    aside.close();
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
+    QFile second(path + ".damaged-2");
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), damagedAgain);
     prefs.setPath(QString());
 }
 

@@ -10,17 +10,21 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -303,6 +307,89 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
     ASSERT_TRUE(pressKeyUntil(XK_Return, [&] { return stuck.state() == QProcess::NotRunning; }));
     EXPECT_EQ(stuck.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(started); }, 30000));
+}
+
+// Exchange files that are no regular files (a FIFO nobody writes to, a folder, a device) and a
+// large one that is no property list, on the command line and from a second start: each is
+// refused with its alert, the editor keeps answering the bus and the keyboard throughout, and
+// nothing on disk changes.
+TEST_F(EditorProgram, OddExchangeFilesAreRefusedWhileTheEditorKeepsAnswering)
+{
+    const QString fifo = m_temp.path("pipe.qvex");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = m_temp.path("folder.qvex");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString zero = m_temp.path("zero.qvex");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString large = m_temp.path("large.qvex");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int k = 0; k < 100; ++k)
+            ASSERT_EQ(file.write(block), block.size());
+    }
+    const QStringList files {fifo, folder, zero, large};
+    const auto disk = [&] {
+        QStringList state;
+        QDirIterator it(m_temp.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            if (info.filePath().contains("/test-output"))
+                continue;
+            state << QStringLiteral("%1 %2 %3")
+                         .arg(info.filePath())
+                         .arg(info.size())
+                         .arg(info.lastModified().toMSecsSinceEpoch());
+        }
+        state.sort();
+        return state;
+    };
+    // The editor's own settings file may be written at start; the rest may not change.
+    const auto userFiles = [&] {
+        return disk().filter(QRegularExpression("\\.(qvex|plist)(/| )"));
+    };
+    const QStringList before = userFiles();
+
+    // Each refusal comes with its alert; meanwhile the editor answers a call on the bus.
+    const auto refusedInTurn = [&](const char *shot) {
+        for (const QString &file : files) {
+            SCOPED_TRACE(qPrintable(file));
+            ASSERT_TRUE(waitForOutput("importing of " + file + " failed", 30000));
+            ASSERT_TRUE(QTest::qWaitFor([] { return windowShown("File error"); }, 20000));
+            QDBusMessage open = QDBusMessage::createMethodCall(
+                "org.qova.QovaEditor", "/org/qova/QovaEditor", "org.qova.QovaEditor", "OpenFiles");
+            open << QStringList();
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(open, QDBus::Block, 10000);
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+            if (file == fifo)
+                saveScreenshot(shot);
+            ASSERT_TRUE(pressKeyUntil(XK_Return, [&] {
+                m_output += m_editor.readAll();
+                return !windowShown("File error") || m_output.count("importing of") > files.indexOf(file) + 1;
+            }));
+        }
+    };
+    m_editor.setProcessEnvironment(m_env);
+    m_editor.setProcessChannelMode(QProcess::MergedChannels);
+    m_editor.start(m_program, files);
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    refusedInTurn("odd-file-alert");
+    EXPECT_TRUE(QString::fromUtf8(m_output).contains(fifo + " failed: cannot be read: not a regular file"));
+    EXPECT_TRUE(QString::fromUtf8(m_output).contains(zero + " failed: cannot be read: not a regular file"));
+
+    m_output.clear();
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(m_program, files);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().constData();
+    refusedInTurn("odd-file-alert-second-start");
+    EXPECT_EQ(m_editor.state(), QProcess::Running);
+    EXPECT_EQ(userFiles(), before);
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
 }
 
 TEST(EditorDesktopEntry, PassesTheDesktopsValidator)

@@ -16,6 +16,9 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 
 using namespace qova;
@@ -112,6 +115,9 @@ TEST_F(EditorWithEngine, RestartGivesTheEngineNameANewOwner)
     const QString firstOwner = bus->serviceOwner("org.qova.Qova").value();
     ASSERT_FALSE(firstOwner.isEmpty());
 
+    // The engine the restart starts leaves its starter at once; it comes to this process when it
+    // ends, so that its exit status (a leak at exit included) is seen here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     auto &link = QVEEngineLink::shared();
     link.setEnginePath(m_bundle + "/Contents/MacOS/Qova");
     QSignalSpy finished(&link, &QVEEngineLink::restartFinished);
@@ -124,9 +130,14 @@ TEST_F(EditorWithEngine, RestartGivesTheEngineNameANewOwner)
     const QString secondOwner = bus->serviceOwner("org.qova.Qova").value();
     EXPECT_FALSE(secondOwner.isEmpty());
     EXPECT_NE(secondOwner, firstOwner);
-    // The engine started by the restart is not the fixture's child: it is ended here.
+    // The engine started by the restart is not the fixture's child: it is ended here, and its
+    // quit sequence ends it cleanly.
     const uint pid = bus->servicePid("org.qova.Qova").value();
-    if (pid > 0)
-        ::kill(pid_t(pid), SIGTERM);
+    ASSERT_GT(pid, 0u);
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(pid_t(pid), &status, WNOHANG) == pid_t(pid); }, 30000));
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     link.setEnginePath(QString());
 }

@@ -47,9 +47,19 @@ public:
         proposed << proposedName;
         return savePath.isEmpty() ? std::nullopt : std::optional<QString>(savePath);
     }
+    // The wait for a file read: the user cancels at once when told to, else it waits.
+    bool waitForWork(const QString &title, const QString &text, QVEWork &work) override
+    {
+        waits << text;
+        if (cancelWork)
+            return false;
+        return QVEWindowServices::waitForWork(title, text, work);
+    }
     QStringList applications {QStringLiteral("TestApp")};
     QString savePath;
     QStringList proposed;
+    QStringList waits;
+    bool cancelWork = false;
 };
 
 // Every editor-core test starts with empty stores, counters at 0, its own folders and the built

@@ -7,6 +7,7 @@
 #include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
+#include "QVEFiles.h"
 #include "QVEImporter.h"
 #include "QVELaunchersManager.h"
 #include "QVEShortcutsManager.h"
@@ -15,8 +16,11 @@
 
 #include "PropertyList.h"
 #include "UndoManager.h"
+#include "support/LogCapture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 using namespace qova::test;
 
@@ -261,4 +265,114 @@ TEST_F(ExchangeTest, DamagedFilesGiveAClearErrorAndChangeNothing)
         plist(QVariantMap {{"exportedlaunchers", QVariantList {keyLauncher(3, false)}}}), "read-only");
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(counts(), before);
+}
+
+// Characters no XML file can hold (here a bell, U+FFFE and U+001F, written the way earlier
+// versions wrote them: references and raw) are read, become U+FFFD on import with one log line
+// per object, and every object file saved afterwards is read by xmllint and Python's plistlib.
+TEST_F(ExchangeTest, CharactersNoFileCanHoldBecomeReplacementsAndSavedFilesStayXml)
+{
+    universal();
+    const QByteArray name = "bell&#x07; \xEF\xBF\xBE unit&#x1F; end";
+    const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>exportedactions</key><array><dict><key>actionID</key><integer>7</integer>"
+                            "<key>actionclass</key><string>"
+        + QByteArray(TestStoreActionClass::kName) + "</string><key>actionname</key><string>" + name
+        + "</string></dict></array><key>exportedshortcuts</key><array><dict><key>cutID</key><integer>3</integer>"
+          "<key>cutname</key><string>"
+        + name
+        + "</string><key>cutcontexts</key><array><dict><key>cutcontextID</key><integer>0</integer></dict></array>"
+          "<key>cutactions</key><array><dict><key>cutactionID</key><integer>7</integer></dict></array>"
+          "</dict></array></dict></plist>\n";
+    const QString path = m_temp.writeFile("controls.qvex", file);
+    LogCapture log;
+    const auto result = QVEImporter::sharedImporter().importFromFile(path);
+    ASSERT_TRUE(result.ok) << qPrintable(result.error);
+    const QString replaced = QStringLiteral("bell\uFFFD \uFFFD unit\uFFFD end");
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    ASSERT_EQ(shortcuts.objectCount(), 1);
+    const auto shortcut = shortcuts.objectAtRow(0);
+    EXPECT_EQ(shortcut->nameValue(), replaced);
+    const quint32 actionID = shortcut->actionsDictArray().value(0).toMap().value("cutactionID").toUInt();
+    ASSERT_TRUE(QVEActionsManager::sharedManager().actionWithID(actionID));
+    EXPECT_EQ(QVEActionsManager::sharedManager().actionWithID(actionID)->nameValue(), replaced);
+    const QStringList lines = log.lines().filter("characters that no object file can hold");
+    EXPECT_EQ(lines.size(), 2) << qPrintable(log.lines().join('\n'));
+
+    ASSERT_TRUE(QVEFiles::shared().writePrefs().ok());
+    const QStringList files = QDir(objectsFolder()).entryList({"*.plist"}, QDir::Files);
+    EXPECT_GE(files.size(), 4) << qPrintable(files.join(' '));
+    for (const QString &name : files) {
+        SCOPED_TRACE(qPrintable(name));
+        const QString saved = objectsFolder() + "/" + name;
+        QProcess xmllint;
+        xmllint.setProcessChannelMode(QProcess::MergedChannels);
+        xmllint.start("xmllint", {"--noout", saved});
+        ASSERT_TRUE(xmllint.waitForFinished(60000));
+        EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAll().constData();
+        QProcess plistlib;
+        plistlib.setProcessChannelMode(QProcess::MergedChannels);
+        plistlib.start("python3", {"-c", "import plistlib, sys; plistlib.load(open(sys.argv[1], 'rb'))", saved});
+        ASSERT_TRUE(plistlib.waitForFinished(60000));
+        EXPECT_EQ(plistlib.exitCode(), 0) << plistlib.readAll().constData();
+    }
+    const QVariantMap back = qova::PropertyList::readFile(objectsFolder() + "/Shortcuts.plist").toMap();
+    EXPECT_EQ(back.value("shortcutsarray").toList().value(0).toMap().value("cutname").toString(), replaced);
+}
+
+// A file is read and checked away from the main thread, which waits in its event loop; the user
+// may cancel the wait. Names and texts longer than the lists and the engine can show are refused
+// with the file's name and the reason.
+TEST_F(ExchangeTest, LongFilesAreReadAwayFromTheMainThreadAndOverlongTextsRefused)
+{
+    universal();
+    const auto actionWith = [](const QString &key, const QString &text) {
+        return qova::PropertyList::toData(QVariantMap {{"exportedactions",
+            QVariantList {QVariantMap {{"actionID", 1}, {"actionclass", TestStoreActionClass::kName}, {key, text}}}}});
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *error; // empty: imported
+    };
+    const QList<Case> cases {
+        {"a name at the limit", actionWith("actionname", QString(4096, 'n')), ""},
+        {"a name over the limit", actionWith("actionname", QString(4097, 'n')),
+            "element 0 of \"exportedactions\": its \"actionname\" is 4097 characters long, more than the 4096 a "
+            "name may have"},
+        {"a text over the limit", actionWith("actiondata", QString(1024 * 1024 + 1, 't')),
+            "more than the 1048576 a text may have"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_host->alerts.clear();
+        m_windows->waits.clear();
+        const int before = QVEActionsManager::sharedManager().objectCount();
+        const QString path = m_temp.writeFile(QString("%1.qvex").arg(c.what).replace(' ', '-'), c.bytes);
+        const auto result = QVEImporter::sharedImporter().importFromFile(path);
+        EXPECT_EQ(m_windows->waits, QStringList {"Reading " + path + "…"});
+        if (*c.error == 0) {
+            EXPECT_TRUE(result.ok) << qPrintable(result.error);
+            EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), before + 1);
+            continue;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.error))) << qPrintable(result.error);
+        ASSERT_EQ(m_host->alerts.size(), 1);
+        EXPECT_TRUE(m_host->alerts.first().contains(path)) << qPrintable(m_host->alerts.first());
+        EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), before);
+    }
+
+    // Cancelled: nothing is imported and no alert follows.
+    m_host->alerts.clear();
+    m_windows->cancelWork = true;
+    const QString path = m_temp.writeFile("cancelled.qvex", actionWith("actionname", "kept out"));
+    const int before = QVEActionsManager::sharedManager().objectCount();
+    const auto cancelled = QVEImporter::sharedImporter().importFromFile(path);
+    m_windows->cancelWork = false;
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.error, "cancelled");
+    EXPECT_TRUE(m_host->alerts.isEmpty());
+    EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), before);
 }

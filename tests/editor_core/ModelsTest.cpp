@@ -497,7 +497,12 @@ TEST_F(EditorCoreTest, DamagedAndFailedFilesAreNeverReplacedBlindly)
     EXPECT_TRUE(saved.skipped.contains("Launchers.plist"));
     EXPECT_TRUE(saved.skipped.contains("Menus.plist"));
     EXPECT_TRUE(saved.written.contains("Shortcuts.plist"));
-    EXPECT_EQ(m_host->alerts.size(), 1);
+    ASSERT_EQ(m_host->alerts.size(), 1);
+    // No earlier version of that file exists: the alert does not claim one is kept.
+    EXPECT_EQ(saved.withoutEarlierVersion, QStringList {"Contexts.plist"});
+    EXPECT_TRUE(m_host->alerts.first().contains("there is no earlier version of this file"))
+        << qPrintable(m_host->alerts.first());
+    EXPECT_FALSE(m_host->alerts.first().contains("the previous versions are kept"));
     EXPECT_EQ(bytesOf(launchersFile), damaged);
     EXPECT_EQ(bytesOf(objectsFolder() + "/Menus.plist"), menusBefore);
     EXPECT_TRUE(QFileInfo(objectsFolder() + "/Contexts.plist/inside").isDir());

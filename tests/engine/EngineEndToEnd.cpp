@@ -15,9 +15,12 @@ void EngineEndToEnd::SetUp()
 
 void EngineEndToEnd::TearDown()
 {
+    // An engine still running at the end quits on SIGTERM through its quit sequence: it must end
+    // cleanly (under the sanitizers, a leak at exit ends it with another status).
     if (m_engine && m_engine->isRunning()) {
         m_engine->process().terminate();
-        m_engine->waitForExit(10000);
+        EXPECT_TRUE(m_engine->waitForExit(30000));
+        EXPECT_EQ(m_engine->exitCode(), 0) << "the engine did not end cleanly";
     }
     if (HasFailure() && m_engine)
         std::cerr << qPrintable(m_engine->output()) << std::endl;

@@ -4,6 +4,7 @@
 // XML writer writes so that libplist reads back the same values.
 #include "PropertyList.h"
 #include "PropertyListReading.h"
+#include "XmlCharacters.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -75,7 +76,7 @@ QVariant asWrittenInXml(const QVariant &value)
         QVariantMap map;
         const QVariantMap original = value.toMap();
         for (auto it = original.cbegin(); it != original.cend(); ++it)
-            map.insert(QString::fromUtf8(it.key().toUtf8()), asWrittenInXml(it.value()));
+            map.insert(qova::withXmlCharacters(it.key()), asWrittenInXml(it.value()));
         return map;
     }
     case QMetaType::QVariantList: {
@@ -89,7 +90,7 @@ QVariant asWrittenInXml(const QVariant &value)
         return QDateTime::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000, Qt::UTC);
     }
     case QMetaType::QString:
-        return QString::fromUtf8(value.toString().toUtf8());
+        return qova::withXmlCharacters(value.toString());
     default:
         return value;
     }

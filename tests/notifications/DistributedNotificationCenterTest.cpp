@@ -253,6 +253,52 @@ TEST(DistributedNotifications, SenderOfAnotherUserIsDropped)
     EXPECT_EQ(received.first().value(QStringLiteral("case")), QVariant(qint64(3)));
 }
 
+// A flood from a sender that is refused: its user is asked once, one line says it is refused,
+// one more counts the drops when it leaves, and the centre stays free to deliver another
+// sender's notification meanwhile.
+TEST(DistributedNotifications, FloodOfARefusedSenderIsCountedNotLoggedEachTime)
+{
+    DistributedNotificationCenter center(QDBusConnection::sessionBus());
+    const QString name = QStringLiteral("QovaTestFlood");
+    QList<QVariantMap> received;
+    center.addObserver(name, [&](const QString &, const QVariantMap &userInfo) { received << userInfo; });
+    center.setAcceptedUnixUser(geteuid() + 1);
+
+    LogCapture log;
+    const QString floodName = QStringLiteral("qova-test-flood");
+    QString floodSender;
+    {
+        QDBusConnection flood
+            = QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), floodName);
+        ASSERT_TRUE(flood.isConnected());
+        floodSender = flood.baseService();
+        QDBusMessage message
+            = QDBusMessage::createSignal(QString::fromLatin1(DistributedNotificationCenter::kObjectPath),
+                QString::fromLatin1(DistributedNotificationCenter::kInterface),
+                QString::fromLatin1(DistributedNotificationCenter::kSignal));
+        message.setArguments({name, dictWithCase(1)});
+        for (int k = 0; k < 3000; ++k)
+            ASSERT_TRUE(flood.send(message));
+        flood.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    }
+    QDBusConnection::disconnectFromBus(floodName);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return log.contains(QStringLiteral("3000 notifications of ") + floodSender); }, 60000))
+        << qPrintable(log.lines().join(u'\n'));
+    QStringList lines = log.lines().filter(floodSender + QLatin1Char(' '));
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.size(), 2) << qPrintable(log.lines().join(u'\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("belongs to user %1").arg(geteuid())));
+    EXPECT_TRUE(received.isEmpty());
+
+    // Senders of the accepted user are still heard.
+    center.setAcceptedUnixUser(geteuid());
+    ASSERT_TRUE(sendRaw({name, dictWithCase(2)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+    EXPECT_EQ(received.first().value(QStringLiteral("case")), QVariant(qint64(2)));
+}
+
 TEST(DistributedNotifications, PostsThatCannotBeSentFailCleanly)
 {
     LogCapture log;

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 using qova::PropertyList;
 using qova::test::sameValue;
@@ -183,11 +184,19 @@ TEST(PropertyListTest, XmlWriterKeepsTypesInTheText)
 TEST(PropertyListTest, XmlWriterAgreesWithTheLibrary)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
+    // Tab, line feed, carriage return and U+007F are characters of XML 1.0; the other control
+    // characters, U+FFFE and U+FFFF are not and are written as U+FFFD.
     QString controls;
-    for (char16_t c = 1; c < 0x20; ++c)
+    QString controlsWritten;
+    for (char16_t c = 1; c < 0x20; ++c) {
         controls.append(QChar(c));
+        controlsWritten.append(c == '\t' || c == '\n' || c == '\r' ? QChar(c) : QChar(0xFFFD));
+    }
     controls.append(QChar(0x7F));
-    controls.append(QChar(0xFFFE)); // no character of XML either, but every property-list reader takes it
+    controlsWritten.append(QChar(0x7F));
+    controls.append(QChar(0xFFFE));
+    controls.append(QChar(0xFFFF));
+    controlsWritten.append(QString(2, QChar(0xFFFD)));
     QByteArray allBytes;
     for (int b = 0; b < 256; ++b)
         allBytes.append(char(b));
@@ -231,7 +240,7 @@ TEST(PropertyListTest, XmlWriterAgreesWithTheLibrary)
             QVariantList {QStringLiteral(""), QStringLiteral("plain"),
                 QStringLiteral("<tag attr=\"v\"> & 'x' ]]> &amp; &#65;"), QStringLiteral("  spaces\taround\n  "),
                 QStringLiteral("a\r\nb\rc")}},
-        {"control characters", controls},
+        {"control characters", controls, controlsWritten},
         {"non-ASCII text",
             QVariantList {QStringLiteral("clé Ausführen ⌘⇧ 日本語 עברית"), QStringLiteral("😀 𝄞 \U0010FFFF"),
                 QString(QChar(0xFFFD))}},
@@ -241,7 +250,7 @@ TEST(PropertyListTest, XmlWriterAgreesWithTheLibrary)
             QVariantMap {
                 {QString(), 1}, {QStringLiteral("<&>"), 2}, {QStringLiteral("clé 😀"), 3}, {QStringLiteral("\x01 "), 4}},
             QVariantMap {{QString(), qint64(1)}, {QStringLiteral("<&>"), qint64(2)},
-                {QStringLiteral("clé 😀"), qint64(3)}, {QStringLiteral("\x01 "), qint64(4)}}},
+                {QStringLiteral("clé 😀"), qint64(3)}, {QString(QChar(0xFFFD)) + QLatin1Char(' '), qint64(4)}}},
         {"empty containers",
             QVariantList {QVariantList(), QVariantMap(), QVariantMap {{"a", QVariantList {QVariantList()}}}}},
         {"lists of strings and hashes", QVariantList {QStringList {"a", "b"}, QVariantHash {{"z", true}, {"a", false}}},
@@ -263,14 +272,11 @@ TEST(PropertyListTest, XmlWriterAgreesWithTheLibrary)
         EXPECT_TRUE(xml.endsWith("</plist>\n"));
         EXPECT_TRUE(sameValue(qova::plistdetail::readXmlWithLibrary(xml, &error), expected)) << qPrintable(error);
         EXPECT_TRUE(sameValue(PropertyList::fromData(xml, &error), expected)) << qPrintable(error);
-        // Well-formed XML for any XML parser, except for references to control characters (which
-        // no form of XML 1.0 allows: every property-list reader takes them).
-        if (!xml.contains("&#x")) {
-            QXmlStreamReader reader(xml);
-            while (!reader.atEnd())
-                reader.readNext();
-            EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
-        }
+        // Well-formed XML 1.0 for any XML parser.
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd())
+            reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
         // Raw control characters have no place in XML text, and no other XML parser would read a
         // carriage return back as one.
         for (const char c : xml)
@@ -397,22 +403,28 @@ TEST(PropertyListTest, ValuesWithoutAPropertyListFormAreRefused)
 
 TEST(PropertyListTest, DamagedFilesGiveAnErrorNamingTheFile)
 {
+    // Only regular files are read, and a FIFO without a writer does not hold the reader up.
+    TempDir tmp;
+    const QString fifo = tmp.path(QStringLiteral("waiting.plist"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct
     {
-        const char *file;
+        QString path;
         const char *reason;
     } cases[] = {
-        {"not-a-plist.txt", "not a property list"},
-        {"truncated.plist", "truncated"},
-        {"truncated.bplist", "binary property list"},
-        {"bad-offsets.bplist", "offset out of range"},
-        {"empty.plist", "empty file"},
-        {"no-such-file.plist", "No such file"},
-        {"", "is a directory"},
+        {dataFile("not-a-plist.txt"), "not a property list"},
+        {dataFile("truncated.plist"), "truncated"},
+        {dataFile("truncated.bplist"), "binary property list"},
+        {dataFile("bad-offsets.bplist"), "offset out of range"},
+        {dataFile("empty.plist"), "empty file"},
+        {dataFile("no-such-file.plist"), "cannot be read: No such file"},
+        {dataFile(""), "cannot be read: not a regular file"},
+        {fifo, "cannot be read: not a regular file"},
+        {QStringLiteral("/dev/zero"), "cannot be read: not a regular file"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.file);
-        const QString path = dataFile(c.file);
+        SCOPED_TRACE(qPrintable(c.path));
+        const QString &path = c.path;
         QString error;
         EXPECT_FALSE(PropertyList::readFile(path, &error).isValid());
         EXPECT_TRUE(error.startsWith(path + QStringLiteral(": "))) << qPrintable(error);

@@ -77,6 +77,26 @@ public:
         return QByteArray();
     }
 
+    /// An array of dictionaries; elements that are not dictionaries are left out (and noted).
+    QVariantList dictionaries(const QString &key) const
+    {
+        const QVariant v = m_data.value(key);
+        QVariantList list;
+        if (!v.isValid())
+            return list;
+        if (v.typeId() != QMetaType::QVariantList) {
+            wrongType(key, "an array", v);
+            return list;
+        }
+        for (const QVariant &element : v.toList()) {
+            if (element.typeId() == QMetaType::QVariantMap)
+                list.append(element);
+            else
+                wrongType(key, "an array of dictionaries", element);
+        }
+        return list;
+    }
+
 private:
     void wrongType(const QString &key, const char *expected, const QVariant &v) const
     {

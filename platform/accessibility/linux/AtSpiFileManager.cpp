@@ -1,5 +1,7 @@
 #include "AtSpiFileManager.h"
 
+#include "AtSpiReplies.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -45,23 +47,7 @@ QDBusMessage busCall(const QString &method, const QString &name)
     return message;
 }
 
-struct Ref
-{
-    QString service;
-    QString path;
-    bool isNull() const { return service.isEmpty() || path.isEmpty() || path == QLatin1String("/org/a11y/atspi/null"); }
-};
-
-Ref refFrom(const QDBusArgument &argument)
-{
-    Ref ref;
-    QDBusObjectPath path;
-    argument.beginStructure();
-    argument >> ref.service >> path;
-    argument.endStructure();
-    ref.path = path.path();
-    return ref;
-}
+using Ref = AccessibleRef;
 
 // One element of the tree as the walk keeps it.
 struct Element
@@ -147,30 +133,13 @@ public:
     // with something else is ignored, never read as what it is not.
     static std::optional<QDBusArgument> argumentOf(const QDBusMessage &reply, const char *signature)
     {
-        if (reply.arguments().isEmpty() || reply.arguments().first().metaType() != QMetaType::fromType<QDBusArgument>())
-            return std::nullopt;
-        QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
-        if (argument.currentSignature() != QLatin1String(signature))
-            return std::nullopt;
-        return argument;
+        return atSpiArgument(reply.arguments().value(0), signature);
     }
     QList<Ref> refs(const QDBusMessage &reply)
     {
-        QList<Ref> list;
-        const auto argument = argumentOf(reply, "a(so)");
-        if (!argument)
-            return list;
-        argument->beginArray();
-        while (!argument->atEnd())
-            list.append(refFrom(*argument));
-        argument->endArray();
-        return list;
+        return atSpiRefsOf(reply.arguments().value(0)).value_or(QList<Ref>());
     }
-    Ref ref(const QDBusMessage &reply)
-    {
-        const auto argument = argumentOf(reply, "(so)");
-        return argument ? refFrom(*argument) : Ref();
-    }
+    Ref ref(const QDBusMessage &reply) { return atSpiRefOf(reply.arguments().value(0)); }
     QList<Ref> children(const Ref &ref) { return refs(call(ref, kAccessible, QStringLiteral("GetChildren"))); }
     QString name(const Ref &ref) { return property(ref, kAccessible, QStringLiteral("Name")).toString(); }
 

@@ -1,6 +1,7 @@
 #include "X11InputPoster.h"
 
 #include "InputLog.h"
+#include "KeyCodeTable.h"
 
 #include <MallocPtr.h>
 #include <QSet>
@@ -226,6 +227,23 @@ std::optional<QPoint> X11InputPoster::pointerLocation(QString *error)
         return std::nullopt;
     }
     return QPoint(reply->root_x, reply->root_y);
+}
+
+std::optional<Qt::KeyboardModifiers> X11InputPoster::heldModifiers(QString *error)
+{
+    std::lock_guard lock(m_mutex);
+    if (!ensureConnected(error))
+        return std::nullopt;
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(m_c->xcb, xcb_query_pointer(m_c->xcb, m_c->root), nullptr));
+    if (!reply) {
+        if (error)
+            *error = lost();
+        return std::nullopt;
+    }
+    // Caps lock is a lock, not a held key.
+    return KeyCodeTable::qtModifiersForFlags(KeyCodeTable::flagsForX11Modifiers(reply->mask & ~XCB_MOD_MASK_LOCK))
+        & ~Qt::KeypadModifier;
 }
 
 std::optional<QRect> X11InputPoster::mainScreen(QString *error)

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <Qt>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,9 @@ public:
 
     // The pointer's position in root coordinates.
     std::optional<QPoint> pointerLocation(QString *error = nullptr);
+    // The modifier keys held now (Shift, Control, Alt, Meta), whichever window has the keyboard:
+    // the pointer query's key state.
+    std::optional<Qt::KeyboardModifiers> heldModifiers(QString *error = nullptr);
     // The main screen in root coordinates: RandR's primary monitor, else its first monitor, else
     // (no RandR) the whole root window.
     std::optional<QRect> mainScreen(QString *error = nullptr);
