@@ -35,7 +35,6 @@
 #include <QVPalette.h>
 #include <QVShortcut.h>
 #include <Sounds.h>
-#include <SystemServices.h>
 #include <UndoManager.h>
 #include <UserDefaults.h>
 
@@ -49,6 +48,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -177,6 +177,14 @@ void QVEController::loadPlugins()
 {
     if (m_editorBundlePath.isEmpty())
         return;
+    // The engine's plug-ins lie beside its program, which holds the editor's bundle.
+    const QDir enginePlugIns(QFileInfo(m_editorBundlePath).absolutePath() + QStringLiteral("/../PlugIns"));
+    for (const QString &name : enginePlugIns.entryList({QStringLiteral("*.bundle")}, QDir::Dirs)) {
+        const auto bundle = qova::Bundle::bundleWithPath(enginePlugIns.filePath(name));
+        const QString className = bundle ? bundle->principalClassName() : QString();
+        if (!className.isEmpty())
+            m_engineClasses << className;
+    }
     const QString folder = QDir(m_editorBundlePath).filePath(QStringLiteral("Contents/PlugIns"));
     m_pluginRecords = QVEModelsManager::sharedManager().loadPluginsInFolder(folder);
     for (const auto &record : m_pluginRecords) {
@@ -257,12 +265,13 @@ void QVEController::buildMenus()
         QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_mainWindow->close(); });
 
     QMenu *edit = bar->addMenu(localizedText("MenuEdition", "&Edit"));
+    // "Annuler" names Cancel in the string table: the items take the undo history's own words.
     addCommand(
-        edit, QStringLiteral("undo"), QStringLiteral("Annuler"), QStringLiteral("Undo"), QKeySequence::Undo, [this] {
+        edit, QStringLiteral("undo"), QStringLiteral("MenuUndo"), qova::UndoManager::menuTitles().undo, QKeySequence::Undo, [this] {
             if (auto *undo = activeUndoManager())
                 undo->undo();
         });
-    addCommand(edit, QStringLiteral("redo"), QStringLiteral("Retablir"), QStringLiteral("Redo"),
+    addCommand(edit, QStringLiteral("redo"), QStringLiteral("MenuRedo"), qova::UndoManager::menuTitles().redo,
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] {
             if (auto *undo = activeUndoManager())
                 undo->redo();
@@ -330,6 +339,10 @@ void QVEController::buildMenus()
         QStringLiteral("Restart Engine"), {}, [this] { restartLauncher(); });
     addCommand(engine, QStringLiteral("MICheckVersion"), QStringLiteral("VerifierVersion"),
         QStringLiteral("Check for Updates"), {}, [this] { MICheckVersion(); });
+    engine->setToolTipsVisible(true);
+    file->setToolTipsVisible(true);
+    connect(engine, &QMenu::aboutToShow, this, &QVEController::updateCheckItem);
+    updateCheckItem();
 
     buildWindowMenu(bar);
     QMenu *help = bar->addMenu(localizedText("MenuAide", "&Help"));
@@ -377,8 +390,8 @@ void QVEController::updateMenus()
     QAction *redoItem = action(QStringLiteral("redo"));
     undoItem->setEnabled(undo && undo->canUndo());
     redoItem->setEnabled(undo && undo->canRedo());
-    undoItem->setText(undo ? undo->undoMenuItemTitle() : localizedText("Annuler", "Undo"));
-    redoItem->setText(undo ? undo->redoMenuItemTitle() : localizedText("Retablir", "Redo"));
+    undoItem->setText(undo ? undo->undoMenuItemTitle() : qova::UndoManager::menuTitles().undo);
+    redoItem->setText(undo ? undo->redoMenuItemTitle() : qova::UndoManager::menuTitles().redo);
     action(QStringLiteral("restartLauncher"))->setEnabled(!enginePath().isEmpty());
     // A new menu or palette opens in its editing window: without one, nothing to offer yet.
     action(QStringLiteral("MINewMenu"))->setEnabled(QVEMenusManager::hasEditorFactory());
@@ -452,6 +465,20 @@ void QVEController::MIStopShortcuts()
     QVEEngineLink::sendCommand(QStringLiteral("stopshortcuts"));
 }
 
+void QVEController::updateCheckItem()
+{
+    QAction *item = action(QStringLiteral("MICheckVersion"));
+    if (!item)
+        return;
+    // The engine checks the address of its own settings; without one a check can only fail.
+    const qova::UserDefaults engineDefaults(QStringLiteral("Qova"));
+    const bool set = !engineDefaults.stringForKey(QStringLiteral("QVUpdateFeedURL")).trimmed().isEmpty();
+    item->setEnabled(set);
+    item->setToolTip(set ? QString()
+                         : localizedText("PasAdresseMiseAJour",
+                             "No address is set for update checks (QVUpdateFeedURL in the engine's settings)."));
+}
+
 void QVEController::MICheckVersion()
 {
     QVEEngineLink::sendCommand(QStringLiteral("updatecheck"));
@@ -502,10 +529,8 @@ bool QVEController::revertToSaved()
     QVEFiles::shared().forgetFolders();
     QVEFiles::shared().readPrefs();
     for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
-        if (QVEStore *store = QVEStore::storeForKind(kind)) {
+        if (QVEStore *store = QVEStore::storeForKind(kind))
             store->undoManager()->removeAllActions();
-            store->postReload();
-        }
     }
     snapshotSavedState();
     return true;
@@ -638,6 +663,14 @@ void QVEController::addMissingPlugin(const QString &className)
     if (m_missingPlugins.contains(className))
         return;
     m_missingPlugins << className;
+    if (m_engineClasses.contains(className)) {
+        // Not missing: the engine runs these actions; the editor keeps them as they are stored.
+        qCInfo(lcEditorApp, "QVEController: %s has no editing half here; its actions are kept and run by the engine",
+            qPrintable(className));
+        return;
+    }
+    qCWarning(lcEditorApp, "QVEController: the plug-in %s is missing in the editor and in the engine",
+        qPrintable(className));
     PromptService::current()->alert(
         QVEStrings::format(QStringLiteral("PluginManquant"), QStringLiteral("The plug-in %1 is missing."), {className}),
         localizedText("RaccourciInactif", "Shortcuts using its actions do nothing until it is installed again."),
@@ -660,12 +693,12 @@ QString QVEController::feedbackMailURL(const QString &subjectKey, const QString 
     const QString version = qova::Bundle::bundleWithPath(m_editorBundlePath)
         ? qova::Bundle::bundleWithPath(m_editorBundlePath)->version()
         : QString();
-    const int system = qova::SystemServices::systemVersion();
-    const QString systemText = QStringLiteral("10.%1.%2").arg((system >> 4) & 0xF).arg(system & 0xF);
+    // The system by its own name (PRETTY_NAME of /etc/os-release) and the machine's architecture.
+    const QString systemText
+        = QStringLiteral("%1 (%2)").arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture());
     QString body;
     if (reason.isEmpty())
-        body = QVEStrings::format(
-            bodyKey, QStringLiteral("Qova Editor %1 on %2\n\n"), {version, systemText + QStringLiteral(" (Intel 64)")});
+        body = QVEStrings::format(bodyKey, QStringLiteral("Qova Editor %1 on %2\n\n"), {version, systemText});
     else
         body = QVEStrings::format(
             bodyKey, QStringLiteral("Qova Editor %1 on %2 stopped an error: %3\n\n"), {version, systemText, reason});
@@ -753,6 +786,15 @@ void QVEController::updateAuthenticateItem()
                                     : localizedText("ActiverAut", "Authorise the Engine…"));
     item->setProperty("accessibleName", item->text());
     item->setEnabled(authorizationUsable());
+    QString why;
+    if (enginePath().isEmpty())
+        why = localizedText("AutSansMoteur", "The editor runs outside the engine's bundle: there is no engine to authorise.");
+    else if (!m_authorization || !m_authorization->isAvailable())
+        why = QVEStrings::format(QStringLiteral("AutSansAssistant"),
+            QStringLiteral("The helper %1 is not installed: \"sudo cmake --install build\" installs it with its "
+                           "polkit policy (see the README)."),
+            {QVEAuthorization::installedHelperPath()});
+    item->setToolTip(why);
 }
 
 void QVEController::offerAuthorizationOnce()
@@ -768,10 +810,12 @@ void QVEController::offerAuthorizationOnce()
     }
     if (!authorizationUsable())
         return;
-    m_authorization->refresh();
-    updateAuthenticateItem();
-    if (!offered && !m_authorization->isAuthenticated())
-        MIAuthenticate();
+    // polkit's answer may take seconds: the window is up and answering meanwhile.
+    m_authorization->refreshInBackground(this, [this, offered] {
+        updateAuthenticateItem();
+        if (!offered && !m_authorization->isAuthenticated())
+            MIAuthenticate();
+    });
 }
 
 void QVEController::MIAuthenticate()

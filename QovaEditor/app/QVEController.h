@@ -78,6 +78,8 @@ public:
     bool MIUpdateNow();
     void MIStopShortcuts();
     void MICheckVersion();
+    /// Check for Updates is enabled only while the engine has an address to check.
+    void updateCheckItem();
     void MIShowReport();
     void cleanReport();
     void MIImport();
@@ -117,6 +119,9 @@ public:
     void editObjectFromMenu(QVEMainObject *object);
     void addMissingPlugin(const QString &className);
     QStringList missingPlugins() const { return m_missingPlugins; }
+    /// The classes of the engine's plug-ins (read from their bundles' Info.plist, never loaded):
+    /// the engine runs their actions whether or not the editor has their editing half.
+    QStringList engineClassNames() const { return m_engineClasses; }
     void showHelpWithSubject(const QString &subject);
     bool dontAnimateEditingWindow() const { return m_dontAnimate; }
     /// The history the Edit menu's Undo and Redo act on: the main window's, the active editing
@@ -170,6 +175,7 @@ private:
     QHash<QString, QAction *> m_actions;
     std::vector<qova::BundleLoadRecord> m_pluginRecords;
     QStringList m_missingPlugins;
+    QStringList m_engineClasses;
     qova::ObserverToken m_launcherToken;
     QVariantList m_savedState;
     std::unique_ptr<QVEAuthorization> m_authorization;
