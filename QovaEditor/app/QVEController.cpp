@@ -45,12 +45,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <QSysInfo>
 #include <QTimer>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 QVETestableWindow::~QVETestableWindow() = default;
 
@@ -133,7 +142,7 @@ void QVEController::finishLaunching()
     m_mainWindow = new QVEMainWindow(m_contexts, m_lists);
     m_mainWindow->setCloseHandlers(
         [this] {
-            if (!MIUpdateNow())
+            if (!settleEditingWindows(true) || !MIUpdateNow())
                 return false;
             m_quitting = true;
             QTimer::singleShot(200, qApp, &QCoreApplication::quit);
@@ -151,6 +160,7 @@ void QVEController::finishLaunching()
     installEditingWindows();
     buildMenus();
     m_mainWindow->display();
+    warnDamagedPreferences();
 
     // Seed the update checker's defaults from the preference, once.
     auto &defaults = qova::UserDefaults::shared();
@@ -427,6 +437,22 @@ void QVEController::openHandedOffActions()
         qCWarning(lcEditorApp, "QVEController: %s cannot be deleted", qPrintable(path));
     if (!ids.isEmpty())
         QVEActionsManager::sharedManager().editActionsID(ids);
+}
+
+void QVEController::warnDamagedPreferences()
+{
+    auto &preferences = QVEPreferencesFile::shared();
+    preferences.values();
+    if (!preferences.wasDamaged())
+        return;
+    const QString file = QDir::toNativeSeparators(preferences.path());
+    PromptService::current()->alert(
+        QVEStrings::format(QStringLiteral("PreferencesIllisibles"), QStringLiteral("%1 cannot be read."), {file}),
+        QVEStrings::format(QStringLiteral("PreferencesIllisiblesInfo"),
+            QStringLiteral("A copy is kept as %1. Until the file is mended or set again in the preferences, every "
+                           "preference reads as off, for the editor and the engine."),
+            {file + QStringLiteral(".damaged")}),
+        {localizedText("OK", "OK")});
 }
 
 void QVEController::warnHotkeyConflicts()
@@ -753,10 +779,109 @@ bool QVEController::hasUnsavedChanges() const
 void QVEController::commitData(QSessionManager &manager)
 {
     Q_UNUSED(manager);
-    if (m_quitting || !hasUnsavedChanges())
+    saveForSessionEnd();
+}
+
+void QVEController::saveForSessionEnd()
+{
+    if (m_quitting)
+        return;
+    // Nobody is there to answer: the open windows' changes are taken as with OK, then saved.
+    settleEditingWindows(false);
+    if (!hasUnsavedChanges())
         return;
     qCInfo(lcEditorApp, "QVEController: the session ends; the changes are saved");
     MIUpdateNow();
+}
+
+namespace {
+
+bool frameHoldsChanges(QVEEditingFrame *frame)
+{
+    if (!frame->isEdited())
+        return false;
+    const qova::UndoManager *undo = frame->undoManager();
+    return (undo && undo->canUndo()) || (frame->nameField() && frame->nameField()->text() != frame->lastName());
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSessionEndSignal(int signal)
+{
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+bool QVEController::settleEditingWindows(bool ask)
+{
+    QList<QPointer<QVEEditingFrame>> changed;
+    for (QVEEditingFrame *frame : QVEEditingWindows::shared().openWindows()) {
+        if (frameHoldsChanges(frame))
+            changed << frame;
+    }
+    if (changed.isEmpty())
+        return true;
+    int answer = PromptService::FirstButton;
+    if (ask) {
+        QStringList titles;
+        for (const auto &frame : std::as_const(changed))
+            titles << frame->windowTitle();
+        answer = PromptService::current()->alert(
+            localizedText("FenetresModifiees", "Keep the changes of the open editing windows?"),
+            QVEStrings::format(QStringLiteral("FenetresModifieesInfo"),
+                QStringLiteral("These windows hold changes not yet confirmed with OK:\n%1"), {titles.join(u'\n')}),
+            {localizedText("Garder", "Keep Them"), localizedText("Annuler", "Cancel"),
+                localizedText("Abandonner", "Discard Them")});
+        if (answer == PromptService::SecondButton)
+            return false;
+    }
+    for (const auto &frame : std::as_const(changed)) {
+        if (!frame)
+            continue;
+        if (answer == PromptService::FirstButton)
+            frame->stopEditing();
+        else
+            frame->abortEditing();
+    }
+    // A window whose OK was refused (its own alert said why) stays open, and nothing is saved.
+    for (const auto &frame : std::as_const(changed)) {
+        if (frame && frame->isEdited()) {
+            qCInfo(lcEditorApp, "QVEController: %s keeps its changes open", qPrintable(frame->windowTitle()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void QVEController::installSessionEndSignals()
+{
+    if (g_signalPipe[0] >= 0)
+        return;
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(lcEditorApp, "QVEController: no pipe for signals (%s); SIGTERM ends the editor unsaved",
+            strerror(errno));
+        return;
+    }
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        unsigned char byte = 0;
+        while (::read(g_signalPipe[0], &byte, 1) == 1) { }
+        qCInfo(lcEditorApp, "QVEController: %s received (log-out or shut-down); the changes are saved and the editor quits",
+            byte == SIGHUP ? "SIGHUP" : "SIGTERM");
+        saveForSessionEnd();
+        m_quitting = true;
+        if (m_mainWindow)
+            m_mainWindow->setCloseHandlers(nullptr, nullptr);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSessionEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void QVEController::setAuthorization(std::unique_ptr<QVEAuthorization> authorization)

@@ -101,6 +101,8 @@ public:
     void removeAdminAuthorizations();
     /// The start-up offer, made once per editor version ("GEAskAuthenticateVersion").
     void offerAuthorizationOnce();
+    /// One alert at start when "Preferences.plist" could not be read, naming the copy kept aside.
+    void warnDamagedPreferences();
 
     // ---- Engine requests ----
     void launcherNotification(const QVariantMap &userInfo);
@@ -140,6 +142,14 @@ public:
     bool hasUnsavedChanges() const;
     /// The session ends: the changes are saved, since no question can be asked.
     void commitData(QSessionManager &manager);
+    /// The session's end (its manager, SIGTERM, SIGHUP): the open windows' changes taken as with
+    /// OK, then the changes saved; nothing is asked.
+    void saveForSessionEnd();
+    /// Open editing windows holding changes not yet confirmed: asked (Keep, Cancel, Discard) or,
+    /// without asking, kept (OK). False when the user cancelled or a window refused its OK.
+    bool settleEditingWindows(bool ask);
+    /// SIGTERM and SIGHUP take the session-end path, then the editor quits.
+    void installSessionEndSignals();
 
 Q_SIGNALS:
     /// A mail or web address the editor opens (tests watch it).

@@ -78,6 +78,7 @@ int main(int argc, char **argv)
     if (!bus.exportObject())
         std::fprintf(stderr, "Qova Editor: cannot export its bus object\n");
     installMainLists(controller);
+    controller.installSessionEndSignals();
     controller.finishLaunching();
     if (!files.isEmpty())
         QTimer::singleShot(0, &controller, [&controller, files] {

@@ -464,6 +464,15 @@ void QVEEditingFrame::keyPressEvent(QKeyEvent *event)
         abortEditing();
         return;
     }
+    // Return and Enter are OK, as a dialog's default button; multi-line texts and key fields
+    // take them before they reach the window, and in the name field they only rename.
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_isEdited
+        && focusWidget() != m_nameField) {
+        Busy busy(this);
+        stopEditing();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -984,6 +984,16 @@ QStringList treeTexts(const QAbstractItemModel *model, const QModelIndex &parent
     return texts;
 }
 
+// Empty object files in the test's objects folder; answers the folder.
+QString emptyObjectFiles(const TempDir &temp)
+{
+    const QString objects = temp.path("config/Qova");
+    QDir().mkpath(objects);
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        EXPECT_TRUE(QVObjectFiles::writeObjectFile(objects, kind, {}, 1));
+    return objects;
+}
+
 QVariantMap contextData(int type, quint32 id, const QString &name)
 {
     QVariantMap context = QVContext::newDataForType(type);
@@ -1001,10 +1011,7 @@ TEST_F(EditorApp, OutlineShowsTheReadContextsAndKeepsItsSelectionOverReloads)
 {
     ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
     ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
-    const QString objects = m_temp.path("config/Qova");
-    QDir().mkpath(objects);
-    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
-        ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, kind, {}, 1));
+    const QString objects = emptyObjectFiles(m_temp);
     ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, QVObjectFiles::Kind::Contexts,
         {contextData(QVContext::Universal, 0, "Universal"), contextData(QVContext::AppFrontmost, 1, "In xterm"),
             contextData(QVContext::AppRunning, 2, "With gvim")},
@@ -1062,4 +1069,25 @@ TEST_F(EditorApp, OutlineShowsTheReadContextsAndKeepsItsSelectionOverReloads)
     QVEFiles::shared().forgetFolders();
     clearStores();
     QVEContextsManager::sharedManager().removeAllObjects();
+}
+
+// A "Preferences.plist" that cannot be read is told once at start, with the copy kept aside.
+TEST_F(EditorApp, ADamagedPreferencesFileIsToldAtStart)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
+    ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
+    const QString objects = emptyObjectFiles(m_temp);
+    m_temp.writeFile("config/Qova/Preferences.plist", "<?xml version=\"1.0\"?><plist><dict><key>GEHot");
+    QVEPreferencesFile::shared().reload();
+    QVEFiles::shared().forgetFolders();
+    m_prompts->expect("Preferences.plist cannot be read", PromptService::FirstButton);
+    {
+        QVEController controller {QString()};
+        controller.finishLaunching();
+    }
+    EXPECT_EQ(m_prompts->asked.filter("Preferences.plist").size(), 1);
+    EXPECT_TRUE(QFile::exists(objects + "/Preferences.plist.damaged"));
+    QVEPreferencesFile::shared().reload();
+    QVEFiles::shared().forgetFolders();
+    clearStores();
 }

@@ -19,6 +19,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QTest>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
@@ -211,12 +212,13 @@ TEST_F(ListsTest, EachKindEnablesItsCommands)
             QVEPasteboard::mimeDataWithDictionaries(QVEPasteboard::kActionType, QVEPasteboard::kActionKey, {}));
         EXPECT_TRUE(viewer.isEnabled(TableCommand::Paste, table));
 
-        // Duplicate, then delete the selection (nothing uses it: no question).
+        // Duplicate, then delete the selection (nothing uses it: no question) with Delete, or
+        // Backspace, as Clear does.
         viewer.perform(TableCommand::Duplicate, table);
         endEvent();
         EXPECT_EQ(viewer.model()->rowCount(), 2);
         viewer.selectIDs({*viewer.model()->objectIDAtRow(0), *viewer.model()->objectIDAtRow(1)});
-        viewer.perform(TableCommand::Clear, table);
+        QTest::keyClick(table, &c.kind == &QVEListKind::shortcuts() ? Qt::Key_Delete : Qt::Key_Backspace);
         endEvent();
         EXPECT_EQ(viewer.model()->rowCount(), 0);
         EXPECT_TRUE(m_host->alerts.isEmpty()) << qPrintable(m_host->alerts.join('\n'));
