@@ -152,8 +152,15 @@ TEST_F(ListsTest, AListShowsOneContextOrAllObjects)
     addShortcut("In Mail", {mail});
     addShortcut("Both", {0, mail});
     QVEObjectsViewer viewer(QVEListKind::shortcuts(), host());
+    // The saved selection ("In Mail") waits for a showing that holds it: the universal context
+    // shown first at start does not use it up.
+    const quint32 inMail = *QVEShortcutsManager::sharedManager().objectIDAtRow(1);
+    viewer.setSelectionDict({{"selectedids", QVariantList {QVariant::fromValue(inMail)}}});
+    viewer.showObjectsWithContextID(0);
+    EXPECT_TRUE(viewer.selectedIDs().isEmpty());
     viewer.showObjectsWithContextID(mail);
     EXPECT_EQ(shownNames(viewer), QStringList({"Both", "In Mail"}));
+    EXPECT_EQ(viewer.selectedIDs(), QList<quint32> {inMail});
     viewer.showObjectsWithContextID(0);
     EXPECT_EQ(shownNames(viewer), QStringList({"Both", "Everywhere"}));
     viewer.showAllObjects();
