@@ -48,11 +48,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QUrl>
 
 #include <cerrno>
@@ -276,8 +276,8 @@ void QVEController::buildMenus()
 
     QMenu *edit = bar->addMenu(localizedText("MenuEdition", "&Edit"));
     // "Annuler" names Cancel in the string table: the items take the undo history's own words.
-    addCommand(
-        edit, QStringLiteral("undo"), QStringLiteral("MenuUndo"), qova::UndoManager::menuTitles().undo, QKeySequence::Undo, [this] {
+    addCommand(edit, QStringLiteral("undo"), QStringLiteral("MenuUndo"), qova::UndoManager::menuTitles().undo,
+        QKeySequence::Undo, [this] {
             if (auto *undo = activeUndoManager())
                 undo->undo();
         });
@@ -695,8 +695,8 @@ void QVEController::addMissingPlugin(const QString &className)
             qPrintable(className));
         return;
     }
-    qCWarning(lcEditorApp, "QVEController: the plug-in %s is missing in the editor and in the engine",
-        qPrintable(className));
+    qCWarning(
+        lcEditorApp, "QVEController: the plug-in %s is missing in the editor and in the engine", qPrintable(className));
     PromptService::current()->alert(
         QVEStrings::format(QStringLiteral("PluginManquant"), QStringLiteral("The plug-in %1 is missing."), {className}),
         localizedText("RaccourciInactif", "Shortcuts using its actions do nothing until it is installed again."),
@@ -860,15 +860,16 @@ void QVEController::installSessionEndSignals()
     if (g_signalPipe[0] >= 0)
         return;
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcEditorApp, "QVEController: no pipe for signals (%s); SIGTERM ends the editor unsaved",
-            strerror(errno));
+        qCWarning(
+            lcEditorApp, "QVEController: no pipe for signals (%s); SIGTERM ends the editor unsaved", strerror(errno));
         return;
     }
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
         while (::read(g_signalPipe[0], &byte, 1) == 1) { }
-        qCInfo(lcEditorApp, "QVEController: %s received (log-out or shut-down); the changes are saved and the editor quits",
+        qCInfo(lcEditorApp,
+            "QVEController: %s received (log-out or shut-down); the changes are saved and the editor quits",
             byte == SIGHUP ? "SIGHUP" : "SIGTERM");
         saveForSessionEnd();
         m_quitting = true;
@@ -913,7 +914,8 @@ void QVEController::updateAuthenticateItem()
     item->setEnabled(authorizationUsable());
     QString why;
     if (enginePath().isEmpty())
-        why = localizedText("AutSansMoteur", "The editor runs outside the engine's bundle: there is no engine to authorise.");
+        why = localizedText(
+            "AutSansMoteur", "The editor runs outside the engine's bundle: there is no engine to authorise.");
     else if (!m_authorization || !m_authorization->isAvailable())
         why = QVEStrings::format(QStringLiteral("AutSansAssistant"),
             QStringLiteral("The helper %1 is not installed: \"sudo cmake --install build\" installs it with its "

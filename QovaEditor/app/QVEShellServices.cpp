@@ -90,7 +90,6 @@ std::optional<QString> QVEShellServices::saveExchangeFilePath(const QString &tit
 
 QStringList QVEShellServices::openExchangeFilePaths(const QString &title, const QString &prompt)
 {
-    return PromptService::current()->openFilePaths(
-        title, prompt, QDir::homePath(),
+    return PromptService::current()->openFilePaths(title, prompt, QDir::homePath(),
         {QStringLiteral("Qova exchange files (*.qvex)"), QStringLiteral("All files (*)")}, true);
 }

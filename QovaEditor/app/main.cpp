@@ -1,7 +1,7 @@
 #include "QVEApplication.h"
 #include "QVEController.h"
-#include "QVEEngineLink.h"
 #include "QVEEditorBus.h"
+#include "QVEEngineLink.h"
 #include "QVEMainLists.h"
 
 #include <Bundle.h>

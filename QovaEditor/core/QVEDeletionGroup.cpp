@@ -3,6 +3,7 @@
 #include "UndoManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -48,7 +49,8 @@ std::function<void()> QVEDeletionGroup::restoreOperation() const
     std::vector<std::pair<qova::UndoManager *, std::pair<Restore, QVariantList>>> stores;
     for (const Taken &taken : m_taken) {
         auto objects = taken.objects;
-        std::stable_sort(objects.begin(), objects.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(
+            objects.begin(), objects.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         QVariantList dictionaries;
         dictionaries.reserve(qsizetype(objects.size()));
         for (const auto &object : objects)

@@ -3,8 +3,8 @@
 #include "QVAction.h"
 #include "QVContext.h"
 #include "QVEActionsManager.h"
-#include "QVEDeletionGroup.h"
 #include "QVEContextsManager.h"
+#include "QVEDeletionGroup.h"
 #include "QVEHooks.h"
 #include "QVELaunchersManager.h"
 #include "QVENotifications.h"
@@ -21,6 +21,8 @@
 #include "UndoManager.h"
 
 #include <QMimeData>
+
+#include <algorithm>
 
 using namespace QVEValues;
 namespace N = QVENotifications;
@@ -210,7 +212,8 @@ void QVEShortcutsManager::delShortcutsID(
 {
     // In the store's order: an undo that gives every one back leaves the store as it was.
     QList<quint32> ids = requested;
-    std::stable_sort(ids.begin(), ids.end(), [this](quint32 a, quint32 b) { return rowOfObjectID(a) < rowOfObjectID(b); });
+    std::stable_sort(
+        ids.begin(), ids.end(), [this](quint32 a, quint32 b) { return rowOfObjectID(a) < rowOfObjectID(b); });
     QVEDeletionGroup group(undoManager());
     QVariantList deleted;
     QList<quint32> deletedIDs;
@@ -229,7 +232,9 @@ void QVEShortcutsManager::delShortcutsID(
     }
     if (deleted.isEmpty())
         return;
-    const auto restore = [this](const QVariantList &dictionaries) { addShortcuts(dictionaries, false, true); };
+    const auto restore = [this](const QVariantList &dictionaries) {
+        addShortcuts(dictionaries, false, true);
+    };
     if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted, restore)) {
         // One step gives back the shortcuts with the actions and launchers they took along; its
         // redo deletes them again, with the same objects.

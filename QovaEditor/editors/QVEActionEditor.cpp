@@ -77,9 +77,10 @@ void QVEActionEditor::displayWithAction(const std::shared_ptr<QVAction> &action)
 
     if (action->isPlaceholder()) {
         // A family the editor has no editing half for: the engine still runs its actions.
-        auto *only = new QLabel(localizedText(QStringLiteral("ReglagesFichiersSeulement"),
-                                    QStringLiteral("The settings of this action are changed in the object files only.")),
-            m_accessory);
+        auto *only
+            = new QLabel(localizedText(QStringLiteral("ReglagesFichiersSeulement"),
+                             QStringLiteral("The settings of this action are changed in the object files only.")),
+                m_accessory);
         only->setObjectName(QStringLiteral("QVEActionFilesOnly"));
         only->setWordWrap(true);
         only->setAccessibleName(only->text());

@@ -175,9 +175,9 @@ QVEContextsOutline::QVEContextsOutline(QVEListsHost host, QObject *parent)
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex index = selectedIndex();
         m_selectedIDBeforeReset = m_model->contextID(index);
-        m_selectionBeforeReset = m_selectedIDBeforeReset ? Selection::Context
+        m_selectionBeforeReset = m_selectedIDBeforeReset                                    ? Selection::Context
             : index.isValid() && m_model->groupType(index) == QVEContextsModel::kAllObjects ? Selection::AllObjects
-                                                                                           : Selection::None;
+                                                                                            : Selection::None;
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         reselectAfterReset();

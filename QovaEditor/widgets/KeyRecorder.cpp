@@ -114,8 +114,7 @@ KeyRecorder::Result KeyRecorder::recordSecondKey(const QKeyEvent &event)
         return {Outcome::Cleared, 0};
     // Tab, Shift+Tab, Return, Enter and Escape alone leave the field as in any dialog (no field
     // traps the keyboard); held with Control, Option or Command they are recorded like any key.
-    if (isWindowKey(event)
-        && !(flagsOfEvent(event) & (KeyFlag::kControl | KeyFlag::kOption | KeyFlag::kCommand)))
+    if (isWindowKey(event) && !(flagsOfEvent(event) & (KeyFlag::kControl | KeyFlag::kOption | KeyFlag::kCommand)))
         return {Outcome::ToWindow, 0};
     if (virtualKey < 0)
         return {Outcome::Ignored, 0};

@@ -2,9 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QMenuBar>
-#include <QMenu>
 #include <QHash>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 TableCommandTarget::~TableCommandTarget() = default;

@@ -2,12 +2,12 @@
 // prompts, the preferences file, the report, the users menu, key routing and the main window.
 #include "QVEAuthorization.h"
 #include "QVEChooserDialog.h"
+#include "QVEContextsModel.h"
 #include "QVEController.h"
 #include "QVEEditorHost.h"
 #include "QVEEngineLink.h"
 #include "QVEKeyRouter.h"
 #include "QVEMainLists.h"
-#include "QVEContextsModel.h"
 #include "QVEMainViewer.h"
 #include "QVEMainWindow.h"
 #include "QVEPreferencesFile.h"
@@ -696,7 +696,8 @@ TEST_F(EditorApp, EngineRequestsAndMissingPluginsReachTheRightPlace)
     EXPECT_FALSE(mail.mid(7).contains(' ')) << qPrintable(mail);
     // It names this system and machine, not another platform's version.
     const QString body = QUrl::fromPercentEncoding(mail.toUtf8());
-    EXPECT_TRUE(body.contains(QStringLiteral("on %1 (%2)").arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture())))
+    EXPECT_TRUE(body.contains(
+        QStringLiteral("on %1 (%2)").arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture())))
         << qPrintable(body);
     EXPECT_FALSE(body.contains("Intel 64")) << qPrintable(body);
 }

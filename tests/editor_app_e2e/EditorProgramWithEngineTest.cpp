@@ -453,10 +453,11 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     EngineObjects objects;
     const quint32 xterm = objects.context(1, "/usr/bin/xterm");
     const quint32 gvim = objects.context(3, "/usr/bin/vim.gtk3");
-    const quint32 key = objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}});
+    const quint32 key
+        = objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}});
     // First by name in the universal context's list.
-    objects.shortcut("a keyed shortcut", {EngineObjects::command(EngineObjects::markCommand("fired", m_marks))},
-        {{key, true}}, {0});
+    objects.shortcut(
+        "a keyed shortcut", {EngineObjects::command(EngineObjects::markCommand("fired", m_marks))}, {{key, true}}, {0});
     for (int i = 1; i < 30; ++i) {
         const quint32 context = i % 3 == 0 ? 0 : i % 3 == 1 ? xterm : gvim;
         objects.shortcut(QStringLiteral("filler %1").arg(i, 2, 10, QLatin1Char('0')), {EngineObjects::command("true")},
@@ -470,9 +471,8 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
 
     const QString folder = m_temp.path("config/Qova");
     const auto saveAndWait = [&](qsizetype reloads) {
-        return pressUntil(XK_s, true, [&] {
-            return m_engine->output().count("updateobjects: objects reloaded") >= reloads;
-        });
+        return pressUntil(
+            XK_s, true, [&] { return m_engine->output().count("updateobjects: objects reloaded") >= reloads; });
     };
     ASSERT_TRUE(saveAndWait(1));
     const QVariantMap state = savedWindowState(m_temp.path("config"));

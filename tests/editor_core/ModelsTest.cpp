@@ -521,7 +521,8 @@ TEST_F(EditorCoreTest, ActionsKeepTheirUsedMarksWhileTheShortcutsCannotBeRead)
     QVEFiles::shared().readPrefs();
     ASSERT_TRUE(QVEShortcutsManager::sharedManager().isReadOnly());
     QVEFiles::shared().writePrefs();
-    const QVObjectFiles::ReadResult saved = QVObjectFiles::readObjectFile(objectsFolder(), QVObjectFiles::Kind::Actions);
+    const QVObjectFiles::ReadResult saved
+        = QVObjectFiles::readObjectFile(objectsFolder(), QVObjectFiles::Kind::Actions);
     ASSERT_TRUE(saved.ok());
     QList<bool> marks;
     for (const QVariant &element : saved.array)

@@ -288,7 +288,8 @@ TEST_F(StoresTest, UndoingTheDeletionOfEveryShortcutGivesBackTheSavedArrays)
     }
     endEvent();
     const auto saved = [] {
-        return QVariantList {actions().dictArrayForFile(), launchers().dictArrayForFile(), shortcuts().dictArrayForFile()};
+        return QVariantList {
+            actions().dictArrayForFile(), launchers().dictArrayForFile(), shortcuts().dictArrayForFile()};
     };
     const QVariantList before = saved();
     QList<quint32> ids;

@@ -2,10 +2,10 @@
 #include "HidFixtures.h"
 #include "KeyCode.h"
 #include "KeyField.h"
+#include "KeyRecorder.h"
 #include "KeyText.h"
 #include "LEAppView.h"
 #include "LEDateView.h"
-#include "KeyRecorder.h"
 #include "LEKeyView.h"
 #include "LEUSBView.h"
 #include "LauncherEditorWindow.h"
@@ -255,7 +255,8 @@ TEST_F(LauncherEditor, OKRefusesAThenKeyAloneAndAnApplicationLauncherWithoutAppl
     EXPECT_TRUE(window->isEdited());
     QTest::keyClick(window->keyView()->pressedOption(), Qt::Key_Return);
     EXPECT_FALSE(window->isEdited());
-    EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(), VirtualKey::K | KeyFlag::kControl | KeyFlag::kOption);
+    EXPECT_EQ(
+        launcher->paramsDict().value("launcherkeycode").toInt(), VirtualKey::K | KeyFlag::kControl | KeyFlag::kOption);
 }
 
 TEST_F(LauncherEditor, TheHotKeysStayOffWhileAnyHotKeyWindowIsOpen)

@@ -19,12 +19,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QTest>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QTableView>
+#include <QTest>
 
 using namespace qova::test;
 

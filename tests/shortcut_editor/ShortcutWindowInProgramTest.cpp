@@ -148,7 +148,8 @@ TEST_F(ShortcutWindowInProgram, QuitAsksAboutOpenWindowsAndTheSessionEndKeepsThe
     const quint32 id = data.value("cutID").toUInt();
     ASSERT_TRUE(controller.MIUpdateNow());
     const auto savedName = [&] {
-        const QVObjectFiles::ReadResult read = QVObjectFiles::readObjectFile(objectsFolder(), QVObjectFiles::Kind::Shortcuts);
+        const QVObjectFiles::ReadResult read
+            = QVObjectFiles::readObjectFile(objectsFolder(), QVObjectFiles::Kind::Shortcuts);
         return read.array.value(0).toMap().value("cutname").toString();
     };
     const auto openAndRename = [&] {
