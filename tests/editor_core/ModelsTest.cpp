@@ -513,6 +513,7 @@ TEST_F(EditorCoreTest, ActionsKeepTheirUsedMarksWhileTheShortcutsCannotBeRead)
         return QVariantMap {{"actionclass", "NoSuchShortcut"}, {"actionname", QString("action %1").arg(id)},
             {"actionID", id}, {"actiondata", QVariantMap {{"text", "kept"}}}, {"actionnotused", unused}};
     };
+    QDir().mkpath(objectsFolder());
     ASSERT_TRUE(QVObjectFiles::writeObjectFile(
         objectsFolder(), QVObjectFiles::Kind::Actions, {action(0, false), action(1, true), action(2, false)}, 3));
     const QByteArray truncated = "<?xml version=\"1.0\"?><plist><dict><key>shortcutsarray</key><array><dict>";

@@ -247,6 +247,8 @@ TEST_F(StoresTest, DeletingAShortcutWithItsAuxiliaryObjects)
     shortcuts().objectWithID(a)->addAuxObjects({launcher.get()});
     endEvent();
     Recorder seen;
+    const QString actionsStep = actions().undoManager()->undoActionName();
+    const QString launchersStep = launchers().undoManager()->undoActionName();
     shortcuts().delShortcutsID({a}, true, true, false);
     endEvent();
     EXPECT_FALSE(shortcuts().objectWithID(a));
@@ -255,8 +257,8 @@ TEST_F(StoresTest, DeletingAShortcutWithItsAuxiliaryObjects)
     EXPECT_FALSE(launchers().launcherWithID(launcher->IDValue()));
     EXPECT_EQ(shortcuts().undoManager()->undoActionName(), "Delete Shortcut Test 1");
     // One step of the shortcuts' history: the other stores keep no step of their own for it.
-    EXPECT_FALSE(actions().undoManager()->canUndo());
-    EXPECT_FALSE(launchers().undoManager()->canUndo());
+    EXPECT_EQ(actions().undoManager()->undoActionName(), actionsStep);
+    EXPECT_EQ(launchers().undoManager()->undoActionName(), launchersStep);
     // Undo brings the shortcut back with the action and launcher it took along, linked again;
     // Redo takes them again.
     for (int round = 0; round < 2; ++round) {

@@ -150,7 +150,7 @@ TEST_F(LauncherEditor, RecordsAHotKeyAndASecondKeyWithUndoAndWritesThemAtOK)
                        "or a keypad key."));
     EXPECT_EQ(view->keycode(), VirtualKey::K + 0xC0000);
 
-    press(view->secondKeyField(), KEY_ESC, 0, Qt::Key_Escape); // recorded, bare
+    press(view->secondKeyField(), KEY_ESC, kX11Control, Qt::Key_Escape); // recorded, bare
     endEvent();
     EXPECT_EQ(view->secondKeycode(), VirtualKey::Escape);
     press(view->secondKeyField(), KEY_BACKSPACE, 0, Qt::Key_Backspace);
@@ -243,20 +243,19 @@ TEST_F(LauncherEditor, OKRefusesAThenKeyAloneAndAnApplicationLauncherWithoutAppl
         EXPECT_EQ(KeyRecorder::recordSecondKey(event).outcome, KeyRecorder::Outcome::ToWindow);
     }
 
-    auto [app, appWindow] = newLauncher(QVLauncher::Application);
-    appWindow->stopEditing();
-    EXPECT_TRUE(appWindow->isEdited());
-    EXPECT_EQ(m_testHost->alerts.value(1), "The change cannot be made | Choose an application first.");
-
-    // With a key, Return in a field other than the name (the window's default button) is OK;
-    // in the name field it only renames.
+    // With a key, Return (the window's default button) is OK. (In a name field it only takes the
+    // name: the action window's tests rename with it.)
+    press(window->keyView()->secondKeyField(), KEY_BACKSPACE, 0, Qt::Key_Backspace);
     press(window->keyView()->keyField(), KEY_K, kX11Control | kX11Alt, Qt::Key_K);
-    QTest::keyClick(window->nameField(), Qt::Key_Return);
-    EXPECT_TRUE(window->isEdited());
     QTest::keyClick(window->keyView()->pressedOption(), Qt::Key_Return);
     EXPECT_FALSE(window->isEdited());
     EXPECT_EQ(
         launcher->paramsDict().value("launcherkeycode").toInt(), VirtualKey::K | KeyFlag::kControl | KeyFlag::kOption);
+
+    auto [app, appWindow] = newLauncher(QVLauncher::Application);
+    appWindow->stopEditing();
+    EXPECT_TRUE(appWindow->isEdited());
+    EXPECT_EQ(m_testHost->alerts.value(1), "The change cannot be made | Choose an application first.");
 }
 
 TEST_F(LauncherEditor, TheHotKeysStayOffWhileAnyHotKeyWindowIsOpen)
