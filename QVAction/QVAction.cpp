@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <array>
 #include <dlfcn.h>
 #include <exception>
@@ -187,8 +189,16 @@ std::shared_ptr<QVAction> QVAction::actionWithDictionary(const QVariantMap &dict
     if (classMissing)
         *classMissing = !cls;
     if (!cls) {
-        qCInfo(lcQVAction, "QVAction actionWithDictionary: class '%s' is not loaded, the action is kept as it is",
-            qPrintable(name));
+        // Once per class: thousands of actions of one family would each say the same.
+        static QMutex loggedLock;
+        static QSet<QString> logged;
+        const QMutexLocker locker(&loggedLock);
+        if (!logged.contains(name)) {
+            logged.insert(name);
+            qCInfo(lcQVAction,
+                "QVAction actionWithDictionary: class '%s' is not loaded, its actions are kept as they are",
+                qPrintable(name));
+        }
         cls = QVActionClass::baseClass();
     }
     std::shared_ptr<QVAction> action;

@@ -35,8 +35,8 @@ QUrl pageAddress(const char *urlKey)
 
 void bringToFront(QWidget *window)
 {
-    // The engine is a background program: its windows must not open behind the user's work.
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The engine is a background program: its window opens in front of the user's work, as an
+    // ordinary window that the editor's alerts and menus may cover.
     window->show();
     window->raise();
     window->activateWindow();

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #ifndef QOVA_AUTHORIZE_HELPER
 #define QOVA_AUTHORIZE_HELPER "/usr/local/libexec/qova/qova-authorize"
@@ -66,6 +67,11 @@ QVEAuthorization::QVEAuthorization(std::shared_ptr<Backend> backend)
 {
 }
 
+QVEAuthorization::~QVEAuthorization()
+{
+    *m_alive = false;
+}
+
 QString QVEAuthorization::installedHelperPath()
 {
     return QStringLiteral(QOVA_AUTHORIZE_HELPER);
@@ -75,6 +81,21 @@ bool QVEAuthorization::refresh()
 {
     m_authenticated = m_backend->isAuthorized().value_or(false);
     return m_authenticated;
+}
+
+void QVEAuthorization::refreshInBackground(QObject *context, std::function<void()> done)
+{
+    auto answer = std::make_shared<std::optional<bool>>();
+    QThread *thread = QThread::create([backend = m_backend, answer] { *answer = backend->isAuthorized(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, context, [this, alive = m_alive, answer, done = std::move(done)] {
+        if (!*alive)
+            return;
+        m_authenticated = answer->value_or(false);
+        if (done)
+            done();
+    });
+    thread->start();
 }
 
 QVEAuthorization::Outcome QVEAuthorization::grant()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -9,6 +10,8 @@
 /// withdrawn by qova-authorize (a fixed installed program run by pkexec, which asks for an
 /// administrator's password) and read from polkit's answer, without interaction, for the marker
 /// action org.qova.engine. Nothing is made setuid or given to root.
+class QObject;
+
 class QVEAuthorization
 {
 public:
@@ -42,12 +45,16 @@ public:
     };
 
     explicit QVEAuthorization(std::shared_ptr<Backend> backend);
+    ~QVEAuthorization();
     /// The helper's installed path.
     static QString installedHelperPath();
 
     bool isAvailable() const { return m_backend->isAvailable(); }
     /// The state polkit gives now (re-read).
     bool refresh();
+    /// The same question asked on a thread of its own (pkcheck may take seconds); done runs on
+    /// context's thread with the answer taken, unless context or this object is gone by then.
+    void refreshInBackground(QObject *context, std::function<void()> done);
     bool isAuthenticated() const { return m_authenticated; }
 
     enum class Outcome { Done, Refused };
@@ -61,4 +68,6 @@ private:
 
     std::shared_ptr<Backend> m_backend;
     bool m_authenticated = false;
+    // Cleared when this object goes: an answer arriving later is dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

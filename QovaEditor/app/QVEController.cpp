@@ -35,7 +35,6 @@
 #include <QVPalette.h>
 #include <QVShortcut.h>
 #include <Sounds.h>
-#include <SystemServices.h>
 #include <UndoManager.h>
 #include <UserDefaults.h>
 
@@ -46,11 +45,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSessionManager>
+#include <QSocketNotifier>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 QVETestableWindow::~QVETestableWindow() = default;
 
@@ -133,7 +142,7 @@ void QVEController::finishLaunching()
     m_mainWindow = new QVEMainWindow(m_contexts, m_lists);
     m_mainWindow->setCloseHandlers(
         [this] {
-            if (!MIUpdateNow())
+            if (!settleEditingWindows(true) || !MIUpdateNow())
                 return false;
             m_quitting = true;
             QTimer::singleShot(200, qApp, &QCoreApplication::quit);
@@ -151,6 +160,7 @@ void QVEController::finishLaunching()
     installEditingWindows();
     buildMenus();
     m_mainWindow->display();
+    warnDamagedPreferences();
 
     // Seed the update checker's defaults from the preference, once.
     auto &defaults = qova::UserDefaults::shared();
@@ -177,6 +187,14 @@ void QVEController::loadPlugins()
 {
     if (m_editorBundlePath.isEmpty())
         return;
+    // The engine's plug-ins lie beside its program, which holds the editor's bundle.
+    const QDir enginePlugIns(QFileInfo(m_editorBundlePath).absolutePath() + QStringLiteral("/../PlugIns"));
+    for (const QString &name : enginePlugIns.entryList({QStringLiteral("*.bundle")}, QDir::Dirs)) {
+        const auto bundle = qova::Bundle::bundleWithPath(enginePlugIns.filePath(name));
+        const QString className = bundle ? bundle->principalClassName() : QString();
+        if (!className.isEmpty())
+            m_engineClasses << className;
+    }
     const QString folder = QDir(m_editorBundlePath).filePath(QStringLiteral("Contents/PlugIns"));
     m_pluginRecords = QVEModelsManager::sharedManager().loadPluginsInFolder(folder);
     for (const auto &record : m_pluginRecords) {
@@ -257,12 +275,13 @@ void QVEController::buildMenus()
         QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_mainWindow->close(); });
 
     QMenu *edit = bar->addMenu(localizedText("MenuEdition", "&Edit"));
-    addCommand(
-        edit, QStringLiteral("undo"), QStringLiteral("Annuler"), QStringLiteral("Undo"), QKeySequence::Undo, [this] {
+    // "Annuler" names Cancel in the string table: the items take the undo history's own words.
+    addCommand(edit, QStringLiteral("undo"), QStringLiteral("MenuUndo"), qova::UndoManager::menuTitles().undo,
+        QKeySequence::Undo, [this] {
             if (auto *undo = activeUndoManager())
                 undo->undo();
         });
-    addCommand(edit, QStringLiteral("redo"), QStringLiteral("Retablir"), QStringLiteral("Redo"),
+    addCommand(edit, QStringLiteral("redo"), QStringLiteral("MenuRedo"), qova::UndoManager::menuTitles().redo,
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] {
             if (auto *undo = activeUndoManager())
                 undo->redo();
@@ -330,6 +349,10 @@ void QVEController::buildMenus()
         QStringLiteral("Restart Engine"), {}, [this] { restartLauncher(); });
     addCommand(engine, QStringLiteral("MICheckVersion"), QStringLiteral("VerifierVersion"),
         QStringLiteral("Check for Updates"), {}, [this] { MICheckVersion(); });
+    engine->setToolTipsVisible(true);
+    file->setToolTipsVisible(true);
+    connect(engine, &QMenu::aboutToShow, this, &QVEController::updateCheckItem);
+    updateCheckItem();
 
     buildWindowMenu(bar);
     QMenu *help = bar->addMenu(localizedText("MenuAide", "&Help"));
@@ -377,8 +400,8 @@ void QVEController::updateMenus()
     QAction *redoItem = action(QStringLiteral("redo"));
     undoItem->setEnabled(undo && undo->canUndo());
     redoItem->setEnabled(undo && undo->canRedo());
-    undoItem->setText(undo ? undo->undoMenuItemTitle() : localizedText("Annuler", "Undo"));
-    redoItem->setText(undo ? undo->redoMenuItemTitle() : localizedText("Retablir", "Redo"));
+    undoItem->setText(undo ? undo->undoMenuItemTitle() : qova::UndoManager::menuTitles().undo);
+    redoItem->setText(undo ? undo->redoMenuItemTitle() : qova::UndoManager::menuTitles().redo);
     action(QStringLiteral("restartLauncher"))->setEnabled(!enginePath().isEmpty());
     // A new menu or palette opens in its editing window: without one, nothing to offer yet.
     action(QStringLiteral("MINewMenu"))->setEnabled(QVEMenusManager::hasEditorFactory());
@@ -416,6 +439,22 @@ void QVEController::openHandedOffActions()
         QVEActionsManager::sharedManager().editActionsID(ids);
 }
 
+void QVEController::warnDamagedPreferences()
+{
+    auto &preferences = QVEPreferencesFile::shared();
+    preferences.values();
+    if (!preferences.wasDamaged())
+        return;
+    const QString file = QDir::toNativeSeparators(preferences.path());
+    PromptService::current()->alert(
+        QVEStrings::format(QStringLiteral("PreferencesIllisibles"), QStringLiteral("%1 cannot be read."), {file}),
+        QVEStrings::format(QStringLiteral("PreferencesIllisiblesInfo"),
+            QStringLiteral("A copy is kept as %1. Until the file is mended or set again in the preferences, every "
+                           "preference reads as off, for the editor and the engine."),
+            {file + QStringLiteral(".damaged")}),
+        {localizedText("OK", "OK")});
+}
+
 void QVEController::warnHotkeyConflicts()
 {
     if (QVEPreferencesFile::shared().getValueForKey(QStringLiteral("GEHotkeyConflict")).isValid())
@@ -450,6 +489,20 @@ bool QVEController::MIUpdateNow()
 void QVEController::MIStopShortcuts()
 {
     QVEEngineLink::sendCommand(QStringLiteral("stopshortcuts"));
+}
+
+void QVEController::updateCheckItem()
+{
+    QAction *item = action(QStringLiteral("MICheckVersion"));
+    if (!item)
+        return;
+    // The engine checks the address of its own settings; without one a check can only fail.
+    const qova::UserDefaults engineDefaults(QStringLiteral("Qova"));
+    const bool set = !engineDefaults.stringForKey(QStringLiteral("QVUpdateFeedURL")).trimmed().isEmpty();
+    item->setEnabled(set);
+    item->setToolTip(set ? QString()
+                         : localizedText("PasAdresseMiseAJour",
+                             "No address is set for update checks (QVUpdateFeedURL in the engine's settings)."));
 }
 
 void QVEController::MICheckVersion()
@@ -502,10 +555,8 @@ bool QVEController::revertToSaved()
     QVEFiles::shared().forgetFolders();
     QVEFiles::shared().readPrefs();
     for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
-        if (QVEStore *store = QVEStore::storeForKind(kind)) {
+        if (QVEStore *store = QVEStore::storeForKind(kind))
             store->undoManager()->removeAllActions();
-            store->postReload();
-        }
     }
     snapshotSavedState();
     return true;
@@ -638,6 +689,14 @@ void QVEController::addMissingPlugin(const QString &className)
     if (m_missingPlugins.contains(className))
         return;
     m_missingPlugins << className;
+    if (m_engineClasses.contains(className)) {
+        // Not missing: the engine runs these actions; the editor keeps them as they are stored.
+        qCInfo(lcEditorApp, "QVEController: %s has no editing half here; its actions are kept and run by the engine",
+            qPrintable(className));
+        return;
+    }
+    qCWarning(
+        lcEditorApp, "QVEController: the plug-in %s is missing in the editor and in the engine", qPrintable(className));
     PromptService::current()->alert(
         QVEStrings::format(QStringLiteral("PluginManquant"), QStringLiteral("The plug-in %1 is missing."), {className}),
         localizedText("RaccourciInactif", "Shortcuts using its actions do nothing until it is installed again."),
@@ -660,12 +719,12 @@ QString QVEController::feedbackMailURL(const QString &subjectKey, const QString 
     const QString version = qova::Bundle::bundleWithPath(m_editorBundlePath)
         ? qova::Bundle::bundleWithPath(m_editorBundlePath)->version()
         : QString();
-    const int system = qova::SystemServices::systemVersion();
-    const QString systemText = QStringLiteral("10.%1.%2").arg((system >> 4) & 0xF).arg(system & 0xF);
+    // The system by its own name (PRETTY_NAME of /etc/os-release) and the machine's architecture.
+    const QString systemText
+        = QStringLiteral("%1 (%2)").arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture());
     QString body;
     if (reason.isEmpty())
-        body = QVEStrings::format(
-            bodyKey, QStringLiteral("Qova Editor %1 on %2\n\n"), {version, systemText + QStringLiteral(" (Intel 64)")});
+        body = QVEStrings::format(bodyKey, QStringLiteral("Qova Editor %1 on %2\n\n"), {version, systemText});
     else
         body = QVEStrings::format(
             bodyKey, QStringLiteral("Qova Editor %1 on %2 stopped an error: %3\n\n"), {version, systemText, reason});
@@ -720,10 +779,110 @@ bool QVEController::hasUnsavedChanges() const
 void QVEController::commitData(QSessionManager &manager)
 {
     Q_UNUSED(manager);
-    if (m_quitting || !hasUnsavedChanges())
+    saveForSessionEnd();
+}
+
+void QVEController::saveForSessionEnd()
+{
+    if (m_quitting)
+        return;
+    // Nobody is there to answer: the open windows' changes are taken as with OK, then saved.
+    settleEditingWindows(false);
+    if (!hasUnsavedChanges())
         return;
     qCInfo(lcEditorApp, "QVEController: the session ends; the changes are saved");
     MIUpdateNow();
+}
+
+namespace {
+
+bool frameHoldsChanges(QVEEditingFrame *frame)
+{
+    if (!frame->isEdited())
+        return false;
+    const qova::UndoManager *undo = frame->undoManager();
+    return (undo && undo->canUndo()) || (frame->nameField() && frame->nameField()->text() != frame->lastName());
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSessionEndSignal(int signal)
+{
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+bool QVEController::settleEditingWindows(bool ask)
+{
+    QList<QPointer<QVEEditingFrame>> changed;
+    for (QVEEditingFrame *frame : QVEEditingWindows::shared().openWindows()) {
+        if (frameHoldsChanges(frame))
+            changed << frame;
+    }
+    if (changed.isEmpty())
+        return true;
+    int answer = PromptService::FirstButton;
+    if (ask) {
+        QStringList titles;
+        for (const auto &frame : std::as_const(changed))
+            titles << frame->windowTitle();
+        answer = PromptService::current()->alert(
+            localizedText("FenetresModifiees", "Keep the changes of the open editing windows?"),
+            QVEStrings::format(QStringLiteral("FenetresModifieesInfo"),
+                QStringLiteral("These windows hold changes not yet confirmed with OK:\n%1"), {titles.join(u'\n')}),
+            {localizedText("Garder", "Keep Them"), localizedText("Annuler", "Cancel"),
+                localizedText("Abandonner", "Discard Them")});
+        if (answer == PromptService::SecondButton)
+            return false;
+    }
+    for (const auto &frame : std::as_const(changed)) {
+        if (!frame)
+            continue;
+        if (answer == PromptService::FirstButton)
+            frame->stopEditing();
+        else
+            frame->abortEditing();
+    }
+    // A window whose OK was refused (its own alert said why) stays open, and nothing is saved.
+    for (const auto &frame : std::as_const(changed)) {
+        if (frame && frame->isEdited()) {
+            qCInfo(lcEditorApp, "QVEController: %s keeps its changes open", qPrintable(frame->windowTitle()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void QVEController::installSessionEndSignals()
+{
+    if (g_signalPipe[0] >= 0)
+        return;
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(
+            lcEditorApp, "QVEController: no pipe for signals (%s); SIGTERM ends the editor unsaved", strerror(errno));
+        return;
+    }
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        unsigned char byte = 0;
+        while (::read(g_signalPipe[0], &byte, 1) == 1) { }
+        qCInfo(lcEditorApp,
+            "QVEController: %s received (log-out or shut-down); the changes are saved and the editor quits",
+            byte == SIGHUP ? "SIGHUP" : "SIGTERM");
+        saveForSessionEnd();
+        m_quitting = true;
+        if (m_mainWindow)
+            m_mainWindow->setCloseHandlers(nullptr, nullptr);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSessionEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void QVEController::setAuthorization(std::unique_ptr<QVEAuthorization> authorization)
@@ -753,6 +912,16 @@ void QVEController::updateAuthenticateItem()
                                     : localizedText("ActiverAut", "Authorise the Engine…"));
     item->setProperty("accessibleName", item->text());
     item->setEnabled(authorizationUsable());
+    QString why;
+    if (enginePath().isEmpty())
+        why = localizedText(
+            "AutSansMoteur", "The editor runs outside the engine's bundle: there is no engine to authorise.");
+    else if (!m_authorization || !m_authorization->isAvailable())
+        why = QVEStrings::format(QStringLiteral("AutSansAssistant"),
+            QStringLiteral("The helper %1 is not installed: \"sudo cmake --install build\" installs it with its "
+                           "polkit policy (see the README)."),
+            {QVEAuthorization::installedHelperPath()});
+    item->setToolTip(why);
 }
 
 void QVEController::offerAuthorizationOnce()
@@ -768,10 +937,12 @@ void QVEController::offerAuthorizationOnce()
     }
     if (!authorizationUsable())
         return;
-    m_authorization->refresh();
-    updateAuthenticateItem();
-    if (!offered && !m_authorization->isAuthenticated())
-        MIAuthenticate();
+    // polkit's answer may take seconds: the window is up and answering meanwhile.
+    m_authorization->refreshInBackground(this, [this, offered] {
+        updateAuthenticateItem();
+        if (!offered && !m_authorization->isAuthenticated())
+            MIAuthenticate();
+    });
 }
 
 void QVEController::MIAuthenticate()

@@ -78,6 +78,8 @@ public:
     bool MIUpdateNow();
     void MIStopShortcuts();
     void MICheckVersion();
+    /// Check for Updates is enabled only while the engine has an address to check.
+    void updateCheckItem();
     void MIShowReport();
     void cleanReport();
     void MIImport();
@@ -99,6 +101,8 @@ public:
     void removeAdminAuthorizations();
     /// The start-up offer, made once per editor version ("GEAskAuthenticateVersion").
     void offerAuthorizationOnce();
+    /// One alert at start when "Preferences.plist" could not be read, naming the copy kept aside.
+    void warnDamagedPreferences();
 
     // ---- Engine requests ----
     void launcherNotification(const QVariantMap &userInfo);
@@ -117,6 +121,9 @@ public:
     void editObjectFromMenu(QVEMainObject *object);
     void addMissingPlugin(const QString &className);
     QStringList missingPlugins() const { return m_missingPlugins; }
+    /// The classes of the engine's plug-ins (read from their bundles' Info.plist, never loaded):
+    /// the engine runs their actions whether or not the editor has their editing half.
+    QStringList engineClassNames() const { return m_engineClasses; }
     void showHelpWithSubject(const QString &subject);
     bool dontAnimateEditingWindow() const { return m_dontAnimate; }
     /// The history the Edit menu's Undo and Redo act on: the main window's, the active editing
@@ -135,6 +142,14 @@ public:
     bool hasUnsavedChanges() const;
     /// The session ends: the changes are saved, since no question can be asked.
     void commitData(QSessionManager &manager);
+    /// The session's end (its manager, SIGTERM, SIGHUP): the open windows' changes taken as with
+    /// OK, then the changes saved; nothing is asked.
+    void saveForSessionEnd();
+    /// Open editing windows holding changes not yet confirmed: asked (Keep, Cancel, Discard) or,
+    /// without asking, kept (OK). False when the user cancelled or a window refused its OK.
+    bool settleEditingWindows(bool ask);
+    /// SIGTERM and SIGHUP take the session-end path, then the editor quits.
+    void installSessionEndSignals();
 
 Q_SIGNALS:
     /// A mail or web address the editor opens (tests watch it).
@@ -170,6 +185,7 @@ private:
     QHash<QString, QAction *> m_actions;
     std::vector<qova::BundleLoadRecord> m_pluginRecords;
     QStringList m_missingPlugins;
+    QStringList m_engineClasses;
     qova::ObserverToken m_launcherToken;
     QVariantList m_savedState;
     std::unique_ptr<QVEAuthorization> m_authorization;

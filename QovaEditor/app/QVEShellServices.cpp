@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QFileInfo>
 
 QVEShellServices::QVEShellServices(QVEController *controller)
     : m_controller(controller)
@@ -82,14 +83,18 @@ void QVEShellServices::restoreWindowStates(const QVariantMap &states)
 
 std::optional<QString> QVEShellServices::saveExchangeFilePath(const QString &title, const QString &proposedName)
 {
-    return PromptService::current()->saveFilePath(
+    std::optional<QString> path = PromptService::current()->saveFilePath(
         title, QDir::homePath(), proposedName, {QStringLiteral("Qova exchange files (*.qvex)")});
+    // The import panel looks for the extension: a name typed without one gets it.
+    if (path && !path->isEmpty() && QFileInfo(*path).suffix().isEmpty())
+        path->append(QStringLiteral(".qvex"));
+    return path;
 }
 
 QStringList QVEShellServices::openExchangeFilePaths(const QString &title, const QString &prompt)
 {
-    return PromptService::current()->openFilePaths(
-        title, prompt, QDir::homePath(), {QStringLiteral("Qova exchange files (*.qvex)")}, true);
+    return PromptService::current()->openFilePaths(title, prompt, QDir::homePath(),
+        {QStringLiteral("Qova exchange files (*.qvex)"), QStringLiteral("All files (*)")}, true);
 }
 
 bool QVEShellServices::waitForWork(const QString &title, const QString &text, QVEWork &work)

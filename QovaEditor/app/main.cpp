@@ -1,6 +1,7 @@
 #include "QVEApplication.h"
 #include "QVEController.h"
 #include "QVEEditorBus.h"
+#include "QVEEngineLink.h"
 #include "QVEMainLists.h"
 
 #include <Bundle.h>
@@ -67,6 +68,12 @@ int main(int argc, char **argv)
     bus.setOpenFilesHandler([&controller](const QStringList &paths) { controller.openFiles(paths); });
     // The engine does not wait for the answer to Quit: the close question comes after the reply.
     bus.setQuitHandler([&controller] {
+        // The engine asks the editor to quit when it ends; when the editor itself restarts it,
+        // only the engine goes and comes back.
+        if (QVEEngineLink::shared().isRestarting()) {
+            std::fprintf(stderr, "Qova Editor: the engine quits for the restart it was asked for; the editor stays\n");
+            return;
+        }
         QTimer::singleShot(0, &controller, [&controller] {
             if (controller.mainWindow())
                 controller.mainWindow()->close();
@@ -78,6 +85,7 @@ int main(int argc, char **argv)
     if (!bus.exportObject())
         std::fprintf(stderr, "Qova Editor: cannot export its bus object\n");
     installMainLists(controller);
+    controller.installSessionEndSignals();
     controller.finishLaunching();
     if (!files.isEmpty())
         QTimer::singleShot(0, &controller, [&controller, files] {

@@ -2,6 +2,7 @@
 
 #include "QVAction.h"
 #include "QVActionClass.h"
+#include "QVEDeletionGroup.h"
 #include "QVEFileDrops.h"
 #include "QVEHooks.h"
 #include "QVEMainObject.h"
@@ -126,6 +127,44 @@ void QVEActionsManager::setActions(const QVariantList &dictionaries)
         addActionObject(mapValue(dictionary));
 }
 
+void QVEActionsManager::setObjectsFromFile(const QVariantList &dictionaries)
+{
+    for (const QVariant &element : dictionaries) {
+        const QVariantMap dictionary = mapValue(element);
+        const QVariant unused = dictionary.value(QStringLiteral("actionnotused"));
+        if (const auto id = idValue(dictionary.value(kActionID)); id && unused.typeId() == QMetaType::Bool)
+            m_readUnused.insert(*id, unused.toBool());
+    }
+    setActions(dictionaries);
+}
+
+QVariantList QVEActionsManager::dictArrayForFile()
+{
+    QVariantList array = actionsDictArray();
+    bool usersUnread = false;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+        const QVEStore *store = storeForKind(kind);
+        usersUnread |= store && store != this && store->isReadOnly();
+    }
+    if (!usersUnread)
+        return array;
+    int kept = 0;
+    for (QVariant &element : array) {
+        QVariantMap dictionary = element.toMap();
+        const auto id = idValue(dictionary.value(kActionID));
+        const auto read = id ? m_readUnused.constFind(*id) : m_readUnused.cend();
+        if (read == m_readUnused.cend() || read.value() || !dictionary.value(QStringLiteral("actionnotused")).toBool())
+            continue;
+        dictionary.insert(QStringLiteral("actionnotused"), false);
+        element = dictionary;
+        ++kept;
+    }
+    if (kept)
+        qCWarning(lcEditorStores,
+            "QVEActionsManager: %d actions keep their used mark, the objects that use them could not be read", kept);
+    return array;
+}
+
 void QVEActionsManager::addActionObject(const QVariantMap &dictionary)
 {
     insertActionObject(dictionary, int(m_actions.size()));
@@ -199,12 +238,14 @@ QList<quint32> QVEActionsManager::addActions(const QVariantList &dictionaries, b
 void QVEActionsManager::delActionsID(const QList<quint32> &ids, bool withMessage, bool isUndo)
 {
     QVariantList deleted;
+    QList<quint32> deletedIDs;
     QString lastName;
     for (quint32 id : ids) {
         const auto action = actionWithID(id);
         if (!action || !action->canDeleteWithMessage(withMessage))
             continue;
         deleted << action->dictValue();
+        deletedIDs << id;
         lastName = action->nameValue();
         // Out of the store first: its window, ended by willDelete, finds nothing left to delete.
         eraseRow(m_actions, m_index, action);
@@ -213,11 +254,15 @@ void QVEActionsManager::delActionsID(const QList<quint32> &ids, bool withMessage
     }
     if (deleted.isEmpty())
         return;
-    undoManager()->registerUndo([this, deleted] { addActions(deleted, false, true); });
-    if (!isUndo)
-        setUndoTitle(countedTitle(QStringLiteral("AnnulerSupprimerActions"), QStringLiteral("Delete %1 Actions"),
-            QStringLiteral("AnnulerSupprimerAction"), QStringLiteral("Delete Action %1"), int(deleted.size()),
-            lastName));
+    // Actions deleted with a shortcut come back with the shortcut's undo step.
+    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted,
+            [this](const QVariantList &dictionaries) { addActions(dictionaries, false, true); })) {
+        undoManager()->registerUndo([this, deleted] { addActions(deleted, false, true); });
+        if (!isUndo)
+            setUndoTitle(countedTitle(QStringLiteral("AnnulerSupprimerActions"), QStringLiteral("Delete %1 Actions"),
+                QStringLiteral("AnnulerSupprimerAction"), QStringLiteral("Delete Action %1"), int(deleted.size()),
+                lastName));
+    }
     post(N::kUpdateActions, N::updateInfo(N::Deleted, N::idList(ids)));
     post(N::kUpdateShortcuts);
     post(N::kUpdateMenus);
@@ -467,6 +512,7 @@ quint32 QVEActionsManager::nextObjectID()
 void QVEActionsManager::removeAllObjects()
 {
     resetRows(m_actions, m_index);
+    m_readUnused.clear();
     undoManager()->removeAllActions();
     setReadOnly(false);
 }

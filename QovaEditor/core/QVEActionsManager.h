@@ -2,6 +2,7 @@
 
 #include "QVEStore.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -88,8 +89,11 @@ public:
     void updateActionsWithDictionary(const QVariantMap &userInfo);
 
     // QVEStore
-    QVariantList dictArrayForFile() override { return actionsDictArray(); }
-    void setObjectsFromFile(const QVariantList &dictionaries) override { setActions(dictionaries); }
+    /// The actions with their "actionnotused" marks. While a file of the objects that use actions
+    /// could not be read, no mark read from "Actions.plist" is taken away: an action is marked
+    /// unused only when it was so when read and nothing uses it now.
+    QVariantList dictArrayForFile() override;
+    void setObjectsFromFile(const QVariantList &dictionaries) override;
     quint32 currentObjectID() const override;
     void setNextObjectID(quint32 id) override;
     quint32 nextObjectID() override;
@@ -107,4 +111,6 @@ private:
     QVEIDIndex m_index;
     QStringList m_pboardTypes;
     QSet<QString> m_missingClasses;
+    // The "actionnotused" marks as "Actions.plist" gave them.
+    QHash<quint32, bool> m_readUnused;
 };

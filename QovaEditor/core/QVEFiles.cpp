@@ -302,6 +302,12 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
     }
 
     applyPreferences();
+    // The lists and the contexts outline were built before the files were read: each store's
+    // reload gives them every object read.
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+        if (QVEStore *store = QVEStore::storeForKind(kind))
+            store->postReload();
+    }
 
     auto &defaults = qova::UserDefaults::shared();
     defaults.synchronize();

@@ -1,5 +1,7 @@
 #include "QVELaunchersManager.h"
 
+#include "QVEDeletionGroup.h"
+
 #include "QVEHooks.h"
 #include "QVEMainObject.h"
 #include "QVENotifications.h"
@@ -172,11 +174,13 @@ void QVELaunchersManager::addLaunchers(const QVariantList &dictionaries, bool is
 void QVELaunchersManager::delLaunchersID(const QList<quint32> &ids, bool withMessage, bool isUndo)
 {
     QVariantList deleted;
+    QList<quint32> deletedIDs;
     for (quint32 id : ids) {
         const auto launcher = launcherWithID(id);
         if (!launcher || !launcher->canDeleteWithMessage(withMessage))
             continue;
         deleted << launcher->dictValue();
+        deletedIDs << id;
         // Out of the store first: its window, ended by willDelete, finds nothing left to delete.
         eraseRow(m_launchers, m_index, launcher);
         launcher->willDelete();
@@ -184,10 +188,14 @@ void QVELaunchersManager::delLaunchersID(const QList<quint32> &ids, bool withMes
     }
     if (deleted.isEmpty())
         return;
-    undoManager()->registerUndo([this, deleted] { addLaunchers(deleted, true); });
-    if (!isUndo)
-        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerSupprimerLanceurs"),
-            QStringLiteral("Delete %1 Launchers"), {QString::number(deleted.size())}));
+    // Launchers deleted with a shortcut come back with the shortcut's undo step.
+    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted,
+            [this](const QVariantList &dictionaries) { addLaunchers(dictionaries, true); })) {
+        undoManager()->registerUndo([this, deleted] { addLaunchers(deleted, true); });
+        if (!isUndo)
+            setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerSupprimerLanceurs"),
+                QStringLiteral("Delete %1 Launchers"), {QString::number(deleted.size())}));
+    }
     post(N::kUpdateLaunchers, N::updateInfo(N::Deleted, N::idList(ids)));
     post(N::kUpdateShortcuts);
     post(N::kUpdateMenus);

@@ -4,6 +4,7 @@
 #include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
+#include "QVEDeletionGroup.h"
 #include "QVEHooks.h"
 #include "QVELaunchersManager.h"
 #include "QVENotifications.h"
@@ -20,6 +21,8 @@
 #include "UndoManager.h"
 
 #include <QMimeData>
+
+#include <algorithm>
 
 using namespace QVEValues;
 namespace N = QVENotifications;
@@ -204,15 +207,23 @@ void QVEShortcutsManager::addShortcuts(const QVariantList &dictionaries, bool wi
     updateShortcuts();
 }
 
-void QVEShortcutsManager::delShortcutsID(const QList<quint32> &ids, bool withMessage, bool auxObjects, bool isUndo)
+void QVEShortcutsManager::delShortcutsID(
+    const QList<quint32> &requested, bool withMessage, bool auxObjects, bool isUndo)
 {
+    // In the store's order: an undo that gives every one back leaves the store as it was.
+    QList<quint32> ids = requested;
+    std::stable_sort(
+        ids.begin(), ids.end(), [this](quint32 a, quint32 b) { return rowOfObjectID(a) < rowOfObjectID(b); });
+    QVEDeletionGroup group(undoManager());
     QVariantList deleted;
+    QList<quint32> deletedIDs;
     QString lastName;
-    for (quint32 id : ids) {
+    for (quint32 id : std::as_const(ids)) {
         const auto shortcut = objectWithID(id);
         if (!shortcut || !shortcut->canDeleteWithMessage(withMessage))
             continue;
         deleted << shortcut->dictValue();
+        deletedIDs << id;
         lastName = shortcut->nameValue();
         // Out of the store first: its window, ended below, finds nothing left to delete, and
         // whatever still holds the shortcut can no longer change it.
@@ -221,11 +232,27 @@ void QVEShortcutsManager::delShortcutsID(const QList<quint32> &ids, bool withMes
     }
     if (deleted.isEmpty())
         return;
-    undoManager()->registerUndo([this, deleted] { addShortcuts(deleted, false, true); });
-    if (!isUndo)
-        setUndoTitle(countedTitle(QStringLiteral("AnnulerSupprimerRaccourcis"), QStringLiteral("Delete %1 Shortcuts"),
-            QStringLiteral("AnnulerSupprimerRaccourci"), QStringLiteral("Delete Shortcut %1"), int(deleted.size()),
-            lastName));
+    const auto restore = [this](const QVariantList &dictionaries) {
+        addShortcuts(dictionaries, false, true);
+    };
+    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted, restore)) {
+        // One step gives back the shortcuts with the actions and launchers they took along; its
+        // redo deletes them again, with the same objects.
+        undoManager()->registerUndo(
+            [this, deleted, deletedIDs, auxObjects, restore, others = group.restoreOperation()] {
+                if (others)
+                    others();
+                undoManager()->disableUndoRegistration();
+                restore(deleted);
+                undoManager()->enableUndoRegistration();
+                undoManager()->registerUndo(
+                    [this, deletedIDs, auxObjects] { delShortcutsID(deletedIDs, false, auxObjects, true); });
+            });
+        if (!isUndo)
+            setUndoTitle(countedTitle(QStringLiteral("AnnulerSupprimerRaccourcis"),
+                QStringLiteral("Delete %1 Shortcuts"), QStringLiteral("AnnulerSupprimerRaccourci"),
+                QStringLiteral("Delete Shortcut %1"), int(deleted.size()), lastName));
+    }
     updateShortcuts();
 }
 

@@ -101,11 +101,6 @@ ContextEditorWindow::ContextEditorWindow()
     m_deleteButton->setAccessibleName(tr("Delete the selected rules"));
     connect(m_deleteButton, &QToolButton::clicked, this, &ContextEditorWindow::deleteSelectedRules);
 
-    m_tableMenu = new QMenu(this);
-    m_tableMenu->addAction(tr("Edit"), this, &ContextEditorWindow::editSelectedRule);
-    m_tableMenu->addAction(tr("Duplicate"), this, &ContextEditorWindow::duplicateSelectedRules);
-    m_tableMenu->addAction(tr("Delete"), this, &ContextEditorWindow::deleteSelectedRules);
-
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_deleteButton);
@@ -362,7 +357,14 @@ void ContextEditorWindow::perform(TableCommand command, QAbstractItemView *table
 
 QMenu *ContextEditorWindow::contextMenu(QContextMenuEvent *, QAbstractItemView *)
 {
-    return m_tableMenu;
+    // A new menu each time: the table deletes the menu it ran.
+    auto *menu = new QMenu(this);
+    menu->setAccessibleName(tr("Rules"));
+    for (QAction *item : {menu->addAction(tr("Edit"), this, &ContextEditorWindow::editSelectedRule),
+             menu->addAction(tr("Duplicate"), this, &ContextEditorWindow::duplicateSelectedRules),
+             menu->addAction(tr("Delete"), this, &ContextEditorWindow::deleteSelectedRules)})
+        item->setProperty("accessibleName", item->text());
+    return menu;
 }
 
 qova::UndoManager *ContextEditorWindow::undoManager(QAbstractItemView *)

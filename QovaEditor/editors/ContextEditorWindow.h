@@ -92,5 +92,4 @@ private:
     ContextRulesList *m_rules = nullptr;
     QToolButton *m_addButton = nullptr;
     QToolButton *m_deleteButton = nullptr;
-    QMenu *m_tableMenu = nullptr;
 };

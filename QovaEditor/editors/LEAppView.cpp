@@ -104,6 +104,14 @@ void LEAppView::setApplication(const QString &name, int eventType, bool isUndo, 
     }
 }
 
+bool LEAppView::validate()
+{
+    if (!m_lastApplication.trimmed().isEmpty())
+        return true;
+    alert(QStringLiteral("ImpossibleChangement"), QStringLiteral("AucuneApplication"), {QStringLiteral("OK")});
+    return false;
+}
+
 void LEAppView::writeParams(QVariantMap &params) const
 {
     params.insert(kApp, m_lastApplication);

@@ -22,6 +22,8 @@ public:
 
     void setUndoManager(qova::UndoManager *undoManager) { m_undo = undoManager; }
     void displayWithParams(const QVariantMap &params);
+    /// OK's check: an application is chosen (an alert says so otherwise).
+    bool validate();
     void writeParams(QVariantMap &params) const;
 
     void setApplication(const QString &name, int eventType, bool isUndo, const QString &undoString);

@@ -35,6 +35,7 @@ const QHash<QString, QString> &defaults()
         {QStringLiteral("LanceurIdentique2"),
             QStringLiteral("Another launcher has the same settings. Replace this launcher with it everywhere?")},
         {QStringLiteral("AucunElementUSB"), QStringLiteral("Press a button or turn a wheel of the device first.")},
+        {QStringLiteral("AucuneApplication"), QStringLiteral("Choose an application first.")},
         {QStringLiteral("TitreLanceur"), QStringLiteral("Launcher: %1")},
         {QStringLiteral("AttentionLanceurUtiliseX"),
             QStringLiteral("This launcher is used by several objects: changes apply to all of them.")},

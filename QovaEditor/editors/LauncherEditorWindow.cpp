@@ -168,6 +168,8 @@ void LauncherEditorWindow::stopEditing()
         m_dateView->writeParams(m_params);
         break;
     case QVLauncher::Application:
+        if (!m_appView->validate() || !isEdited())
+            return;
         m_appView->writeParams(m_params);
         break;
     case QVLauncher::USBDevice:

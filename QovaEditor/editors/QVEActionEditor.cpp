@@ -75,6 +75,17 @@ void QVEActionEditor::displayWithAction(const std::shared_ptr<QVAction> &action)
         qCWarning(lcEditorWindows, "QVEActionEditor displayWithAction: %s has no undo manager; renames stay",
             qPrintable(action->className()));
 
+    if (action->isPlaceholder()) {
+        // A family the editor has no editing half for: the engine still runs its actions.
+        auto *only
+            = new QLabel(localizedText(QStringLiteral("ReglagesFichiersSeulement"),
+                             QStringLiteral("The settings of this action are changed in the object files only.")),
+                m_accessory);
+        only->setObjectName(QStringLiteral("QVEActionFilesOnly"));
+        only->setWordWrap(true);
+        only->setAccessibleName(only->text());
+        m_accessory->layout()->addWidget(only);
+    }
     showImage(action->imageValue());
     m_description->setText(action->descriptionValue());
     m_warning->setText(action->linkedObjects().size() >= 2 ? localizedText(QStringLiteral("AttentionCommandeUtiliseeX"),

@@ -24,6 +24,8 @@
 
 namespace {
 
+const char *const kReturnTakenByName = "qovaReturnTakenByName";
+
 // The zoom's length: long enough to be seen, short enough not to keep the user waiting.
 constexpr int kZoomMilliseconds = 180;
 
@@ -97,6 +99,9 @@ QVEEditingFrame::QVEEditingFrame(const QVEEditingKind &kind, QWidget *parent)
             Busy busy(this);
             modifyName();
         });
+        // Return in the name field takes the name only: the window's OK leaves that key alone.
+        connect(m_nameField, &QLineEdit::returnPressed, this,
+            [this] { m_nameField->setProperty(kReturnTakenByName, true); });
     }
     m_contentBox = new QVBoxLayout;
     m_contentBox->setContentsMargins(0, 0, 0, 0);
@@ -470,6 +475,17 @@ void QVEEditingFrame::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_isEdited) {
         Busy busy(this);
         abortEditing();
+        return;
+    }
+    // Return and Enter are OK, as a dialog's default button; multi-line texts and key fields
+    // take them before they reach the window, and in the name field they only take the name.
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool takenByName = m_nameField && m_nameField->property(kReturnTakenByName).toBool();
+    if (m_nameField)
+        m_nameField->setProperty(kReturnTakenByName, false);
+    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_isEdited && !takenByName) {
+        Busy busy(this);
+        stopEditing();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -237,7 +237,9 @@ void QVERunParamsEditor::abortPanel()
 
 void QVERunParamsEditor::modifyRepeatType(int tag, const QString &title)
 {
-    if (tag == m_repeatType)
+    // The counted option stands for once and for several runs alike: clicking it while either
+    // is chosen changes nothing and leaves no step.
+    if (tag == m_repeatType || (tag != -1 && m_repeatType != -1))
         return;
     setRepeat(tag, tag != -1 ? 1 : 0, m_pause, false, title);
 }

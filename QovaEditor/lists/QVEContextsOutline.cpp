@@ -169,8 +169,20 @@ QVEContextsOutline::QVEContextsOutline(QVEListsHost host, QObject *parent)
     connect(m_tree, &QAbstractItemView::doubleClicked, this, &QVEContextsOutline::doubleClicked);
     connect(
         m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &QVEContextsOutline::announceSelection);
-    // A reload builds every row again: the groups open and the selection is told again.
-    connect(m_model, &QAbstractItemModel::modelReset, this, &QVEContextsOutline::connected);
+    // A reload (a revert, an import) builds every row again: the selection is taken again, the
+    // groups open and the selection is told again, so the list never filters on a context that
+    // no row shows.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex index = selectedIndex();
+        m_selectedIDBeforeReset = m_model->contextID(index);
+        m_selectionBeforeReset = m_selectedIDBeforeReset                                    ? Selection::Context
+            : index.isValid() && m_model->groupType(index) == QVEContextsModel::kAllObjects ? Selection::AllObjects
+                                                                                            : Selection::None;
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        reselectAfterReset();
+        connected();
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first) {
         if (!parent.isValid())
             m_tree->expand(m_model->index(first, 0));
@@ -259,6 +271,20 @@ void QVEContextsOutline::connected()
     // take it away from what the user types in.
     m_tree->expandAll();
     announceSelection();
+}
+
+void QVEContextsOutline::reselectAfterReset()
+{
+    if (m_selectionBeforeReset == Selection::AllObjects) {
+        m_tree->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    if (m_selectionBeforeReset == Selection::Context && m_selectedIDBeforeReset
+        && showContextWithID(*m_selectedIDBeforeReset))
+        return;
+    // The context shown before is gone (or nothing was shown yet): the first context, else every object.
+    if (!showContextWithID(0))
+        m_tree->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 void QVEContextsOutline::reselectViewer()

@@ -82,7 +82,12 @@ private:
     void announceSelection();
     void doubleClicked(const QModelIndex &index);
     void connected();
+    void reselectAfterReset();
     QModelIndex selectedIndex() const;
+
+    enum class Selection { None, AllObjects, Context };
+    Selection m_selectionBeforeReset = Selection::None;
+    std::optional<quint32> m_selectedIDBeforeReset;
 
     QVEListsHost m_host;
     QWidget *m_pane;

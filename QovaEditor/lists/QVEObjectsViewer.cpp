@@ -1,5 +1,7 @@
 #include "QVEObjectsViewer.h"
 
+#include <algorithm>
+
 #include "QVEListDelegate.h"
 #include "QVEListKind.h"
 #include "QVEListModel.h"
@@ -215,11 +217,22 @@ void QVEObjectsViewer::showObjectsNameContains(const QString &text)
     updateCount();
 }
 
+namespace {
+
+// The saved selection is taken at the first showing that holds one of its rows: at start the
+// outline's context may change once more before the saved one is shown.
+bool anyShown(const QVEListModel &model, const QList<quint32> &ids)
+{
+    return std::any_of(ids.cbegin(), ids.cend(), [&model](quint32 id) { return model.rowOfObjectID(id) >= 0; });
+}
+
+} // namespace
+
 void QVEObjectsViewer::showAllObjects()
 {
     m_selection[kSelectionType] = 0;
     m_model->setContextFilter(std::nullopt);
-    if (!m_restoredIDs.isEmpty()) {
+    if (anyShown(*m_model, m_restoredIDs)) {
         selectIDs(m_restoredIDs);
         m_restoredIDs.clear();
     }
@@ -231,7 +244,7 @@ void QVEObjectsViewer::showObjectsWithContextID(quint32 contextID)
     m_selection[kSelectionType] = 3;
     m_selection[kSelectionParam1] = QVariant::fromValue(contextID);
     m_model->setContextFilter(contextID);
-    if (!m_restoredIDs.isEmpty()) {
+    if (anyShown(*m_model, m_restoredIDs)) {
         selectIDs(m_restoredIDs);
         m_restoredIDs.clear();
     }

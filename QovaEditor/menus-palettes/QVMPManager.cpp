@@ -1,5 +1,7 @@
 #include "QVMPManager.h"
 
+#include "QVEDeletionGroup.h"
+
 #include "QVAction.h"
 #include "QVContext.h"
 #include "QVEHooks.h"
@@ -321,13 +323,16 @@ template<typename Object, typename Editor>
 void QVMPManager<Object, Editor>::deleteObjectsID(
     const QList<quint32> &ids, bool withMessage, bool auxObjects, bool isUndo)
 {
+    QVEDeletionGroup group(undoManager());
     QVariantList removed;
+    QList<quint32> removedIDs;
     for (quint32 id : ids) {
         const auto object = objectWithID(id);
         // A chain of submenus that leads back to a menu being deleted must not delete it twice.
         if (!object || object->isBeingDeleted() || !object->canDeleteWithMessage(withMessage))
             continue;
         removed.append(object->dictValue());
+        removedIDs.append(id);
         // Out of the store first: its window, ended by the deletion, finds nothing left to
         // delete, and whatever still holds the object can no longer change it.
         eraseRow(m_objects, m_index, object);
@@ -335,7 +340,21 @@ void QVMPManager<Object, Editor>::deleteObjectsID(
     }
     if (removed.isEmpty())
         return;
-    undoManager()->registerUndoWithTarget(this, [this, removed] { addObjects(removed, false, true); });
+    // What the objects took along (their shortcuts, and those shortcuts' actions and launchers)
+    // comes back with the same step, and its redo takes it again.
+    const auto others = group.restoreOperation();
+    if (!others) {
+        undoManager()->registerUndoWithTarget(this, [this, removed] { addObjects(removed, false, true); });
+    } else {
+        undoManager()->registerUndoWithTarget(this, [this, removed, removedIDs, auxObjects, others] {
+            others();
+            undoManager()->disableUndoRegistration();
+            addObjects(removed, false, true);
+            undoManager()->enableUndoRegistration();
+            undoManager()->registerUndoWithTarget(
+                this, [this, removedIDs, auxObjects] { deleteObjectsID(removedIDs, false, auxObjects, true); });
+        });
+    }
     if (!isUndo)
         setUndoTitle(countedTitle(m_kind.deletePlural.key, m_kind.deletePlural.defaultText, m_kind.deleteSingular.key,
             m_kind.deleteSingular.defaultText, int(removed.size()),

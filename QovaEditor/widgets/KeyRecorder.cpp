@@ -112,6 +112,10 @@ KeyRecorder::Result KeyRecorder::recordSecondKey(const QKeyEvent &event)
     if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete || virtualKey == VirtualKey::Delete
         || virtualKey == VirtualKey::ForwardDelete)
         return {Outcome::Cleared, 0};
+    // Tab, Shift+Tab, Return, Enter and Escape alone leave the field as in any dialog (no field
+    // traps the keyboard); held with Control, Option or Command they are recorded like any key.
+    if (isWindowKey(event) && !(flagsOfEvent(event) & (KeyFlag::kControl | KeyFlag::kOption | KeyFlag::kCommand)))
+        return {Outcome::ToWindow, 0};
     if (virtualKey < 0)
         return {Outcome::Ignored, 0};
     return {Outcome::Recorded, virtualKey};

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 TableCommandTarget::~TableCommandTarget() = default;
@@ -35,9 +37,37 @@ TableCommandTarget *TableCommandTarget::targetOf(const QWidget *widget)
     return targets().value(widget, nullptr);
 }
 
+namespace {
+
+bool isMenuWidget(const QWidget *widget)
+{
+    return qobject_cast<const QMenuBar *>(widget) || qobject_cast<const QMenu *>(widget);
+}
+
+// The widget the commands act on: the focus, or, while the menu bar holds the keyboard (its
+// menus opened and closed by keys), the widget that had the focus before it.
+QWidget *commandFocus()
+{
+    static QPointer<QWidget> last;
+    static const bool watching = [] {
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
+            if (now && !isMenuWidget(now))
+                last = now;
+        });
+        return true;
+    }();
+    Q_UNUSED(watching);
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isMenuWidget(focus))
+        return focus;
+    return last && last->window() == focus->window() ? last.data() : nullptr;
+}
+
+} // namespace
+
 TableCommandTarget *TableCommandTarget::focused(QAbstractItemView **table)
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = commandFocus();
     // The table itself, or its viewport, has the focus.
     for (QWidget *widget = focus; widget; widget = widget->parentWidget()) {
         if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {

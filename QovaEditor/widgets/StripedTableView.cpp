@@ -1,5 +1,7 @@
 #include "StripedTableView.h"
 
+#include <QKeyEvent>
+
 #include "QVETableCommands.h"
 
 #include <QContextMenuEvent>
@@ -89,6 +91,21 @@ void StripedTableView::contextMenuEvent(QContextMenuEvent *event)
     }
     menu->exec(event->globalPos());
     menu->deleteLater();
+}
+
+void StripedTableView::keyPressEvent(QKeyEvent *event)
+{
+    // Delete and Backspace clear the selected rows, as the Clear command (Ctrl+Backspace) does.
+    const bool clearKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (clearKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        TableCommandTarget *target = commandTarget();
+        if (target && target->isEnabled(TableCommand::Clear, this)) {
+            target->perform(TableCommand::Clear, this);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void StripedTableView::onDoubleClicked(const QModelIndex &index)

@@ -2,10 +2,12 @@
 // prompts, the preferences file, the report, the users menu, key routing and the main window.
 #include "QVEAuthorization.h"
 #include "QVEChooserDialog.h"
+#include "QVEContextsModel.h"
 #include "QVEController.h"
 #include "QVEEditorHost.h"
 #include "QVEEngineLink.h"
 #include "QVEKeyRouter.h"
+#include "QVEMainLists.h"
 #include "QVEMainViewer.h"
 #include "QVEMainWindow.h"
 #include "QVEPreferencesFile.h"
@@ -21,9 +23,12 @@
 #include <PropertyList.h>
 #include <QVAction.h>
 #include <QVActionClass.h>
+#include <QVContext.h>
 #include <QVEActionsManager.h>
+#include <QVEContextsManager.h>
 #include <QVEFileDrops.h>
 #include <QVEFiles.h>
+#include <QVEImporter.h>
 #include <QVELaunchersManager.h>
 #include <QVEMenusManager.h>
 #include <QVEModelsManager.h>
@@ -50,10 +55,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QSysInfo>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -608,6 +615,9 @@ TEST_F(EditorApp, AuthorisationFollowsTheHelpersStatusAndPolkit)
     m_prompts->expect("privileged steps", PromptService::SecondButton);
     controller.offerAuthorizationOnce();
     controller.offerAuthorizationOnce();
+    // polkit is asked off the main thread: the offer comes with its answer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offers() == before + 1; }, 10000));
+    QTest::qWait(200);
     EXPECT_EQ(offers(), before + 1);
     QVEEngineLink::shared().setEnginePath(QString());
 }
@@ -637,6 +647,9 @@ TEST(AuthorizeHelper, WritesOneRuleForTheCallingUserAndRemovesIt)
     const QString text = QString::fromUtf8(written.readAll());
     EXPECT_TRUE(text.contains(QString("subject.user == \"%1\"").arg(me->pw_name)));
     EXPECT_TRUE(text.contains("org.qova.engine"));
+    // Of NetworkManager, only the network control the network family asks for, named whole.
+    EXPECT_TRUE(text.contains("\"org.freedesktop.NetworkManager.network-control\"")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("indexOf")) << qPrintable(text);
     EXPECT_EQ(QDir(rules).entryList(QDir::Files).size(), 1);
 
     struct Refused
@@ -695,7 +708,12 @@ TEST_F(EditorApp, EngineRequestsAndMissingPluginsReachTheRightPlace)
     const QString mail = controller.feedbackMailURL("FeedbackSubject", "FeedbackMessage");
     EXPECT_TRUE(mail.startsWith("mailto:")) << qPrintable(mail);
     EXPECT_FALSE(mail.mid(7).contains(' ')) << qPrintable(mail);
-    EXPECT_TRUE(mail.contains("%28Intel%2064%29")) << qPrintable(mail);
+    // It names this system and machine, not another platform's version.
+    const QString body = QUrl::fromPercentEncoding(mail.toUtf8());
+    EXPECT_TRUE(body.contains(
+        QStringLiteral("on %1 (%2)").arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture())))
+        << qPrintable(body);
+    EXPECT_FALSE(body.contains("Intel 64")) << qPrintable(body);
 }
 
 namespace {
@@ -966,4 +984,125 @@ TEST_F(EditorApp, AClickInAFilledTextFieldSelectsAllOfIt)
     }
     QTest::keyClicks(&field, "Quit");
     EXPECT_EQ(field.text(), "Quit");
+}
+
+namespace {
+
+// Every row's text of a tree, depth first.
+QStringList treeTexts(const QAbstractItemModel *model, const QModelIndex &parent = {})
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        texts << index.data().toString() << treeTexts(model, index);
+    }
+    return texts;
+}
+
+// Empty object files in the test's objects folder; answers the folder.
+QString emptyObjectFiles(const TempDir &temp)
+{
+    const QString objects = temp.path("config/Qova");
+    QDir().mkpath(objects);
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        EXPECT_TRUE(QVObjectFiles::writeObjectFile(objects, kind, {}, 1));
+    return objects;
+}
+
+QVariantMap contextData(int type, quint32 id, const QString &name)
+{
+    QVariantMap context = QVContext::newDataForType(type);
+    context.insert("contextID", qint64(id));
+    context.insert("contextname", name);
+    return context;
+}
+
+} // namespace
+
+// The outline at start shows the contexts read from the files with the context of the saved
+// state (else context 0) selected; Revert and an import keep the selected context, and a context
+// the reload took away leaves context 0 selected, never a filter on a context no row shows.
+TEST_F(EditorApp, OutlineShowsTheReadContextsAndKeepsItsSelectionOverReloads)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
+    ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
+    const QString objects = emptyObjectFiles(m_temp);
+    ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, QVObjectFiles::Kind::Contexts,
+        {contextData(QVContext::Universal, 0, "Universal"), contextData(QVContext::AppFrontmost, 1, "In xterm"),
+            contextData(QVContext::AppRunning, 2, "With gvim")},
+        3));
+    ASSERT_TRUE(
+        qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
+    QVEFiles::shared().forgetFolders();
+    auto controller = std::make_unique<QVEController>(QString());
+    installMainLists(*controller);
+    controller->finishLaunching();
+    auto *tree = controller->mainWindow()->findChild<QTreeView *>("CVContextsTable");
+    ASSERT_TRUE(tree);
+    const QStringList texts = treeTexts(tree->model());
+    for (const char *name : {"Universal", "In xterm", "With gvim"})
+        EXPECT_TRUE(texts.contains(name)) << name << ": " << qPrintable(texts.join(", "));
+    const auto selected = [&] {
+        const auto context = controller->mainWindow()->selectedContextDict();
+        return context ? context->value("contextID").toLongLong() : -1;
+    };
+    EXPECT_EQ(selected(), 0);
+
+    struct Case
+    {
+        const char *name;
+        quint32 select;
+        std::function<void()> reload;
+        qint64 expected;
+    };
+    const QString exchange = m_temp.path("one.qvex");
+    ASSERT_TRUE(qova::PropertyList::writeFile(exchange,
+        QVariantMap {{"exportedcontexts", QVariantList {contextData(QVContext::AppNotRunning, 7, "No gimp")}}}));
+    const Case cases[] = {
+        {"revert", 1, [&] { controller->revertToSaved(); }, 1},
+        {"import", 2, [&] { ASSERT_TRUE(QVEImporter::sharedImporter().importFromFile(exchange).ok); }, 2},
+        // The context selected was made in this session: the revert takes it away.
+        {"revert of a new context", 99, [&] { controller->revertToSaved(); }, 0},
+    };
+    for (const Case &c : cases) {
+        quint32 id = c.select;
+        if (id == 99) {
+            QVEContextsManager::sharedManager().newContextForType(QVContext::AppRunning);
+            id = QVContext::currentContextID() - 1;
+        }
+        auto *model = qobject_cast<QVEContextsModel *>(tree->model());
+        ASSERT_TRUE(model);
+        const QModelIndex index = model->indexOfContextID(id);
+        tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        ASSERT_EQ(selected(), qint64(id)) << c.name;
+        ASSERT_TRUE(index.isValid()) << c.name;
+        c.reload();
+        EXPECT_EQ(selected(), c.expected) << c.name;
+        EXPECT_FALSE(tree->selectionModel()->selectedRows().isEmpty()) << c.name;
+    }
+    controller.reset();
+    QVEFiles::shared().forgetFolders();
+    clearStores();
+    QVEContextsManager::sharedManager().removeAllObjects();
+}
+
+// A "Preferences.plist" that cannot be read is told once at start, with the copy kept aside.
+TEST_F(EditorApp, ADamagedPreferencesFileIsToldAtStart)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
+    ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
+    const QString objects = emptyObjectFiles(m_temp);
+    m_temp.writeFile("config/Qova/Preferences.plist", "<?xml version=\"1.0\"?><plist><dict><key>GEHot");
+    QVEPreferencesFile::shared().reload();
+    QVEFiles::shared().forgetFolders();
+    m_prompts->expect("Preferences.plist cannot be read", PromptService::FirstButton);
+    {
+        QVEController controller {QString()};
+        controller.finishLaunching();
+    }
+    EXPECT_EQ(m_prompts->asked.filter("Preferences.plist").size(), 1);
+    EXPECT_TRUE(QFile::exists(objects + "/Preferences.plist.damaged"));
+    QVEPreferencesFile::shared().reload();
+    QVEFiles::shared().forgetFolders();
+    clearStores();
 }

@@ -8,6 +8,7 @@
 
 #include <KeyCode.h>
 #include <PropertyList.h>
+#include <UserDefaults.h>
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -132,6 +133,7 @@ protected:
             },
             30000));
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+        EXPECT_FALSE(windowShown("The plug-in CommandShortcut is missing."));
     }
     bool waitForActiveWindow(const QString &title, int timeoutMs = 20000)
     {
@@ -423,4 +425,128 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     press(XK_s, true);
     ASSERT_TRUE(m_engine->waitForOutput("QVAppl updateobjects: objects reloaded", 15000));
     EXPECT_TRUE(hotKeyRuns({"second", "first"})) << qPrintable(marks().join(','));
+}
+
+namespace {
+
+// The editor's saved window state, as its next start reads it.
+QVariantMap savedWindowState(const QString &configHome)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", configHome.toUtf8());
+    UserDefaults defaults(QStringLiteral("Qova Editor"));
+    return defaults.objectForKey(QStringLiteral("WindowPref")).toMap();
+}
+
+QVariantList savedArray(const QString &folder, const char *file, const char *key)
+{
+    return PropertyList::readDictionaryFile(folder + "/" + file).value(QLatin1String(key)).toList();
+}
+
+} // namespace
+
+// Thirty shortcuts in three contexts: the outline shows the user's contexts at start with the
+// universal context selected (the state saved by Save says so), and no alert comes first. A
+// shortcut with a hot key and an action of its own, deleted from the list and brought back by
+// Undo, is saved whole: the engine fires its hot key and runs its action.
+TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTheHotKeyBack)
+{
+    EngineObjects objects;
+    const quint32 xterm = objects.context(1, "/usr/bin/xterm");
+    const quint32 gvim = objects.context(3, "/usr/bin/vim.gtk3");
+    const quint32 key
+        = objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}});
+    // First by name in the universal context's list.
+    objects.shortcut(
+        "a keyed shortcut", {EngineObjects::command(EngineObjects::markCommand("fired", m_marks))}, {{key, true}}, {0});
+    for (int i = 1; i < 30; ++i) {
+        const quint32 context = i % 3 == 0 ? 0 : i % 3 == 1 ? xterm : gvim;
+        objects.shortcut(QStringLiteral("filler %1").arg(i, 2, 10, QLatin1Char('0')), {EngineObjects::command("true")},
+            {}, {context});
+    }
+    writeEngineObjects(objects);
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+    QTest::qWait(1000);
+    saveScreenshot("outline-at-start");
+
+    const QString folder = m_temp.path("config/Qova");
+    const auto saveAndWait = [&](qsizetype reloads) {
+        return pressUntil(
+            XK_s, true, [&] { return m_engine->output().count("updateobjects: objects reloaded") >= reloads; });
+    };
+    ASSERT_TRUE(saveAndWait(1));
+    const QVariantMap state = savedWindowState(m_temp.path("config"));
+    ASSERT_TRUE(state.contains("selectedcontextid")) << qPrintable(QVariant(state).toString());
+    EXPECT_EQ(state.value("selectedcontextid").toLongLong(), 0);
+
+    // The list (before the search field), its first row, Ctrl+Backspace: the shortcut goes with
+    // its launcher and action.
+    press(XK_f, true);
+    press(XK_Tab, false, true);
+    press(XK_Home);
+    press(XK_BackSpace, true);
+    ASSERT_TRUE(saveAndWait(2));
+    const auto names = [&] {
+        QStringList found;
+        for (const QVariant &shortcut : savedArray(folder, "Shortcuts.plist", "shortcutsarray"))
+            found << shortcut.toMap().value("cutname").toString();
+        return found;
+    };
+    ASSERT_FALSE(names().contains("a keyed shortcut")) << qPrintable(names().join(','));
+    EXPECT_TRUE(savedArray(folder, "Launchers.plist", "launchersarray").isEmpty());
+    saveScreenshot("list-after-delete");
+
+    // Undo, Save: the engine fires the hot key and runs the action.
+    press(XK_z, true);
+    ASSERT_TRUE(saveAndWait(3));
+    EXPECT_TRUE(names().contains("a keyed shortcut")) << qPrintable(names().join(','));
+    EXPECT_EQ(savedArray(folder, "Launchers.plist", "launchersarray").size(), 1);
+    keyboard.combo(XK_j);
+    EXPECT_TRUE(waitForMark("fired"));
+}
+
+// A truncated "Shortcuts.plist" is kept aside and Save leaves every action's mark as read: once
+// the file is mended, the engine runs the actions again.
+TEST_F(EditorProgramWithEngine, SaveWithADamagedShortcutsFileLeavesTheActionsRunnable)
+{
+    EngineObjects objects;
+    objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}}, 1);
+    objects.shortcut("kept", {EngineObjects::command(EngineObjects::markCommand("fired", m_marks))}, {{1, true}}, {0});
+    writeEngineObjects(objects);
+    const QString shortcutsFile = m_temp.path("config/Qova/Shortcuts.plist");
+    QFile file(shortcutsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(whole.left(whole.size() / 2));
+    file.close();
+
+    startEngine();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
+    env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    m_editor.setProcessEnvironment(env);
+    m_editor.setProcessChannelMode(QProcess::MergedChannels);
+    m_editor.start(m_editorProgram);
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    // The alert names the file that cannot be read; Return closes it.
+    ASSERT_TRUE(waitForActiveWindow("File error", 30000)) << qPrintable(activeWindowTitle());
+    saveScreenshot("damaged-file-alert");
+    ASSERT_TRUE(pressUntil(XK_Return, false, [] { return activeWindowTitle() == "Qova Editor"; }));
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
+    for (const QVariant &action : savedArray(m_temp.path("config/Qova"), "Actions.plist", "actionsarray"))
+        EXPECT_FALSE(action.toMap().value("actionnotused").toBool()) << qPrintable(QVariant(action).toString());
+
+    // The user mends the file and starts the engine again: the hot key runs the action.
+    m_editor.kill();
+    m_editor.waitForFinished(10000);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(whole);
+    file.close();
+    m_engine.reset();
+    startEngine();
+    keyboard.combo(XK_j);
+    EXPECT_TRUE(waitForMark("fired"));
 }

@@ -509,6 +509,35 @@ TEST_F(EditorCoreTest, DamagedAndFailedFilesAreNeverReplacedBlindly)
     QVELaunchersManager::sharedManager().setReadOnly(false);
 }
 
+// While the shortcuts cannot be read, a save takes no "used" mark away from an action: the
+// engine builds only the actions marked used, so every hot key would do nothing once the file is
+// mended. A mark is still added for an action that a readable store uses.
+TEST_F(EditorCoreTest, ActionsKeepTheirUsedMarksWhileTheShortcutsCannotBeRead)
+{
+    const auto action = [](int id, bool unused) {
+        return QVariantMap {{"actionclass", "NoSuchShortcut"}, {"actionname", QString("action %1").arg(id)},
+            {"actionID", id}, {"actiondata", QVariantMap {{"text", "kept"}}}, {"actionnotused", unused}};
+    };
+    QDir().mkpath(objectsFolder());
+    ASSERT_TRUE(QVObjectFiles::writeObjectFile(
+        objectsFolder(), QVObjectFiles::Kind::Actions, {action(0, false), action(1, true), action(2, false)}, 3));
+    const QByteArray truncated = "<?xml version=\"1.0\"?><plist><dict><key>shortcutsarray</key><array><dict>";
+    m_temp.writeFile("config/Qova/Shortcuts.plist", truncated);
+
+    QVEFiles::shared().readPrefs();
+    ASSERT_TRUE(QVEShortcutsManager::sharedManager().isReadOnly());
+    QVEFiles::shared().writePrefs();
+    const QVObjectFiles::ReadResult saved
+        = QVObjectFiles::readObjectFile(objectsFolder(), QVObjectFiles::Kind::Actions);
+    ASSERT_TRUE(saved.ok());
+    QList<bool> marks;
+    for (const QVariant &element : saved.array)
+        marks << element.toMap().value("actionnotused").toBool();
+    EXPECT_EQ(marks, (QList<bool> {false, true, false}));
+    EXPECT_EQ(bytesOf(objectsFolder() + "/Shortcuts.plist"), truncated);
+    QVEShortcutsManager::sharedManager().setReadOnly(false);
+}
+
 TEST_F(EditorCoreTest, RunAndResultParameterLabels)
 {
     struct Case

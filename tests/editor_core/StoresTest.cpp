@@ -247,6 +247,8 @@ TEST_F(StoresTest, DeletingAShortcutWithItsAuxiliaryObjects)
     shortcuts().objectWithID(a)->addAuxObjects({launcher.get()});
     endEvent();
     Recorder seen;
+    const QString actionsStep = actions().undoManager()->undoActionName();
+    const QString launchersStep = launchers().undoManager()->undoActionName();
     shortcuts().delShortcutsID({a}, true, true, false);
     endEvent();
     EXPECT_FALSE(shortcuts().objectWithID(a));
@@ -254,11 +256,53 @@ TEST_F(StoresTest, DeletingAShortcutWithItsAuxiliaryObjects)
     EXPECT_TRUE(actions().actionWithID(1)); // still used by b
     EXPECT_FALSE(launchers().launcherWithID(launcher->IDValue()));
     EXPECT_EQ(shortcuts().undoManager()->undoActionName(), "Delete Shortcut Test 1");
-    // Undo brings the shortcut back; its deleted action and launcher only through their stores.
+    // One step of the shortcuts' history: the other stores keep no step of their own for it.
+    EXPECT_EQ(actions().undoManager()->undoActionName(), actionsStep);
+    EXPECT_EQ(launchers().undoManager()->undoActionName(), launchersStep);
+    // Undo brings the shortcut back with the action and launcher it took along, linked again;
+    // Redo takes them again.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(shortcuts().undoManager()->undo());
+        ASSERT_TRUE(shortcuts().objectWithID(a));
+        EXPECT_TRUE(actions().actionWithID(0) && actions().actionWithID(0)->isUsed());
+        ASSERT_TRUE(launchers().launcherWithID(launcher->IDValue()));
+        EXPECT_EQ(launchers().launcherWithID(launcher->IDValue())->linkedObjects().size(), 1);
+        EXPECT_EQ(actionRefs(a), (QList<quint32> {0, 1}));
+        EXPECT_EQ(actionRefs(b), QList<quint32> {1});
+        ASSERT_TRUE(shortcuts().undoManager()->redo());
+        EXPECT_FALSE(shortcuts().objectWithID(a));
+        EXPECT_FALSE(actions().actionWithID(0));
+        EXPECT_TRUE(actions().actionWithID(1));
+        EXPECT_FALSE(launchers().launcherWithID(launcher->IDValue()));
+    }
+}
+
+// Every shortcut deleted with what it took along and the deletion undone: the three stores give
+// the very arrays they would have saved before.
+TEST_F(StoresTest, UndoingTheDeletionOfEveryShortcutGivesBackTheSavedArrays)
+{
+    for (int i = 0; i < 40; ++i) {
+        actions().newActionsWithModels({model(1 + i % 2)});
+        const quint32 shortcut = shortcutOf({quint32(i)});
+        QVariantMap key = QVLauncher::datasForType(0).first().toMap();
+        auto launcher = launchers().newLauncherWithDict(key);
+        shortcuts().objectWithID(shortcut)->addAuxObjects({launcher.get()});
+    }
+    endEvent();
+    const auto saved = [] {
+        return QVariantList {
+            actions().dictArrayForFile(), launchers().dictArrayForFile(), shortcuts().dictArrayForFile()};
+    };
+    const QVariantList before = saved();
+    QList<quint32> ids;
+    for (int row = shortcuts().objectCount() - 1; row >= 0; --row)
+        ids << *shortcuts().objectIDAtRow(row);
+    shortcuts().delShortcutsID(ids, false, true, false);
+    endEvent();
+    EXPECT_EQ(actions().objectCount(), 0);
+    EXPECT_EQ(launchers().objectCount(), 0);
     ASSERT_TRUE(shortcuts().undoManager()->undo());
-    EXPECT_TRUE(shortcuts().objectWithID(a));
-    EXPECT_FALSE(actions().actionWithID(0));
-    EXPECT_EQ(actionRefs(b), QList<quint32> {1});
+    EXPECT_EQ(saved(), before);
 }
 
 TEST_F(StoresTest, EqualLaunchersAreReusedButNetworkOnesNever)

@@ -24,6 +24,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QMenu>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
@@ -216,6 +219,32 @@ TEST_F(ContextEditor, RulesAreAddedPastedCutAndMovedWithUndo)
     window->stopEditing();
     EXPECT_EQ(context->rulesDictArray().size(), 5);
     EXPECT_FALSE(context->rulesDictArray().at(0).toMap().value("ruleactive").toBool());
+}
+
+// The table deletes each menu it ran: a second right-click in the rules table runs a menu of its
+// own, never the one the first deleted.
+TEST_F(ContextEditor, EachRightClickInTheRulesTableRunsAMenuOfItsOwn)
+{
+    auto [context, window] = storedContext(QVContext::AppFrontmost, "mail", {oneKeyRule(VirtualKey::A)});
+    QWidget *viewport = window->rulesTable()->viewport();
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            QStringList items;
+            for (QAction *item : menu->actions())
+                items << item->text();
+            shown << items.join(',');
+            menu->close();
+        }
+    });
+    closer.start(20);
+    for (int click = 0; click < 2; ++click) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &event);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(shown, (QStringList {"Edit,Duplicate,Delete", "Edit,Duplicate,Delete"}));
 }
 
 TEST_F(ContextEditor, AnEqualContextReplacesANewOneSilentlyOnlyWhileNothingWasSetInIt)

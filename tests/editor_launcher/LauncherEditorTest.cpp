@@ -2,6 +2,7 @@
 #include "HidFixtures.h"
 #include "KeyCode.h"
 #include "KeyField.h"
+#include "KeyRecorder.h"
 #include "KeyText.h"
 #include "LEAppView.h"
 #include "LEDateView.h"
@@ -149,7 +150,7 @@ TEST_F(LauncherEditor, RecordsAHotKeyAndASecondKeyWithUndoAndWritesThemAtOK)
                        "or a keypad key."));
     EXPECT_EQ(view->keycode(), VirtualKey::K + 0xC0000);
 
-    press(view->secondKeyField(), KEY_ESC, 0, Qt::Key_Escape); // recorded, bare
+    press(view->secondKeyField(), KEY_ESC, kX11Control, Qt::Key_Escape); // recorded, bare
     endEvent();
     EXPECT_EQ(view->secondKeycode(), VirtualKey::Escape);
     press(view->secondKeyField(), KEY_BACKSPACE, 0, Qt::Key_Backspace);
@@ -226,6 +227,35 @@ TEST_F(LauncherEditor, OKRefusesNoKeyAndAsksAboutDesktopShortcutsOfEitherKey)
     window->stopEditing();
     EXPECT_FALSE(window->isEdited());
     EXPECT_EQ(launcher->paramsDict().value("launcherkeysecondcode").toInt(), VirtualKey::T);
+}
+
+// OK refuses a then-key without a first key, and an application launcher without an application,
+// as it refuses a hot key without a key; Tab and Escape leave the then-key field.
+TEST_F(LauncherEditor, OKRefusesAThenKeyAloneAndAnApplicationLauncherWithoutApplication)
+{
+    auto [launcher, window] = newLauncher(QVLauncher::HotKey);
+    press(window->keyView()->secondKeyField(), KEY_T, 0, Qt::Key_T);
+    window->stopEditing();
+    EXPECT_TRUE(window->isEdited());
+    EXPECT_EQ(m_testHost->alerts.value(0), "The change cannot be made | Press a key combination first.");
+    for (const auto &[key, qtKey] : {std::pair {KEY_TAB, Qt::Key_Tab}, std::pair {KEY_ESC, Qt::Key_Escape}}) {
+        QKeyEvent event(QEvent::KeyPress, qtKey, Qt::NoModifier, quint32(key + 8), 0, 0);
+        EXPECT_EQ(KeyRecorder::recordSecondKey(event).outcome, KeyRecorder::Outcome::ToWindow);
+    }
+
+    // With a key, Return (the window's default button) is OK. (In a name field it only takes the
+    // name: the action window's tests rename with it.)
+    press(window->keyView()->secondKeyField(), KEY_BACKSPACE, 0, Qt::Key_Backspace);
+    press(window->keyView()->keyField(), KEY_K, kX11Control | kX11Alt, Qt::Key_K);
+    QTest::keyClick(window->keyView()->pressedOption(), Qt::Key_Return);
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_EQ(
+        launcher->paramsDict().value("launcherkeycode").toInt(), VirtualKey::K | KeyFlag::kControl | KeyFlag::kOption);
+
+    auto [app, appWindow] = newLauncher(QVLauncher::Application);
+    appWindow->stopEditing();
+    EXPECT_TRUE(appWindow->isEdited());
+    EXPECT_EQ(m_testHost->alerts.value(1), "The change cannot be made | Choose an application first.");
 }
 
 TEST_F(LauncherEditor, TheHotKeysStayOffWhileAnyHotKeyWindowIsOpen)

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTableView>
+#include <QTest>
 
 using namespace qova::test;
 
@@ -151,8 +152,15 @@ TEST_F(ListsTest, AListShowsOneContextOrAllObjects)
     addShortcut("In Mail", {mail});
     addShortcut("Both", {0, mail});
     QVEObjectsViewer viewer(QVEListKind::shortcuts(), host());
+    // The saved selection ("In Mail") waits for a showing that holds it: the universal context
+    // shown first at start does not use it up.
+    const quint32 inMail = *QVEShortcutsManager::sharedManager().objectIDAtRow(1);
+    viewer.setSelectionDict({{"selectedids", QVariantList {QVariant::fromValue(inMail)}}});
+    viewer.showObjectsWithContextID(0);
+    EXPECT_TRUE(viewer.selectedIDs().isEmpty());
     viewer.showObjectsWithContextID(mail);
     EXPECT_EQ(shownNames(viewer), QStringList({"Both", "In Mail"}));
+    EXPECT_EQ(viewer.selectedIDs(), QList<quint32> {inMail});
     viewer.showObjectsWithContextID(0);
     EXPECT_EQ(shownNames(viewer), QStringList({"Both", "Everywhere"}));
     viewer.showAllObjects();
@@ -211,12 +219,13 @@ TEST_F(ListsTest, EachKindEnablesItsCommands)
             QVEPasteboard::mimeDataWithDictionaries(QVEPasteboard::kActionType, QVEPasteboard::kActionKey, {}));
         EXPECT_TRUE(viewer.isEnabled(TableCommand::Paste, table));
 
-        // Duplicate, then delete the selection (nothing uses it: no question).
+        // Duplicate, then delete the selection (nothing uses it: no question) with Delete, or
+        // Backspace, as Clear does.
         viewer.perform(TableCommand::Duplicate, table);
         endEvent();
         EXPECT_EQ(viewer.model()->rowCount(), 2);
         viewer.selectIDs({*viewer.model()->objectIDAtRow(0), *viewer.model()->objectIDAtRow(1)});
-        viewer.perform(TableCommand::Clear, table);
+        QTest::keyClick(table, &c.kind == &QVEListKind::shortcuts() ? Qt::Key_Delete : Qt::Key_Backspace);
         endEvent();
         EXPECT_EQ(viewer.model()->rowCount(), 0);
         EXPECT_TRUE(m_host->alerts.isEmpty()) << qPrintable(m_host->alerts.join('\n'));

@@ -188,6 +188,28 @@ TEST_F(ActionEditorTest, ShowsTheActionAndItsPluginsViewInTheFixedBox)
     EXPECT_FALSE(editor->usedWarningField()->text().isEmpty());
 }
 
+// An action of a family the editor has no editing half for (the engine runs it) opens with its
+// stored name, and its box says in one sentence where its settings are changed; a rename is kept
+// and its parameters go back as they were read.
+TEST_F(ActionEditorTest, AnActionWithoutAnEditingHalfSaysItsSettingsAreInTheFiles)
+{
+    const QVariantMap stored {{"actionclass", "MouseShortcut"}, {"actionname", "Click the corner"}, {"actionID", 40},
+        {"actiondata", QVariantMap {{"point", "{10, 20}"}, {"button", 1}}}};
+    actions().addActionObject(stored);
+    const auto action = actions().actionWithID(40);
+    ASSERT_TRUE(action && action->isPlaceholder());
+    QVEActionEditor *editor = open(action);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->nameField()->text(), "Click the corner");
+    auto *sentence = editor->findChild<QLabel *>("QVEActionFilesOnly");
+    ASSERT_TRUE(sentence);
+    EXPECT_EQ(sentence->text(), "The settings of this action are changed in the object files only.");
+    editor->nameField()->setText("Corner");
+    editor->stopEditing();
+    EXPECT_EQ(action->nameValue(), "Corner");
+    EXPECT_EQ(action->dictValue().value("actiondata"), stored.value("actiondata"));
+}
+
 TEST_F(ActionEditorTest, ASecondWindowOpensAwayFromTheActiveOne)
 {
     const auto first = storedAction("first");

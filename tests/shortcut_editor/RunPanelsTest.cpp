@@ -128,6 +128,16 @@ TEST_F(RunPanelsTest, TypedCountsOptionsUndoAndCancel)
     });
     const auto counted = panel.editRunParameters({{"runrepeatnum", 4}}, "t");
     EXPECT_EQ(counted->value("runrepeatnum").toLongLong(), 4);
+    // A click on the counted option already chosen (once, or five runs) changes nothing.
+    for (const qint64 stored : {0, 5}) {
+        script<QVERunParamsEditor>([](QVERunParamsEditor &p) {
+            const QVERepeat before = p.repeat();
+            p.timesOption()->click();
+            EXPECT_EQ(p.repeat(), before);
+            EXPECT_FALSE(p.undoManager()->canUndo());
+        });
+        EXPECT_EQ(panel.editRunParameters({{"runrepeatnum", stored}}, "t")->value("runrepeatnum").toLongLong(), stored);
+    }
     EXPECT_DOUBLE_EQ(counted->value("runrepeatpause").toDouble(), 2.5);
 
     // Cancel after changes answers nothing; the next editing starts with an empty history.

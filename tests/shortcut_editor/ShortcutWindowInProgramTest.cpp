@@ -13,9 +13,11 @@
 #include "QVEShortcutEditorWindow.h"
 #include "QVEShortcutLists.h"
 #include "QVEShortcutsManager.h"
+#include "QVObjectFiles.h"
 #include "QVShortcut.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -124,4 +126,53 @@ TEST_F(ShortcutWindowInProgram, ReturnInTheListOpensItAndTheEditMenuWorksOnItsRo
     for (const QVariant &reference : shortcut->actionsDictArray())
         stored << actions.actionWithID(reference.toMap().value("cutactionID").toUInt())->nameValue();
     EXPECT_EQ(stored, (QStringList {"b", "a"}));
+}
+
+// A rename typed in an open shortcut window and not yet confirmed: Save & Quit asks about it
+// (Cancel keeps everything open), and the session's end (SIGTERM, SIGHUP, the session manager)
+// takes it as OK and saves it.
+TEST_F(ShortcutWindowInProgram, QuitAsksAboutOpenWindowsAndTheSessionEndKeepsTheirChanges)
+{
+    writeEmptyObjectFiles();
+    QVEController controller {QString()};
+    controller.shellServices()->shortcutEditorFactory = [] {
+        return QVEShortcutEditorWindow::make();
+    };
+    installMainLists(controller);
+    controller.finishLaunching();
+    QVEEditingWindows::shared().setDontAnimate(true);
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    QVariantMap data = QVShortcut::newData();
+    data.insert("cutname", "before");
+    shortcuts.addShortcuts({data}, false, true);
+    const quint32 id = data.value("cutID").toUInt();
+    ASSERT_TRUE(controller.MIUpdateNow());
+    const auto savedName = [&] {
+        const QVObjectFiles::ReadResult read
+            = QVObjectFiles::readObjectFile(objectsFolder(), QVObjectFiles::Kind::Shortcuts);
+        return read.array.value(0).toMap().value("cutname").toString();
+    };
+    const auto openAndRename = [&] {
+        shortcuts.editObjectsID({id});
+        auto window = std::dynamic_pointer_cast<QVEShortcutEditorWindow>(shortcuts.objectWithID(id)->editor());
+        EXPECT_TRUE(window);
+        if (window)
+            window->nameField()->setText("after");
+        return window;
+    };
+
+    auto window = openAndRename();
+    ASSERT_TRUE(window);
+    m_prompts->expect("Keep the changes of the open editing windows", PromptService::SecondButton);
+    EXPECT_FALSE(controller.settleEditingWindows(true));
+    EXPECT_TRUE(window->isEdited());
+    m_prompts->expect("Keep the changes of the open editing windows", PromptService::ThirdButton);
+    EXPECT_TRUE(controller.settleEditingWindows(true));
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_EQ(shortcuts.objectWithID(id)->nameValue(), "before");
+
+    window = openAndRename();
+    controller.saveForSessionEnd();
+    EXPECT_FALSE(window->isEdited());
+    EXPECT_EQ(savedName(), "after");
 }

@@ -53,7 +53,7 @@ std::string ruleText(const std::string &user)
         + user
         + "\" &&\n"
           "        (action.id == \"org.qova.engine\" ||\n"
-          "         action.id.indexOf(\"org.freedesktop.NetworkManager.\") == 0)) {\n"
+          "         action.id == \"org.freedesktop.NetworkManager.network-control\")) {\n"
           "        return polkit.Result.YES;\n"
           "    }\n"
           "});\n";
