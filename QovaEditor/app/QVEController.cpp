@@ -10,6 +10,7 @@
 #include "QVEKeyRouter.h"
 #include "QVEMainViewer.h"
 #include "QVEMainWindow.h"
+#include "QVEPreferencesEditor.h"
 #include "QVEPreferencesFile.h"
 #include "QVEPromptService.h"
 #include "QVEReportWindow.h"
@@ -22,6 +23,7 @@
 #include <QVEActionsManager.h>
 #include <QVEFileDrops.h>
 #include <QVEFiles.h>
+#include <QVEHooks.h>
 #include <QVEImporter.h>
 #include <QVELaunchersManager.h>
 #include <QVEMenusManager.h>
@@ -31,6 +33,7 @@
 #include <QVEShortcutsManager.h>
 #include <QVEStore.h>
 #include <QVEStrings.h>
+#include <QVHostServices.h>
 #include <QVMenu.h>
 #include <QVPalette.h>
 #include <QVShortcut.h>
@@ -243,7 +246,7 @@ void QVEController::buildMenus()
     addCommand(file, QStringLiteral("MIAuthenticate"), QStringLiteral("ActiverAut"),
         QStringLiteral("Authorise the Engine…"), {}, [this] { MIAuthenticate(); });
     addCommand(file, QStringLiteral("MIPreferences"), QStringLiteral("Preferences"), QStringLiteral("Preferences…"),
-        QKeySequence(Qt::CTRL | Qt::Key_Comma), nullptr);
+        QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { MIPreferences(); });
     file->addSeparator();
     addCommand(file, QStringLiteral("revertAndTerminate"), QStringLiteral("RevertQuit"),
         QStringLiteral("Revert & Quit"), {}, [this] {
@@ -316,7 +319,7 @@ void QVEController::buildMenus()
     addTableItems(objects, objectItems);
     objects->addSeparator();
     addCommand(objects, QStringLiteral("MILibrary"), QStringLiteral("Bibliotheque"), QStringLiteral("Library"),
-        QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
+        QKeySequence(Qt::CTRL | Qt::Key_L), [] { QVEWindowServices::current()->displayLibrary(0); });
 
     QMenu *engine = bar->addMenu(localizedText("MenuMoteur", "E&ngine"));
     addCommand(engine, QStringLiteral("MIStopShortcuts"), QStringLiteral("ArreterRaccourcis"),
@@ -455,6 +458,45 @@ void QVEController::MIStopShortcuts()
 void QVEController::MICheckVersion()
 {
     QVEEngineLink::sendCommand(QStringLiteral("updatecheck"));
+}
+
+QVEPreferencesEditor *QVEController::preferencesEditor()
+{
+    if (m_preferences)
+        return m_preferences;
+    m_preferences = new QVEPreferencesEditor(m_mainWindow);
+    QVEPreferencesEditor::Shell shell;
+    shell.restartAndQuit = [this] {
+        // The engine restarts first; then the editor quits through its close question, so
+        // unsaved objects are asked about, not lost.
+        auto done = std::make_shared<QMetaObject::Connection>();
+        *done = connect(&QVEEngineLink::shared(), &QVEEngineLink::restartFinished, this, [this, done](bool) {
+            disconnect(*done);
+            if (m_mainWindow)
+                m_mainWindow->close();
+            else
+                QCoreApplication::quit();
+        });
+        restartLauncher();
+    };
+    shell.checkVersion = [this] {
+        if (!QVEEngineLink::isEngineRunning()) {
+            QVHostServices::current()->runAlertPanel(localizedText("VerifierVersion", "Check for Updates"),
+                localizedText("MoteurArreteVersion",
+                    "The engine is not running, so it cannot check now. It checks at its next start when checking is "
+                    "on."),
+                localizedText("OK", "OK"));
+            return;
+        }
+        MICheckVersion();
+    };
+    m_preferences->setShell(shell);
+    return m_preferences;
+}
+
+void QVEController::MIPreferences()
+{
+    preferencesEditor()->editPreferences();
 }
 
 void QVEController::MIShowReport()

@@ -25,6 +25,7 @@ class QVEMainViewer;
 class QVEMainWindow;
 class QAbstractItemView;
 class QVEReportWindow;
+class QVEPreferencesEditor;
 class QVEShellServices;
 
 namespace qova {
@@ -78,6 +79,9 @@ public:
     bool MIUpdateNow();
     void MIStopShortcuts();
     void MICheckVersion();
+    /// The preferences window (made at the first need, one for the run) and its command.
+    QVEPreferencesEditor *preferencesEditor();
+    void MIPreferences();
     void MIShowReport();
     void cleanReport();
     void MIImport();
@@ -122,7 +126,8 @@ public:
     /// The history the Edit menu's Undo and Redo act on: the main window's, the active editing
     /// window's, or the focused table's.
     qova::UndoManager *activeUndoManager() const;
-    void setDontAnimateEditingWindow(bool value) { m_dontAnimate = value; }
+    /// The editing windows open and close without their zoom ("GEDontAnimateWindow").
+    void setDontAnimateEditingWindow(bool value);
 
     /// The text percent-escaped for a mail address (UTF-8; only unreserved characters kept).
     static QString stringForMail(const QString &text);
@@ -167,6 +172,7 @@ private:
     std::array<std::shared_ptr<QVEMainViewer>, 3> m_lists;
     QVEMainWindow *m_mainWindow = nullptr;
     QPointer<QVEReportWindow> m_report;
+    QPointer<QVEPreferencesEditor> m_preferences;
     QHash<QString, QAction *> m_actions;
     std::vector<qova::BundleLoadRecord> m_pluginRecords;
     QStringList m_missingPlugins;

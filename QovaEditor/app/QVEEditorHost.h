@@ -33,6 +33,9 @@ public:
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;
     void showHelpWithSubject(const QString &subject) override;
 
+    /// A ScreenPointPicker beside the asking window (the active window when none is given).
+    void pickScreenPoint(QWidget *askingWindow, std::function<void(std::optional<QPoint>)> done) override;
+
     /// Holds on the engine link's counted hot-key switch.
     void deactivateKeyCombo() override;
     void activateKeyCombo() override;

@@ -6,6 +6,7 @@
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
 #include "QVECustomImageView.h"
+#include "QVEHooks.h"
 #include "QVEImages.h"
 #include "QVELaunchersManager.h"
 #include "QVEModelsManager.h"
@@ -336,8 +337,7 @@ void QVEShortcutEditorWindow::buildAddMenus()
         }
     }
     actions->addSeparator();
-    // The library window comes with its own issue.
-    heading(actions, text("AfficherBibliotheque", "Show Library"));
+    showLibraryItem(actions, QVEWindowServices::LibraryActions);
 
     QMenu *launchers = m_addLauncher->menu();
     launchers->clear();
@@ -362,7 +362,7 @@ void QVEShortcutEditorWindow::buildAddMenus()
         }
     }
     launchers->addSeparator();
-    heading(launchers, text("AfficherBibliotheque", "Show Library"));
+    showLibraryItem(launchers, QVEWindowServices::LibraryLaunchers);
 
     QMenu *contexts = m_addContext->menu();
     contexts->clear();
@@ -372,7 +372,14 @@ void QVEShortcutEditorWindow::buildAddMenus()
             [this, type] { newContextOfType(type); });
     }
     contexts->addSeparator();
-    heading(contexts, text("AfficherBibliotheque", "Show Library"));
+    showLibraryItem(contexts, QVEWindowServices::LibraryContexts);
+}
+
+void QVEShortcutEditorWindow::showLibraryItem(QMenu *menu, int tab)
+{
+    QAction *item = menu->addAction(text("AfficherBibliotheque", "Show Library"));
+    item->setObjectName(QStringLiteral("AfficherBibliotheque%1").arg(tab));
+    connect(item, &QAction::triggered, this, [tab] { QVEWindowServices::current()->displayLibrary(tab); });
 }
 
 // ---- "+" menus ----

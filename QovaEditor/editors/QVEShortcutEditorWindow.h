@@ -98,6 +98,8 @@ private:
     QVEShortcutEditorWindow();
     QVEAuxRefList *listOf(const QAbstractItemView *table) const;
     void buildAddMenus();
+    // "Show Library" at the end of a "+" menu: the library on that tab.
+    void showLibraryItem(QMenu *menu, int tab);
     void updateRemoveButtons();
     void observeStores();
     void stopObserving();
