@@ -336,9 +336,10 @@ void QVEController::buildMenus()
 
     buildWindowMenu(bar);
     QMenu *help = bar->addMenu(localizedText("MenuAide", "&Help"));
-    // The user guide does not ship yet: its item stays disabled until it does.
     addCommand(help, QStringLiteral("showHelp"), QStringLiteral("AideQova"), QStringLiteral("Qova Help"),
-        QKeySequence::HelpContents, nullptr);
+        QKeySequence::HelpContents, [this] { showHelpWithSubject({}); });
+    addCommand(help, QStringLiteral("showTutorial"), QStringLiteral("AideTutoriel"), QStringLiteral("Tutorial"), {},
+        [this] { showHelpWithSubject(QStringLiteral("tutorial")); });
     addCommand(help, QStringLiteral("MIContact"), QStringLiteral("EnvoyerRemarques"), QStringLiteral("Send Feedback…"),
         {}, [this] { MIContact(); });
 
@@ -383,6 +384,10 @@ void QVEController::updateMenus()
     undoItem->setText(undo ? undo->undoMenuItemTitle() : localizedText("Annuler", "Undo"));
     redoItem->setText(undo ? undo->redoMenuItemTitle() : localizedText("Retablir", "Redo"));
     action(QStringLiteral("restartLauncher"))->setEnabled(!enginePath().isEmpty());
+    // The guide ships in the engine's bundle: an editor outside one has none to show.
+    const bool guide = !helpFolder().isEmpty();
+    action(QStringLiteral("showHelp"))->setEnabled(guide);
+    action(QStringLiteral("showTutorial"))->setEnabled(guide);
     // A new menu or palette opens in its editing window: without one, nothing to offer yet.
     action(QStringLiteral("MINewMenu"))->setEnabled(QVEMenusManager::hasEditorFactory());
     action(QStringLiteral("MINewPalette"))->setEnabled(QVEPalettesManager::hasEditorFactory());
@@ -686,10 +691,30 @@ void QVEController::addMissingPlugin(const QString &className)
         {localizedText("OK", "OK")});
 }
 
+QString QVEController::helpFolder() const
+{
+    const QString engine = enginePath();
+    if (engine.isEmpty())
+        return {};
+    // The guide lies in the engine bundle's resources, beside the default files.
+    const QString folder = QFileInfo(engine).absolutePath() + QStringLiteral("/../Resources/Help");
+    return QFileInfo::exists(folder + QStringLiteral("/index.html")) ? QDir::cleanPath(folder) : QString();
+}
+
 void QVEController::showHelpWithSubject(const QString &subject)
 {
-    // The help item is disabled while no user guide ships; a plug-in's request is only logged.
-    qCInfo(lcEditorApp, "QVEController showHelpWithSubject %s: the user guide is not installed", qPrintable(subject));
+    const QString folder = helpFolder();
+    if (folder.isEmpty()) {
+        qCInfo(
+            lcEditorApp, "QVEController showHelpWithSubject %s: the user guide is not installed", qPrintable(subject));
+        return;
+    }
+    // A page of that name when the guide has one (the tutorial), else the guide's first page.
+    QString page = folder + QStringLiteral("/") + subject.toLower() + QStringLiteral(".html");
+    if (subject.isEmpty() || subject.contains(u'/') || !QFileInfo::exists(page))
+        page = folder + QStringLiteral("/index.html");
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        qCWarning(lcEditorApp, "QVEController showHelpWithSubject: no program opens %s", qPrintable(page));
 }
 
 QString QVEController::stringForMail(const QString &text)

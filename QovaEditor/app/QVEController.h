@@ -121,7 +121,10 @@ public:
     void editObjectFromMenu(QVEMainObject *object);
     void addMissingPlugin(const QString &className);
     QStringList missingPlugins() const { return m_missingPlugins; }
+    /// Opens the user guide's page of that subject ("tutorial"), else its first page.
     void showHelpWithSubject(const QString &subject);
+    /// The guide's folder in the engine's bundle; empty when it is not installed.
+    QString helpFolder() const;
     bool dontAnimateEditingWindow() const { return m_dontAnimate; }
     /// The history the Edit menu's Undo and Redo act on: the main window's, the active editing
     /// window's, or the focused table's.

@@ -871,8 +871,8 @@ protected:
 
 } // namespace
 
-// Commands whose windows do not exist yet are on the menus and disabled: the user guide, and
-// New Menu / New Palette until their editing windows exist.
+// Commands whose windows do not exist yet are on the menus and disabled: the user guide outside
+// an engine bundle, and New Menu / New Palette until their editing windows exist.
 TEST_F(LaunchedEditor, CommandsOfWindowsStillToComeAreDisabled)
 {
     refreshMenus();
