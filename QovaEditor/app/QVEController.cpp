@@ -495,6 +495,9 @@ QVEPreferencesEditor *QVEController::preferencesEditor()
         }
         MICheckVersion();
     };
+    shell.enginePath = [this] {
+        return enginePath();
+    };
     m_preferences->setShell(shell);
     return m_preferences;
 }

@@ -2,6 +2,7 @@
 
 #include "QVEAppLog.h"
 #include "QVEEngineLink.h"
+#include "QVELoginItem.h"
 #include "QVEPreferencesFile.h"
 
 #include <QVEFiles.h>
@@ -132,6 +133,9 @@ QWidget *QVEPreferencesEditor::buildGeneral()
 {
     auto *pane = new QWidget;
     auto *layout = new QVBoxLayout(pane);
+    m_loginItem = new QCheckBox(text("PrefLaunchStartup", "Start the engine when I log in"), pane);
+    named(m_loginItem, m_loginItem->text());
+    layout->addWidget(m_loginItem);
     addCheck(pane, QStringLiteral("GEAllUsers"), "PrefAllUsers", "Keep the objects for all users of this computer");
     addCheck(
         pane, QStringLiteral("GECheckUpdate"), "PrefCheckUpdate", "Check for new versions at start-up and every day");
@@ -314,6 +318,8 @@ void QVEPreferencesEditor::getPreferences()
 {
     using namespace QVEValues;
     m_values = QVEPreferencesFile::shared().values();
+    m_loadAtStart = QVELoginItem::isLoginItem();
+    m_loginItem->setChecked(m_loadAtStart);
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
         it.value()->setChecked(boolValue(m_values.value(it.key())));
     m_days->setText(QString::number(intValue(m_values.value(QStringLiteral("GEDaysSaveReport")))));
@@ -486,6 +492,20 @@ bool QVEPreferencesEditor::setPreferences()
         return false;
     }
     m_values = values;
+
+    if (m_loginItem->isChecked() != m_loadAtStart) {
+        QString reason;
+        const bool done = m_loginItem->isChecked()
+            ? QVELoginItem::addLoginItem(m_shell.enginePath ? m_shell.enginePath() : QString(), &reason)
+            : QVELoginItem::removeLoginItem(&reason);
+        if (done)
+            m_loadAtStart = m_loginItem->isChecked();
+        else
+            QVHostServices::current()->runAlertPanel(text("ErreurOuvertureSession", "Login item"),
+                QVEStrings::format(QStringLiteral("OuvertureSessionPasChangee"),
+                    QStringLiteral("Starting the engine at login could not be changed (%1)."), {reason}),
+                text("OK", "OK"));
+    }
 
     const bool checkUpdate = values.value(QStringLiteral("GECheckUpdate")).toBool();
     auto &defaults = qova::UserDefaults::shared();

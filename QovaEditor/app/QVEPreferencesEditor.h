@@ -21,7 +21,8 @@ class QStackedWidget;
 /// the whole dictionary at once (keys it does not own are kept), applies the defaults of new
 /// objects and tells a running engine "versioncheck", "reporteachitem" and "palettedelay".
 /// When the file cannot be written the user is told and the window stays open, with nothing
-/// applied or sent. Cancel changes nothing.
+/// applied or sent. Cancel changes nothing. Its first check makes the engine a login item
+/// (QVELoginItem); a login item that cannot be written is told.
 ///
 /// Run modally through QVEModalPanel::run (tests answer it). Main thread only.
 class QVEPreferencesEditor : public QDialog
@@ -41,6 +42,8 @@ public:
         std::function<void()> checkVersion;
         /// The main screen in global coordinates (tests set their own).
         std::function<QRect()> mainScreen;
+        /// The engine's program, for the login item.
+        std::function<QString()> enginePath;
     };
     void setShell(Shell shell) { m_shell = std::move(shell); }
 
@@ -72,6 +75,8 @@ public:
     QListWidget *paneSelector() const { return m_selector; }
     QStackedWidget *panes() const { return m_panes; }
     QCheckBox *check(const QString &key) const { return m_checks.value(key); }
+    /// The login item's check (no key of the file).
+    QCheckBox *loginItemCheck() const { return m_loginItem; }
     QSlider *slider(const QString &key) const { return m_sliders.value(key); }
     QComboBox *originButton() const { return m_origin; }
     QComboBox *itemsTypeButton() const { return m_itemsType; }
@@ -109,6 +114,8 @@ private:
     int m_selectedIndex = -1;
     bool m_wantRestart = false;
     bool m_wantCheck = false;
+    bool m_loadAtStart = false;
+    QCheckBox *m_loginItem = nullptr;
 
     QListWidget *m_selector;
     QStackedWidget *m_panes;

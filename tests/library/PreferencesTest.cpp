@@ -63,6 +63,7 @@ protected:
         m_file = m_temp.path("prefs/Preferences.plist");
         QDir().mkpath(m_temp.path("prefs"));
         m_defaults = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
+        m_dirs = std::make_unique<ScopedEnv>("XDG_CONFIG_DIRS", m_temp.path("system").toUtf8());
         QVEPreferencesFile::shared().setPath(m_file);
         QVHostServices::install(m_host);
     }
@@ -110,6 +111,7 @@ protected:
     TempDir m_temp;
     QString m_file;
     std::unique_ptr<ScopedEnv> m_defaults;
+    std::unique_ptr<ScopedEnv> m_dirs;
     std::shared_ptr<Host> m_host = std::make_shared<Host>();
 };
 
@@ -222,6 +224,40 @@ TEST_F(PreferencesTest, AFailedWriteIsToldAndTheWindowStays)
     EXPECT_FALSE(QVAction::suggestNameNew());
     QTest::qWait(200);
     EXPECT_TRUE(commands.words.isEmpty());
+}
+
+// The login item's check: ticked, OK writes the entry for the engine's program; an entry that
+// cannot be written is told and the check keeps what it was.
+TEST_F(PreferencesTest, TheLoginItemFollowsItsCheck)
+{
+    writeFile({});
+    const QString engine = m_temp.path("bundle/Qova");
+    QDir().mkpath(m_temp.path("bundle"));
+    QFile program(engine);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    QVEPreferencesEditor editor;
+    editor.setShell({{}, {}, {}, [engine] {
+                         return engine;
+                     }});
+    run(editor, [&] {
+        EXPECT_FALSE(editor.loginItemCheck()->isChecked());
+        editor.loginItemCheck()->setChecked(true);
+        editor.okButton()->click();
+    });
+    EXPECT_TRUE(QFile::exists(m_temp.path("config/autostart/org.qova.Qova.desktop")));
+    EXPECT_TRUE(m_host->alerts.isEmpty());
+
+    editor.setShell({{}, {}, {}, [] {
+                         return QString();
+                     }});
+    QFile::remove(m_temp.path("config/autostart/org.qova.Qova.desktop"));
+    run(editor, [&] {
+        editor.loginItemCheck()->setChecked(true);
+        editor.okButton()->click();
+    });
+    EXPECT_EQ(m_host->alerts.size(), 1);
 }
 
 // Picking the palette location: origin 2 on a 1440 x 900 screen with the pointer at (100, 50)
