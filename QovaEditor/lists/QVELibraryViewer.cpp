@@ -89,7 +89,7 @@ QVELibraryViewer::~QVELibraryViewer()
     if (m_viewport)
         m_viewport->removeEventFilter(this);
     if (m_tree && !m_tree->parent())
-        delete m_tree;
+        delete m_tree.data();
 }
 
 void QVELibraryViewer::connectViewer()

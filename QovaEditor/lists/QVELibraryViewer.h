@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +16,6 @@
 class QAbstractItemModel;
 class QMenu;
 class QModelIndex;
-class QTreeView;
 class QVEMainObject;
 
 /// One tree of the library window: the launchers by type, the actions by family and model, or
@@ -80,7 +80,8 @@ private:
 
     Kind m_kind;
     QVEListsHost m_host;
-    QTreeView *m_tree;
-    QWidget *m_viewport;
+    // The tab widget owns the tree once it is shown there, and may delete it first.
+    QPointer<QTreeView> m_tree;
+    QPointer<QWidget> m_viewport;
     QAbstractItemModel *m_model = nullptr;
 };

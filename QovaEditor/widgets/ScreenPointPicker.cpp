@@ -104,8 +104,9 @@ void ScreenPointPicker::start()
     blink();
     m_blinkTimer->start();
     m_pollTimer->start();
-    // Ctrl already held: the place is taken now, without a wait.
-    poll();
+    // Ctrl already held: the place is taken at once, without a wait, yet after start() returns
+    // (the caller hears of it the same way whenever it comes).
+    QTimer::singleShot(0, this, &ScreenPointPicker::poll);
 }
 
 void ScreenPointPicker::poll()

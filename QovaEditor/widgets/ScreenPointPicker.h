@@ -51,7 +51,8 @@ public:
     ScreenPointPicker(QWidget *askingWindow, const QString &title, const QString &message, const QString &cancelText);
     ~ScreenPointPicker() override;
 
-    /// Shows the hint and starts reading; confirms at once when Ctrl is already held.
+    /// Shows the hint and starts reading; confirms at once (from the event loop) when Ctrl is
+    /// already held.
     void start();
     bool isPicking() const { return m_picking; }
     /// The hint window while picking (null before start() and after the end).

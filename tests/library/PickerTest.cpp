@@ -82,19 +82,19 @@ TEST(ScreenPointPicker, EndsAsTheKeysSay)
             // Nothing held: picking goes on while the editor's event loop runs.
             bool loopRan = false;
             QTimer::singleShot(0, [&] { loopRan = true; });
-            QTRY_VERIFY(loopRan && desk.keys->reads() >= 3);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return loopRan && desk.keys->reads() >= 3; }));
             EXPECT_TRUE(picker->isPicking());
             desk.pointer = QPoint(100, 50);
             desk.keys->setState(c.later);
         }
-        QTRY_VERIFY(!picked.isEmpty() || !cancelled.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !picked.isEmpty() || !cancelled.isEmpty(); }));
         EXPECT_EQ(picked.size(), c.picked ? 1 : 0);
         EXPECT_EQ(cancelled.size(), c.picked ? 0 : 1);
         if (c.picked)
             EXPECT_EQ(picked.at(0).at(0).toPoint(), QPoint(100, 50));
         EXPECT_EQ(desk.clicks, c.picked ? 1 : 0);
         EXPECT_TRUE(sameIcon(QApplication::windowIcon(), appIcon()));
-        QTRY_VERIFY(alive.isNull());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
     }
 }
 
@@ -108,8 +108,8 @@ TEST(ScreenPointPicker, CancelButtonAndBlinkingIcon)
     picker->start();
     // The unknown icon first, then the application's, once a second.
     EXPECT_TRUE(sameIcon(QApplication::windowIcon(), desk.blinkIcon));
-    QTRY_VERIFY_WITH_TIMEOUT(sameIcon(QApplication::windowIcon(), appIcon()), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(sameIcon(QApplication::windowIcon(), desk.blinkIcon), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sameIcon(QApplication::windowIcon(), appIcon()); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sameIcon(QApplication::windowIcon(), desk.blinkIcon); }, 5000));
 
     QPushButton *cancel = picker->hintWindow()->findChild<QPushButton *>();
     ASSERT_TRUE(cancel);
@@ -128,7 +128,7 @@ TEST(ScreenPointPicker, UnreadableKeysLeaveCancel)
     QSignalSpy cancelled(picker, &ScreenPointPicker::cancelled);
     QSignalSpy picked(picker, &ScreenPointPicker::picked);
     picker->start();
-    QTRY_VERIFY(desk.keys->reads() >= 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desk.keys->reads() >= 3; }));
     EXPECT_TRUE(picker->isPicking());
     picker->cancel();
     EXPECT_EQ(cancelled.size(), 1);
@@ -148,7 +148,7 @@ TEST(ScreenPointPicker, HostServicesAnswerLater)
     };
     const Case cases[] = {
         {"no host", std::make_shared<QVHostServices>(), std::nullopt},
-        {"the editor", std::make_shared<QVEEditorHost>(), QPoint(7, 9)},
+        {"the editor, Ctrl already held", std::make_shared<QVEEditorHost>(), QPoint(7, 9)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,9 +159,8 @@ TEST(ScreenPointPicker, HostServicesAnswerLater)
             ++calls;
             answer = point;
         });
-        if (!c.expected)
-            EXPECT_EQ(calls, 0); // never before the call returns
-        QTRY_COMPARE(calls, 1);
+        EXPECT_EQ(calls, 0); // never before the call returns
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }));
         EXPECT_EQ(answer, c.expected);
         QTest::qWait(50);
         EXPECT_EQ(calls, 1);

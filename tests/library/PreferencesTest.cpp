@@ -295,7 +295,8 @@ TEST_F(PreferencesTest, PickingFillsTheFieldsFromTheCorner)
         QTest::qWait(150);
         EXPECT_EQ(editor.xField()->text(), "7");
         keys->setState(c.keys);
-        QTRY_COMPARE(editor.xField()->text(), c.x);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.xField()->text() == c.x; }))
+            << qPrintable(editor.xField()->text());
         EXPECT_EQ(editor.yField()->text(), c.y);
         QTest::qWait(150);
     }
