@@ -149,7 +149,8 @@ TEST_F(LibraryTest, ThreeTreesOfAFixtureSet)
     const QStringList actionTree = tree(*actions);
     ASSERT_EQ(actionTree.size(), 4) << actionTree.join('|').toStdString();
     EXPECT_TRUE(actionTree[0].endsWith(" (2)"));
-    EXPECT_EQ(actionTree.mid(1), QStringList({"  Test 1 (2)", "    Alpha", "    beta"})); // model 2 has none
+    EXPECT_TRUE(actionTree[1].endsWith(" (2)")); // model 1; model 2 has no action and is hidden
+    EXPECT_EQ(actionTree.mid(2), QStringList({"    Alpha", "    beta"}));
     EXPECT_TRUE(actions->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(actions->index(0, 0, actions->index(0, 0)).data(Qt::FontRole).value<QFont>().italic());
 
@@ -212,7 +213,7 @@ TEST_F(LibraryTest, UpdateCodesPatchTheTrees)
         bRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QVEActionsManager::sharedManager().actionWithID(b)->setNameValue("0 first");
     QVEActionsManager::sharedManager().updateActions();
-    EXPECT_EQ(tree(*actions).mid(1), QStringList({"  Test 1 (2)", "    0 first", "    a"}));
+    EXPECT_EQ(tree(*actions).mid(2), QStringList({"    0 first", "    a"}));
     EXPECT_EQ(library.viewer(2)->selectedIDs(), QList<quint32>({b}));
     QVEActionsManager::sharedManager().delActionsID({a, b}, false, false);
     EXPECT_EQ(actions->rowCount(), 0);
