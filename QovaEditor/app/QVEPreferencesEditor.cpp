@@ -5,6 +5,7 @@
 #include "QVELoginItem.h"
 #include "QVEPreferencesFile.h"
 
+#include <Folders.h>
 #include <QVEFiles.h>
 #include <QVEImages.h>
 #include <QVERunParamsEditor.h>
@@ -12,6 +13,7 @@
 #include <QVEStrings.h>
 #include <QVEValues.h>
 #include <QVHostServices.h>
+#include <QVObjectFiles.h>
 #include <TextForms.h>
 #include <UserDefaults.h>
 
@@ -19,7 +21,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDoubleValidator>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -136,7 +141,9 @@ QWidget *QVEPreferencesEditor::buildGeneral()
     m_loginItem = new QCheckBox(text("PrefLaunchStartup", "Start the engine when I log in"), pane);
     named(m_loginItem, m_loginItem->text());
     layout->addWidget(m_loginItem);
-    addCheck(pane, QStringLiteral("GEAllUsers"), "PrefAllUsers", "Keep the objects for all users of this computer");
+    QCheckBox *allUsers = addCheck(
+        pane, QStringLiteral("GEAllUsers"), "PrefAllUsers", "Keep the objects for all users of this computer");
+    connect(allUsers, &QCheckBox::clicked, this, &QVEPreferencesEditor::modifyAllUsers);
     addCheck(
         pane, QStringLiteral("GECheckUpdate"), "PrefCheckUpdate", "Check for new versions at start-up and every day");
     m_checkNow = new QPushButton(text("VerifierMaintenant", "Check Now"), pane);
@@ -462,6 +469,97 @@ void QVEPreferencesEditor::modifyPAPaletteLocation()
         self->m_x->setText(QString::number(onScreen.x()));
         self->m_y->setText(QString::number(onScreen.y()));
     });
+}
+
+bool QVEPreferencesEditor::copyObjectSet(const QString &from, const QString &to, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    QStringList names;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        names << QVObjectFiles::fileName(kind);
+    // Every new file is written beside its place first: a failure leaves the folder as it was.
+    QStringList written;
+    for (const QString &name : std::as_const(names)) {
+        const QString source = QDir(from).filePath(name);
+        const QString staged = QDir(to).filePath(name + QStringLiteral(".new"));
+        QFile::remove(staged);
+        if (!QFile::copy(source, staged)) {
+            for (const QString &done : std::as_const(written))
+                QFile::remove(done);
+            return fail(QStringLiteral("cannot copy %1 into %2").arg(source, to));
+        }
+        written << staged;
+    }
+    for (const QString &name : std::as_const(names)) {
+        const QString target = QDir(to).filePath(name);
+        if (QFileInfo::exists(target)) {
+            const QString kept = target + QStringLiteral(".previous");
+            QFile::remove(kept);
+            if (!QFile::rename(target, kept))
+                qCWarning(
+                    lcEditorApp, "QVEPreferencesEditor copyObjectSet: %s cannot be kept aside", qPrintable(target));
+        }
+        if (!QFile::rename(target + QStringLiteral(".new"), target))
+            return fail(QStringLiteral("cannot put %1 in place").arg(target));
+    }
+    return true;
+}
+
+void QVEPreferencesEditor::modifyAllUsers()
+{
+    QCheckBox *check = m_checks.value(QStringLiteral("GEAllUsers"));
+    const bool wanted = check->isChecked();
+    const QString target
+        = qova::Folders::preferencesFolder(wanted ? qova::Folders::Domain::Local : qova::Folders::Domain::User);
+    if (QVObjectFiles::objectsExistAtPath(target, QStringLiteral("QVEPreferencesEditor")))
+        return;
+    auto *host = QVHostServices::current().get();
+    if (wanted && !QFileInfo(target).isDir()) {
+        check->setChecked(false);
+        host->runAlertPanel(text("ChooseAllUsersEmpty", "Objects for All Users"),
+            QVEStrings::format(QStringLiteral("DossierTousSansDroit"),
+                QStringLiteral("The folder for all users (%1) does not exist yet. An administrator must make it "
+                               "before objects can be kept there for all users."),
+                {target}),
+            text("OK", "OK"));
+        return;
+    }
+    if (wanted && !QFileInfo(target).isWritable()) {
+        check->setChecked(false);
+        host->runAlertPanel(text("ChooseAllUsersEmpty", "Objects for All Users"),
+            QVEStrings::format(QStringLiteral("DossierTousNonModifiable"),
+                QStringLiteral("You cannot write in the folder for all users (%1). Ask an administrator to add you "
+                               "to the group that may."),
+                {target}),
+            text("OK", "OK"));
+        return;
+    }
+    const int answer = host->runAlertPanel(wanted
+            ? text("ChooseAllUsersEmpty", "The folder for all users does not hold a complete set of objects.")
+            : text("ChooseThisUserEmpty", "Your own folder does not hold a complete set of objects."),
+        text("CopySettings", "Copy the objects you use now there, or start there from the default objects?"),
+        text("UseCurrent", "Copy Current"), text("UseDefault", "Use Defaults"), text("Annuler", "Cancel"));
+    if (answer == QVHostServices::AlertThirdButton) {
+        check->setChecked(!wanted);
+        return;
+    }
+    if (answer != QVHostServices::AlertFirstButton)
+        return; // the defaults fill the folder at the next start
+    const QString current
+        = m_shell.objectsFolder ? m_shell.objectsFolder() : QVEFiles::shared().prefsPathForDataType(1);
+    QString error;
+    if (!qova::Folders::createFolder(target, qova::Folders::Create::WithParents, &error)
+        || !copyObjectSet(current, target, &error)) {
+        check->setChecked(!wanted);
+        host->runAlertPanel(text("ErreurFichier", "File error"),
+            QVEStrings::format(QStringLiteral("CopieObjetsImpossible"),
+                QStringLiteral("The objects could not be copied (%1). Nothing was changed."), {error}),
+            text("OK", "OK"));
+    }
 }
 
 bool QVEPreferencesEditor::setPreferences()

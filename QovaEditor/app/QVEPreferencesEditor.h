@@ -44,6 +44,8 @@ public:
         std::function<QRect()> mainScreen;
         /// The engine's program, for the login item.
         std::function<QString()> enginePath;
+        /// The folder the objects are read from now (empty: the editor's).
+        std::function<QString()> objectsFolder;
     };
     void setShell(Shell shell) { m_shell = std::move(shell); }
 
@@ -66,6 +68,14 @@ public:
     void modifySCRunParameters();
     void modifySCActionsRunParameters();
     void modifyPAPaletteLocation();
+    /// The all-users check changed: unless the wanted folder holds the six object files already,
+    /// asks whether to copy the current ones there (as one set), start from the defaults, or
+    /// cancel. An all-users folder that is missing or not writable is told and the check goes
+    /// back. "GEAllUsers" itself changes only on OK.
+    void modifyAllUsers();
+    /// Copies the six object files of `from` into `to` as one set: all or none; files they
+    /// replace are kept as "<name>.previous". False and the reason when nothing was changed.
+    static bool copyObjectSet(const QString &from, const QString &to, QString *error = nullptr);
 
     /// The corner mapping of palette locations: origins 1 and 2 count x from the right, 2 and 3
     /// y from the bottom of a screen of that size; its own inverse.

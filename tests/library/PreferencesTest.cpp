@@ -11,6 +11,7 @@
 #include <QVAction.h>
 #include <QVEEditorHost.h>
 #include <QVERunParamsEditor.h>
+#include <QVObjectFiles.h>
 #include <QVShortcut.h>
 #include <UserDefaults.h>
 #include <testing/FakeHeldKeysReader.h>
@@ -106,9 +107,10 @@ protected:
             const QString &title, const QString &message, const QString &, const QString &, const QString &) override
         {
             alerts << title + " | " + message;
-            return AlertFirstButton;
+            return answer;
         }
         QStringList alerts;
+        int answer = AlertFirstButton;
     };
     TempDir m_temp;
     QString m_file;
@@ -260,6 +262,79 @@ TEST_F(PreferencesTest, TheLoginItemFollowsItsCheck)
         editor.okButton()->click();
     });
     EXPECT_EQ(m_host->alerts.size(), 1);
+}
+
+// The all-users check: each answer of the copy question, a half-filled folder taking the six files
+// as one set (the replaced ones kept aside), a folder already complete asking nothing, and a
+// missing all-users folder told.
+TEST_F(PreferencesTest, AllUsersCopiesTheSixFilesAsOneSet)
+{
+    ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
+    const QString current = m_temp.path("current");
+    const QString shared = m_temp.path("local/Qova");
+    QDir().mkpath(current);
+    QStringList names;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
+        names << QVObjectFiles::fileName(kind);
+    auto fill = [](const QString &folder, const QStringList &files, const QByteArray &mark) {
+        QDir().mkpath(folder);
+        for (const QString &name : files) {
+            QFile file(folder + "/" + name);
+            file.open(QIODevice::WriteOnly);
+            file.write(mark);
+        }
+    };
+    auto contents = [](const QString &path) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    fill(current, names, "current");
+    writeFile({});
+    struct Case
+    {
+        const char *name;
+        bool folderExists;
+        QStringList alreadyThere;
+        int answer;
+        int alerts;
+        bool checkedAfter;
+        QByteArray firstFileAfter; // empty: missing
+    };
+    const Case cases[] = {
+        {"no all-users folder", false, {}, QVHostServices::AlertFirstButton, 1, false, {}},
+        {"copy into an empty folder", true, {}, QVHostServices::AlertFirstButton, 1, true, "current"},
+        {"copy into a half-filled folder", true, names.mid(0, 2), QVHostServices::AlertFirstButton, 1, true, "current"},
+        {"use the defaults", true, {}, QVHostServices::AlertSecondButton, 1, true, {}},
+        {"cancel", true, names.mid(0, 2), QVHostServices::AlertThirdButton, 1, false, "other"},
+        {"a complete folder", true, names, QVHostServices::AlertThirdButton, 0, true, "other"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_temp.path("local")).removeRecursively();
+        if (c.folderExists)
+            QDir().mkpath(shared);
+        fill(shared, c.alreadyThere, "other");
+        m_host->alerts.clear();
+        m_host->answer = c.answer;
+        QVEPreferencesEditor editor;
+        editor.setShell({{}, {}, {}, {}, [current] {
+                             return current;
+                         }});
+        editor.getPreferences();
+        editor.check("GEAllUsers")->click();
+        EXPECT_EQ(m_host->alerts.size(), c.alerts) << qPrintable(m_host->alerts.join('\n'));
+        EXPECT_EQ(editor.check("GEAllUsers")->isChecked(), c.checkedAfter);
+        EXPECT_EQ(contents(shared + "/" + names.first()), c.firstFileAfter);
+        if (c.firstFileAfter == "current") {
+            for (const QString &name : names)
+                EXPECT_EQ(contents(shared + "/" + name), "current") << qPrintable(name);
+            for (const QString &name : c.alreadyThere)
+                EXPECT_EQ(contents(shared + "/" + name + ".previous"), "other") << qPrintable(name);
+        }
+    }
+    // Nothing is stored before OK.
+    EXPECT_FALSE(readFile().value("GEAllUsers").toBool());
 }
 
 // Picking the palette location: origin 2 on a 1440 x 900 screen with the pointer at (100, 50)
