@@ -39,7 +39,7 @@ bool nameLess(quint32 a, quint32 b)
 } // namespace
 
 QVEContextsModel::QVEContextsModel(Options options, QObject *parent)
-    : QAbstractItemModel(parent)
+    : QVEGroupedIDsModel(parent)
     , m_options(options)
 {
     m_token = qova::NotificationCenter::defaultCenter().addObserver(
@@ -207,24 +207,7 @@ void QVEContextsModel::resortContexts()
             }
         }
     }
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    QList<std::pair<quintptr, quint32>> keys;
-    for (const QModelIndex &index : before) {
-        const quintptr group = index.internalId();
-        keys.append(
-            {group, group == kTopRow ? quint32(m_top.value(index.row())) : m_groups[group - 1].value(index.row())});
-    }
-    for (int type = 0; type < kTypes; ++type)
-        sortGroup(type);
-    QModelIndexList after;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const auto [group, key] = keys.at(i);
-        const int row = group == kTopRow ? int(m_top.indexOf(int(key))) : int(m_groups[group - 1].indexOf(key));
-        after << (row < 0 ? QModelIndex() : createIndex(row, before.at(i).column(), group));
-    }
-    changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    resortGroups(m_groups, m_top, nameLess);
 }
 
 void QVEContextsModel::reloadContexts()

@@ -2,7 +2,8 @@
 
 #include <NotificationCenter.h>
 
-#include <QAbstractItemModel>
+#include "QVEGroupedIDsModel.h"
+
 #include <QList>
 #include <array>
 #include <optional>
@@ -17,7 +18,7 @@
 /// the rows of those IDs (a group appears with its first context and goes with its last), 2
 /// (changed) sorts the groups again keeping selections, 3 (reload) builds everything again. A
 /// renamed context's row is redrawn at once and takes its place at the next code 2.
-class QVEContextsModel : public QAbstractItemModel
+class QVEContextsModel : public QVEGroupedIDsModel
 {
     Q_OBJECT
 

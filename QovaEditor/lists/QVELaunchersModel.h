@@ -2,7 +2,8 @@
 
 #include <NotificationCenter.h>
 
-#include <QAbstractItemModel>
+#include "QVEGroupedIDsModel.h"
+
 #include <QList>
 #include <array>
 #include <optional>
@@ -16,7 +17,7 @@
 /// the rows of those IDs (a group appears with its first launcher and goes with its last), 2
 /// (changed) sorts the groups again keeping selections, 3 (reload) builds everything again.
 /// A deletion of two or more IDs is announced by severalRemoved().
-class QVELaunchersModel : public QAbstractItemModel
+class QVELaunchersModel : public QVEGroupedIDsModel
 {
     Q_OBJECT
 
