@@ -1,9 +1,6 @@
 #include "QVHostServices.h"
 #include "QVActionLog.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <mutex>
 
 namespace {
@@ -44,24 +41,6 @@ void QVHostServices::activateKeyCombo()
 void QVHostServices::notInstalled(const char *operation) const
 {
     qCWarning(lcQVAction, "QVHostServices %s: no host services installed", operation);
-}
-
-void QVHostServices::pickScreenPoint(QWidget *, std::function<void(std::optional<QPoint>)> done)
-{
-    notInstalled("pickScreenPoint");
-    answerNoPoint(std::move(done));
-}
-
-void QVHostServices::answerNoPoint(std::function<void(std::optional<QPoint>)> done)
-{
-    if (!done)
-        return;
-    // Asynchronous as promised: the caller's code after the call runs first.
-    if (QCoreApplication *application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            application, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
-    else
-        done(std::nullopt);
 }
 
 void QVHostServices::playClicSound()

@@ -7,17 +7,14 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 
 class QFileDialog;
 class QMenu;
 class QVActionRunner;
-class QWidget;
 
 /// What the action framework and the plug-ins ask of the program that hosts them: files,
 /// processes, icons, panels, key text, alerts and the engine's run-time helpers.
@@ -92,13 +89,6 @@ public:
     /// A debug switch of the host's user defaults ("QVActionDebug").
     virtual bool debugSwitch(const QString &key);
 
-    /// Lets the user point at a place on the screen (in any application) and confirm it with
-    /// Ctrl, while a hint beside the asking window offers Cancel. Returns at once; `done` is
-    /// called later, once, on the main thread, with the point in global screen coordinates (top
-    /// left of the desktop, y downward), or nullopt when the user cancelled or the host cannot
-    /// pick. The editor answers; the engine and the defaults answer nullopt. Main thread only.
-    virtual void pickScreenPoint(QWidget *askingWindow, std::function<void(std::optional<QPoint>)> done);
-
     // Engine run-time helpers for the engine halves of the plug-ins.
     virtual bool canRunAsAdmin();
     virtual bool startRunAsAdmin();
@@ -165,6 +155,4 @@ public:
 protected:
     /// The log line of a call that no host answers.
     void notInstalled(const char *operation) const;
-    /// Calls `done` with no point from the event loop (a host that cannot pick).
-    static void answerNoPoint(std::function<void(std::optional<QPoint>)> done);
 };

@@ -145,12 +145,6 @@ void QVUtility::playClicSound()
     qCInfo(lcQVUtility, "QVUtility playClicSound: the engine plays no click sound");
 }
 
-void QVUtility::pickScreenPoint(QWidget *, std::function<void(std::optional<QPoint>)> done)
-{
-    qCInfo(lcQVUtility, "QVUtility pickScreenPoint: the engine picks no point on the screen");
-    answerNoPoint(std::move(done));
-}
-
 QStringList QVUtility::recentAppPathArray()
 {
     qCInfo(lcQVUtility, "QVUtility recentAppPathArray: the engine keeps no recent applications");

@@ -67,8 +67,6 @@ public:
 
     // QVHostServices
     void playClicSound() override;
-    /// The engine picks no point: `done` gets nullopt.
-    void pickScreenPoint(QWidget *askingWindow, std::function<void(std::optional<QPoint>)> done) override;
     QStringList recentAppPathArray() override;
     QStringList launchedAppPathArray() override;
     bool isProcessLaunchedWithPathName(const QString &name) override;

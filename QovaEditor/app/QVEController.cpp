@@ -36,6 +36,7 @@
 #include <QVHostServices.h>
 #include <QVMenu.h>
 #include <QVPalette.h>
+#include <QVScreenPoint.h>
 #include <QVShortcut.h>
 #include <Sounds.h>
 #include <SystemServices.h>
@@ -83,6 +84,7 @@ QVEController::QVEController(const QString &editorBundlePath, QObject *parent)
     }();
     Q_UNUSED(tableAdded);
     QVHostServices::install(m_host);
+    QVScreenPoint::installPicker(&QVEEditorHost::pickScreenPoint);
     QVEWindowServices::install(m_shell);
     m_host->setHelpHandler([this](const QString &subject) { showHelpWithSubject(subject); });
     QVEKeyRouter::shared().install();
@@ -98,8 +100,10 @@ QVEController::~QVEController()
         qova::DistributedNotificationCenter::defaultCenter().removeObserver(m_launcherToken);
     delete m_mainWindow;
     delete m_report;
-    if (QVHostServices::current() == m_host)
+    if (QVHostServices::current() == m_host) {
         QVHostServices::install(nullptr);
+        QVScreenPoint::installPicker(nullptr);
+    }
     if (QVEWindowServices::current() == m_shell)
         QVEWindowServices::install(nullptr);
     if (g_controller == this)

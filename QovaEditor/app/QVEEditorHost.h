@@ -2,7 +2,11 @@
 
 #include <QVDesktopHostServices.h>
 
+#include <QPoint>
 #include <functional>
+#include <optional>
+
+class QWidget;
 
 /// The editor's answers to what the core and the plug-ins ask of their host: alerts and panels
 /// through the installed PromptService, "is the engine running" by its bus name's owner, and the
@@ -33,8 +37,9 @@ public:
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;
     void showHelpWithSubject(const QString &subject) override;
 
-    /// A ScreenPointPicker beside the asking window (the active window when none is given).
-    void pickScreenPoint(QWidget *askingWindow, std::function<void(std::optional<QPoint>)> done) override;
+    /// A ScreenPointPicker beside the asking window (the active window when none is given): the
+    /// editor's answer to QVScreenPoint, installed with the host.
+    static void pickScreenPoint(QWidget *askingWindow, std::function<void(std::optional<QPoint>)> done);
 
     /// Holds on the engine link's counted hot-key switch.
     void deactivateKeyCombo() override;

@@ -14,6 +14,7 @@
 #include <QVEValues.h>
 #include <QVHostServices.h>
 #include <QVObjectFiles.h>
+#include <QVScreenPoint.h>
 #include <TextForms.h>
 #include <UserDefaults.h>
 
@@ -458,7 +459,7 @@ void QVEPreferencesEditor::modifyPAPaletteLocation()
 {
     // The editor keeps working while the user points: the answer comes later.
     QPointer<QVEPreferencesEditor> self(this);
-    QVHostServices::current()->pickScreenPoint(this, [self](std::optional<QPoint> point) {
+    QVScreenPoint::pickScreenPoint(this, [self](std::optional<QPoint> point) {
         if (!self || !point)
             return; // cancelled: the fields keep their values
         const QRect screen = self->m_shell.mainScreen ? self->m_shell.mainScreen()

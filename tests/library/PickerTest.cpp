@@ -3,7 +3,7 @@
 #include "QVEEditorHost.h"
 #include "ScreenPointPicker.h"
 
-#include <QVHostServices.h>
+#include <QVScreenPoint.h>
 #include <testing/FakeHeldKeysReader.h>
 
 #include <QApplication>
@@ -135,7 +135,7 @@ TEST(ScreenPointPicker, UnreadableKeysLeaveCancel)
     EXPECT_TRUE(picked.isEmpty());
 }
 
-TEST(ScreenPointPicker, HostServicesAnswerLater)
+TEST(ScreenPointPicker, PlugInsAskTheHostAndHearLater)
 {
     PickerDesk desk;
     desk.pointer = QPoint(7, 9);
@@ -143,19 +143,20 @@ TEST(ScreenPointPicker, HostServicesAnswerLater)
     struct Case
     {
         const char *name;
-        std::shared_ptr<QVHostServices> host;
+        QVScreenPoint::Picker picker;
         std::optional<QPoint> expected;
     };
     const Case cases[] = {
-        {"no host", std::make_shared<QVHostServices>(), std::nullopt},
-        {"the editor, Ctrl already held", std::make_shared<QVEEditorHost>(), QPoint(7, 9)},
+        {"no picker installed (the engine)", nullptr, std::nullopt},
+        {"the editor, Ctrl already held", &QVEEditorHost::pickScreenPoint, QPoint(7, 9)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        QVScreenPoint::installPicker(c.picker);
         QWidget asking;
         int calls = 0;
         std::optional<QPoint> answer = QPoint(-1, -1);
-        c.host->pickScreenPoint(&asking, [&](std::optional<QPoint> point) {
+        QVScreenPoint::pickScreenPoint(&asking, [&](std::optional<QPoint> point) {
             ++calls;
             answer = point;
         });
@@ -165,6 +166,7 @@ TEST(ScreenPointPicker, HostServicesAnswerLater)
         QTest::qWait(50);
         EXPECT_EQ(calls, 1);
     }
+    QVScreenPoint::installPicker(nullptr);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QVEEditorHost.h>
 #include <QVERunParamsEditor.h>
 #include <QVObjectFiles.h>
+#include <QVScreenPoint.h>
 #include <QVShortcut.h>
 #include <UserDefaults.h>
 #include <testing/FakeHeldKeysReader.h>
@@ -378,6 +379,7 @@ TEST_F(PreferencesTest, PickingFillsTheFieldsFromTheCorner)
         QTest::qWait(150);
     }
     ScreenPointPicker::installEnvironment({});
+    QVScreenPoint::installPicker(nullptr);
     EXPECT_EQ(QVEPreferencesEditor::pointOnScreenForPointOnScreen({1340, 850}, 2, {1440, 900}), QPoint(100, 50));
 }
 
