@@ -89,6 +89,8 @@ QStringList split(const QString &value)
         if (quoted) {
             if (c == u'\\' && i + 1 < line.size())
                 word += line.at(++i);
+            else if (c == u'%' && i + 1 < line.size() && line.at(i + 1) == u'%')
+                word += line.at(++i);
             else if (c == u'"')
                 quoted = false;
             else

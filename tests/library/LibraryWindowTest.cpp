@@ -38,6 +38,46 @@ using namespace qova::test;
 
 namespace {
 
+// The tests' action family, with actions that know their model (the data's "Action").
+class ModelAction : public TestStoreAction
+{
+public:
+    int modelID() const override
+    {
+        return storedDictionary().value(QStringLiteral("actiondata")).toMap().value(QStringLiteral("Action")).toInt();
+    }
+};
+
+class ModelActionClass : public QVActionClassOf<ModelAction>
+{
+public:
+    static constexpr const char *kName = "LibraryTestShortcut";
+    ModelActionClass()
+        : QVActionClassOf(QString::fromLatin1(kName))
+    {
+    }
+    int familyID() const override { return 1002; }
+    QList<int> modelsID() const override { return {1, 2}; }
+    QVariantMap newDataForAction(int model) const override
+    {
+        QVariantMap data = newDataForClass();
+        data.insert(QStringLiteral("actiondata"), QVariantMap {{QStringLiteral("Action"), model}});
+        data.insert(QStringLiteral("actionname"), QStringLiteral("Test %1").arg(model));
+        return data;
+    }
+    QImage imageForModelIDWithSize(int, int size) const override
+    {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::gray);
+        return image;
+    }
+    std::optional<QStringList> pasteboardTypes() const override { return QStringList {QStringLiteral("text/plain")}; }
+    QList<int> modelsIDForPasteboard(const QMimeData *pasteboard) const override
+    {
+        return pasteboard && pasteboard->hasText() ? QList<int> {2} : QList<int> {};
+    }
+};
+
 QStringList tree(const QAbstractItemModel &model, const QModelIndex &parent = {}, const QString &indent = {})
 {
     QStringList rows;
@@ -88,7 +128,7 @@ protected:
     static quint32 action(const QString &name, int model = 1)
     {
         const QVariantList made = QVEActionsManager::sharedManager().newActionsWithModels(
-            {QVariantMap {{"modelclass", QString::fromLatin1(TestStoreActionClass::kName)}, {"modelID", model}}});
+            {QVariantMap {{"modelclass", QString::fromLatin1(ModelActionClass::kName)}, {"modelID", model}}});
         const quint32 id = made.first().toMap().value("actionID").toUInt();
         QVEActionsManager::sharedManager().actionWithID(id)->setNameValue(name);
         return id;

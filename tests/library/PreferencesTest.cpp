@@ -315,7 +315,8 @@ TEST_F(PreferencesTest, AllUsersCopiesTheSixFilesAsOneSet)
         QDir(m_temp.path("local")).removeRecursively();
         if (c.folderExists)
             QDir().mkpath(shared);
-        fill(shared, c.alreadyThere, "other");
+        if (!c.alreadyThere.isEmpty())
+            fill(shared, c.alreadyThere, "other");
         m_host->alerts.clear();
         m_host->answer = c.answer;
         QVEPreferencesEditor editor;
@@ -345,6 +346,7 @@ TEST_F(PreferencesTest, PickingFillsTheFieldsFromTheCorner)
 {
     auto keys = std::make_shared<qova::FakeHeldKeysReader>();
     ScreenPointPicker::installEnvironment({[] { return QPoint(100, 50); }, keys, [] {}, {}});
+    QVScreenPoint::installPicker(&QVEEditorHost::pickScreenPoint);
     QVEPreferencesEditor editor;
     editor.setShell({{}, {}, [] {
                          return QRect(0, 0, 1440, 900);
