@@ -1,5 +1,7 @@
 #include "QVWelcomeWindow.h"
 
+#include <Bundle.h>
+
 #include "QVAppl.h"
 #include "QVApplLog.h"
 #include "QVEditorLink.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,13 +27,23 @@ QString text(const char *key)
     return QVUtility::localized(QString::fromLatin1(key));
 }
 
+// The page of the setting when it holds a web address, else the local page of the guide in the
+// bundle's resources that stands for it (none for the examples).
 QUrl pageAddress(const char *urlKey)
 {
     const QUrl url(qova::UserDefaults::shared().stringForKey(QString::fromLatin1(urlKey)).trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+        return url;
+    QString page;
+    if (qstrcmp(urlKey, QVWelcomeWindow::kDocumentationURLKey) == 0)
+        page = QStringLiteral("index.html");
+    else if (qstrcmp(urlKey, QVWelcomeWindow::kTutorialURLKey) == 0)
+        page = QStringLiteral("tutorial.html");
+    if (page.isEmpty())
         return {};
-    return url;
+    const QString path = qova::Bundle::mainBundle()->resourcePath() + QStringLiteral("/Help/") + page;
+    return QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl();
 }
 
 void bringToFront(QWidget *window)
@@ -105,7 +118,7 @@ void QVWelcomeWindow::openPage(const char *urlKey)
 {
     const QUrl url = pageAddress(urlKey);
     if (url.isEmpty()) {
-        qCWarning(lcQVAppl, "QVAppl: the setting %s holds no web address", urlKey);
+        qCWarning(lcQVAppl, "QVAppl: the setting %s holds no web address and no local page stands for it", urlKey);
         return;
     }
     QDesktopServices::openUrl(url);

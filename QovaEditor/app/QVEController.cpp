@@ -10,6 +10,7 @@
 #include "QVEKeyRouter.h"
 #include "QVEMainViewer.h"
 #include "QVEMainWindow.h"
+#include "QVEPreferencesEditor.h"
 #include "QVEPreferencesFile.h"
 #include "QVEPromptService.h"
 #include "QVEReportWindow.h"
@@ -22,6 +23,7 @@
 #include <QVEActionsManager.h>
 #include <QVEFileDrops.h>
 #include <QVEFiles.h>
+#include <QVEHooks.h>
 #include <QVEImporter.h>
 #include <QVELaunchersManager.h>
 #include <QVEMenusManager.h>
@@ -31,8 +33,10 @@
 #include <QVEShortcutsManager.h>
 #include <QVEStore.h>
 #include <QVEStrings.h>
+#include <QVHostServices.h>
 #include <QVMenu.h>
 #include <QVPalette.h>
+#include <QVScreenPoint.h>
 #include <QVShortcut.h>
 #include <Sounds.h>
 #include <UndoManager.h>
@@ -89,6 +93,7 @@ QVEController::QVEController(const QString &editorBundlePath, QObject *parent)
     }();
     Q_UNUSED(tableAdded);
     QVHostServices::install(m_host);
+    QVScreenPoint::installPicker(&QVEEditorHost::pickScreenPoint);
     QVEWindowServices::install(m_shell);
     m_host->setHelpHandler([this](const QString &subject) { showHelpWithSubject(subject); });
     QVEKeyRouter::shared().install();
@@ -104,8 +109,10 @@ QVEController::~QVEController()
         qova::DistributedNotificationCenter::defaultCenter().removeObserver(m_launcherToken);
     delete m_mainWindow;
     delete m_report;
-    if (QVHostServices::current() == m_host)
+    if (QVHostServices::current() == m_host) {
         QVHostServices::install(nullptr);
+        QVScreenPoint::installPicker(nullptr);
+    }
     if (QVEWindowServices::current() == m_shell)
         QVEWindowServices::install(nullptr);
     if (g_controller == this)
@@ -261,7 +268,7 @@ void QVEController::buildMenus()
     addCommand(file, QStringLiteral("MIAuthenticate"), QStringLiteral("ActiverAut"),
         QStringLiteral("Authorise the Engine…"), {}, [this] { MIAuthenticate(); });
     addCommand(file, QStringLiteral("MIPreferences"), QStringLiteral("Preferences"), QStringLiteral("Preferences…"),
-        QKeySequence(Qt::CTRL | Qt::Key_Comma), nullptr);
+        QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { MIPreferences(); });
     file->addSeparator();
     addCommand(file, QStringLiteral("revertAndTerminate"), QStringLiteral("RevertQuit"),
         QStringLiteral("Revert & Quit"), {}, [this] {
@@ -335,7 +342,7 @@ void QVEController::buildMenus()
     addTableItems(objects, objectItems);
     objects->addSeparator();
     addCommand(objects, QStringLiteral("MILibrary"), QStringLiteral("Bibliotheque"), QStringLiteral("Library"),
-        QKeySequence(Qt::CTRL | Qt::Key_L), nullptr);
+        QKeySequence(Qt::CTRL | Qt::Key_L), [] { QVEWindowServices::current()->displayLibrary(0); });
 
     QMenu *engine = bar->addMenu(localizedText("MenuMoteur", "E&ngine"));
     addCommand(engine, QStringLiteral("MIStopShortcuts"), QStringLiteral("ArreterRaccourcis"),
@@ -356,9 +363,10 @@ void QVEController::buildMenus()
 
     buildWindowMenu(bar);
     QMenu *help = bar->addMenu(localizedText("MenuAide", "&Help"));
-    // The user guide does not ship yet: its item stays disabled until it does.
     addCommand(help, QStringLiteral("showHelp"), QStringLiteral("AideQova"), QStringLiteral("Qova Help"),
-        QKeySequence::HelpContents, nullptr);
+        QKeySequence::HelpContents, [this] { showHelpWithSubject({}); });
+    addCommand(help, QStringLiteral("showTutorial"), QStringLiteral("AideTutoriel"), QStringLiteral("Tutorial"), {},
+        [this] { showHelpWithSubject(QStringLiteral("tutorial")); });
     addCommand(help, QStringLiteral("MIContact"), QStringLiteral("EnvoyerRemarques"), QStringLiteral("Send Feedback…"),
         {}, [this] { MIContact(); });
 
@@ -403,6 +411,10 @@ void QVEController::updateMenus()
     undoItem->setText(undo ? undo->undoMenuItemTitle() : qova::UndoManager::menuTitles().undo);
     redoItem->setText(undo ? undo->redoMenuItemTitle() : qova::UndoManager::menuTitles().redo);
     action(QStringLiteral("restartLauncher"))->setEnabled(!enginePath().isEmpty());
+    // The guide ships in the engine's bundle: an editor outside one has none to show.
+    const bool guide = !helpFolder().isEmpty();
+    action(QStringLiteral("showHelp"))->setEnabled(guide);
+    action(QStringLiteral("showTutorial"))->setEnabled(guide);
     // A new menu or palette opens in its editing window: without one, nothing to offer yet.
     action(QStringLiteral("MINewMenu"))->setEnabled(QVEMenusManager::hasEditorFactory());
     action(QStringLiteral("MINewPalette"))->setEnabled(QVEPalettesManager::hasEditorFactory());
@@ -508,6 +520,48 @@ void QVEController::updateCheckItem()
 void QVEController::MICheckVersion()
 {
     QVEEngineLink::sendCommand(QStringLiteral("updatecheck"));
+}
+
+QVEPreferencesEditor *QVEController::preferencesEditor()
+{
+    if (m_preferences)
+        return m_preferences;
+    m_preferences = new QVEPreferencesEditor(m_mainWindow);
+    QVEPreferencesEditor::Shell shell;
+    shell.restartAndQuit = [this] {
+        // The engine restarts first; then the editor quits through its close question, so
+        // unsaved objects are asked about, not lost.
+        auto done = std::make_shared<QMetaObject::Connection>();
+        *done = connect(&QVEEngineLink::shared(), &QVEEngineLink::restartFinished, this, [this, done](bool) {
+            disconnect(*done);
+            if (m_mainWindow)
+                m_mainWindow->close();
+            else
+                QCoreApplication::quit();
+        });
+        restartLauncher();
+    };
+    shell.checkVersion = [this] {
+        if (!QVEEngineLink::isEngineRunning()) {
+            QVHostServices::current()->runAlertPanel(localizedText("VerifierVersion", "Check for Updates"),
+                localizedText("MoteurArreteVersion",
+                    "The engine is not running, so it cannot check now. It checks at its next start when checking is "
+                    "on."),
+                localizedText("OK", "OK"));
+            return;
+        }
+        MICheckVersion();
+    };
+    shell.enginePath = [this] {
+        return enginePath();
+    };
+    m_preferences->setShell(shell);
+    return m_preferences;
+}
+
+void QVEController::MIPreferences()
+{
+    preferencesEditor()->editPreferences();
 }
 
 void QVEController::MIShowReport()
@@ -703,10 +757,30 @@ void QVEController::addMissingPlugin(const QString &className)
         {localizedText("OK", "OK")});
 }
 
+QString QVEController::helpFolder() const
+{
+    const QString engine = enginePath();
+    if (engine.isEmpty())
+        return {};
+    // The guide lies in the engine bundle's resources, beside the default files.
+    const QString folder = QFileInfo(engine).absolutePath() + QStringLiteral("/../Resources/Help");
+    return QFileInfo::exists(folder + QStringLiteral("/index.html")) ? QDir::cleanPath(folder) : QString();
+}
+
 void QVEController::showHelpWithSubject(const QString &subject)
 {
-    // The help item is disabled while no user guide ships; a plug-in's request is only logged.
-    qCInfo(lcEditorApp, "QVEController showHelpWithSubject %s: the user guide is not installed", qPrintable(subject));
+    const QString folder = helpFolder();
+    if (folder.isEmpty()) {
+        qCInfo(
+            lcEditorApp, "QVEController showHelpWithSubject %s: the user guide is not installed", qPrintable(subject));
+        return;
+    }
+    // A page of that name when the guide has one (the tutorial), else the guide's first page.
+    QString page = folder + QStringLiteral("/") + subject.toLower() + QStringLiteral(".html");
+    if (subject.isEmpty() || subject.contains(u'/') || !QFileInfo::exists(page))
+        page = folder + QStringLiteral("/index.html");
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        qCWarning(lcEditorApp, "QVEController showHelpWithSubject: no program opens %s", qPrintable(page));
 }
 
 QString QVEController::stringForMail(const QString &text)

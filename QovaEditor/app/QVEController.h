@@ -25,6 +25,7 @@ class QVEMainViewer;
 class QVEMainWindow;
 class QAbstractItemView;
 class QVEReportWindow;
+class QVEPreferencesEditor;
 class QVEShellServices;
 
 namespace qova {
@@ -80,6 +81,9 @@ public:
     void MICheckVersion();
     /// Check for Updates is enabled only while the engine has an address to check.
     void updateCheckItem();
+    /// The preferences window (made at the first need, one for the run) and its command.
+    QVEPreferencesEditor *preferencesEditor();
+    void MIPreferences();
     void MIShowReport();
     void cleanReport();
     void MIImport();
@@ -124,12 +128,16 @@ public:
     /// The classes of the engine's plug-ins (read from their bundles' Info.plist, never loaded):
     /// the engine runs their actions whether or not the editor has their editing half.
     QStringList engineClassNames() const { return m_engineClasses; }
+    /// Opens the user guide's page of that subject ("tutorial"), else its first page.
     void showHelpWithSubject(const QString &subject);
+    /// The guide's folder in the engine's bundle; empty when it is not installed.
+    QString helpFolder() const;
     bool dontAnimateEditingWindow() const { return m_dontAnimate; }
     /// The history the Edit menu's Undo and Redo act on: the main window's, the active editing
     /// window's, or the focused table's.
     qova::UndoManager *activeUndoManager() const;
-    void setDontAnimateEditingWindow(bool value) { m_dontAnimate = value; }
+    /// The editing windows open and close without their zoom ("GEDontAnimateWindow").
+    void setDontAnimateEditingWindow(bool value);
 
     /// The text percent-escaped for a mail address (UTF-8; only unreserved characters kept).
     static QString stringForMail(const QString &text);
@@ -182,6 +190,7 @@ private:
     std::array<std::shared_ptr<QVEMainViewer>, 3> m_lists;
     QVEMainWindow *m_mainWindow = nullptr;
     QPointer<QVEReportWindow> m_report;
+    QPointer<QVEPreferencesEditor> m_preferences;
     QHash<QString, QAction *> m_actions;
     std::vector<qova::BundleLoadRecord> m_pluginRecords;
     QStringList m_missingPlugins;

@@ -14,6 +14,7 @@
 #include <QVECustomImageView.h>
 #include <QVEEditingFrame.h>
 #include <QVEEditingWindows.h>
+#include <QVEFiles.h>
 #include <QVEStrings.h>
 #include <QVHostServices.h>
 #include <UndoManager.h>
@@ -55,6 +56,12 @@ QHash<QVEEditingFrame *, std::shared_ptr<FrameKeyRecorder>> &frameRecorders()
 
 } // namespace
 
+void QVEController::setDontAnimateEditingWindow(bool value)
+{
+    m_dontAnimate = value;
+    QVEEditingWindows::shared().setDontAnimate(value);
+}
+
 void QVEController::installEditingWindows()
 {
     m_shell->actionEditorFactory = [] {
@@ -62,8 +69,13 @@ void QVEController::installEditingWindows()
     };
 
     QVEEditingWindows &windows = QVEEditingWindows::shared();
-    m_dontAnimate = QVEPreferencesFile::shared().getValueForKey(QStringLiteral("GEDontAnimateWindow")).toBool();
-    windows.setDontAnimate(m_dontAnimate);
+    setDontAnimateEditingWindow(
+        QVEPreferencesFile::shared().getValueForKey(QStringLiteral("GEDontAnimateWindow")).toBool());
+    // Start-up and the preferences window's OK apply the preferences through one function.
+    QVEFiles::setPreferencesApplier([controller = QPointer<QVEController>(this)](const QVariantMap &preferences) {
+        if (controller)
+            controller->setDontAnimateEditingWindow(preferences.value(QStringLiteral("GEDontAnimateWindow")).toBool());
+    });
     // The setting outlives this controller (tests make several): it reaches the controller only
     // while it lives.
     windows.setLocationOfObject([controller = QPointer<QVEController>(this)](const void *object) {

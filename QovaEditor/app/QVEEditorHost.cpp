@@ -12,10 +12,12 @@
 #include <QVEStrings.h>
 #include <RecentApplications.h>
 #include <RunningApplications.h>
+#include <ScreenPointPicker.h>
 #include <Sounds.h>
 #include <SystemServices.h>
 #include <UserDefaults.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +25,24 @@
 void QVEEditorHost::playClicSound()
 {
     qova::Sounds::playClicSound();
+}
+
+void QVEEditorHost::pickScreenPoint(QWidget *askingWindow, std::function<void(std::optional<QPoint>)> done)
+{
+    if (!askingWindow)
+        askingWindow = QApplication::activeWindow();
+    auto *picker = new ScreenPointPicker(askingWindow, QVEStrings::localized(QStringLiteral("DefinirPosition1")),
+        QVEStrings::localized(QStringLiteral("DefinirPosition2")), QVEStrings::localized(QStringLiteral("Annuler")));
+    auto shared = std::make_shared<std::function<void(std::optional<QPoint>)>>(std::move(done));
+    QObject::connect(picker, &ScreenPointPicker::picked, picker, [shared](QPoint point) {
+        if (*shared)
+            (*shared)(point);
+    });
+    QObject::connect(picker, &ScreenPointPicker::cancelled, picker, [shared] {
+        if (*shared)
+            (*shared)(std::nullopt);
+    });
+    picker->start();
 }
 
 QStringList QVEEditorHost::recentAppPathArray()

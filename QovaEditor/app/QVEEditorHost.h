@@ -2,7 +2,11 @@
 
 #include <QVDesktopHostServices.h>
 
+#include <QPoint>
 #include <functional>
+#include <optional>
+
+class QWidget;
 
 /// The editor's answers to what the core and the plug-ins ask of their host: alerts and panels
 /// through the installed PromptService, "is the engine running" by its bus name's owner, and the
@@ -32,6 +36,10 @@ public:
     void showNoticePanel(const QString &title, const QString &message, const QString &button) override;
     QString localizedHostString(const QString &key, const QString &defaultValue = {}) override;
     void showHelpWithSubject(const QString &subject) override;
+
+    /// A ScreenPointPicker beside the asking window (the active window when none is given): the
+    /// editor's answer to QVScreenPoint, installed with the host.
+    static void pickScreenPoint(QWidget *askingWindow, std::function<void(std::optional<QPoint>)> done);
 
     /// Holds on the engine link's counted hot-key switch.
     void deactivateKeyCombo() override;

@@ -7,6 +7,7 @@
 
 #include <QVContext.h>
 #include <QVEContextsManager.h>
+#include <QVEHooks.h>
 #include <QVEMainObject.h>
 #include <QVEStrings.h>
 #include <QVMenu.h>
@@ -193,7 +194,7 @@ QAction *QVEMainWindow::toolbarAction(const QString &identifier)
         {QStringLiteral("DeleteTBItem"), {"Delete", &QVEMainWindow::deleteMainObjects}},
         {QStringLiteral("EditTBItem"), {"Edit", &QVEMainWindow::editMainObjects}},
         {QStringLiteral("DuplicateTBItem"), {"Duplicate", &QVEMainWindow::duplicateMainObjects}},
-        {QStringLiteral("LibraryTBItem"), {"Library", nullptr}},
+        {QStringLiteral("LibraryTBItem"), {"Library", &QVEMainWindow::showLibrary}},
     };
     QAction *action = nullptr;
     if (identifier == QLatin1String("SearchTBItem")) {
@@ -205,10 +206,7 @@ QAction *QVEMainWindow::toolbarAction(const QString &identifier)
         const Button button = buttons.value(identifier);
         action = new QAction(toolbarLabel(identifier, QString::fromLatin1(button.label)), this);
         action->setToolTip(toolbarLabel(identifier + QStringLiteral("Tip"), action->text()));
-        if (button.perform)
-            connect(action, &QAction::triggered, this, button.perform);
-        else // the library window comes with the library
-            action->setEnabled(false);
+        connect(action, &QAction::triggered, this, button.perform);
     } else {
         return nullptr;
     }
@@ -489,6 +487,11 @@ void QVEMainWindow::editMainObjects()
 {
     if (QVEMainViewer *list = currentViewer())
         list->editObjects();
+}
+
+void QVEMainWindow::showLibrary()
+{
+    QVEWindowServices::current()->displayLibrary(0);
 }
 
 void QVEMainWindow::duplicateMainObjects()

@@ -72,6 +72,8 @@ public:
     void deleteMainObjects();
     void editMainObjects();
     void duplicateMainObjects();
+    /// The library window (the toolbar's Library button).
+    void showLibrary();
     /// Makes the toolbar visible and the search field focused with its text selected.
     void find();
 

@@ -77,18 +77,28 @@ QVariant QVEPreferencesFile::getValueForKey(const QString &key)
 bool QVEPreferencesFile::setValueForKey(const QVariant &value, const QString &key)
 {
     read();
+    QVariantMap values = m_values;
+    values.insert(key, value);
+    return writeValues(values);
+}
+
+bool QVEPreferencesFile::writeValues(const QVariantMap &values, QString *error)
+{
+    read();
     const QString file = path();
     if (m_damaged && (m_keptAside.isEmpty() || !QFileInfo::exists(m_keptAside))) {
         // The user's other settings would be lost with nothing kept: leave the file alone.
-        qCWarning(lcEditorApp, "QVEPreferencesFile: %s is damaged and could not be kept aside; %s is not written",
-            qPrintable(file), qPrintable(key));
+        const QString reason = QStringLiteral("%1 is damaged and could not be kept aside").arg(file);
+        qCWarning(lcEditorApp, "QVEPreferencesFile: %s; nothing is written", qPrintable(reason));
+        if (error)
+            *error = reason;
         return false;
     }
-    QVariantMap values = m_values;
-    values.insert(key, value);
-    QString error;
-    if (!qova::PropertyList::writeFile(file, values, &error)) {
-        qCWarning(lcEditorApp, "QVEPreferencesFile: cannot write %s: %s", qPrintable(file), qPrintable(error));
+    QString reason;
+    if (!qova::PropertyList::writeFile(file, values, &reason)) {
+        qCWarning(lcEditorApp, "QVEPreferencesFile: cannot write %s: %s", qPrintable(file), qPrintable(reason));
+        if (error)
+            *error = reason;
         return false;
     }
     m_values = values;

@@ -29,6 +29,10 @@ public:
     QVariant getValueForKey(const QString &key);
     /// Sets the key and writes the file; false (logged) when it could not be written.
     bool setValueForKey(const QVariant &value, const QString &key);
+    /// Replaces the whole dictionary with one write (the preferences window's OK: it passes the
+    /// dictionary it read with its own keys replaced, so others' keys stay). False (and the
+    /// reason) when it could not be written; what was read stays then.
+    bool writeValues(const QVariantMap &values, QString *error = nullptr);
     /// Whether the file read was damaged (and kept aside).
     bool wasDamaged() const { return m_damaged; }
 

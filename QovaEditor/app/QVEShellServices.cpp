@@ -67,11 +67,21 @@ void QVEShellServices::addMissingPlugin(const QString &className)
     m_controller->addMissingPlugin(className);
 }
 
+void QVEShellServices::displayLibrary(int tab)
+{
+    if (library.display)
+        library.display(tab);
+    else
+        QVEWindowServices::displayLibrary(tab);
+}
+
 QVariantMap QVEShellServices::windowStates()
 {
     QVariantMap states;
     if (QVEMainWindow *window = m_controller->mainWindow())
         states.insert(QStringLiteral("WindowPref"), window->windowPref());
+    if (const QVariantMap state = library.state ? library.state() : QVariantMap(); !state.isEmpty())
+        states.insert(QStringLiteral("LibraryPref"), state);
     return states;
 }
 
@@ -79,6 +89,8 @@ void QVEShellServices::restoreWindowStates(const QVariantMap &states)
 {
     if (QVEMainWindow *window = m_controller->mainWindow())
         window->setWindowPref(states.value(QStringLiteral("WindowPref")).toMap());
+    if (library.restore && states.contains(QStringLiteral("LibraryPref")))
+        library.restore(states.value(QStringLiteral("LibraryPref")).toMap());
 }
 
 std::optional<QString> QVEShellServices::saveExchangeFilePath(const QString &title, const QString &proposedName)

@@ -24,6 +24,7 @@ public:
     std::optional<QVariantMap> selectedContextDict() override;
     std::optional<QVariantMap> chooseModelForPasteboard(const QMimeData *pasteboard) override;
     void addMissingPlugin(const QString &className) override;
+    void displayLibrary(int tab) override;
     QVariantMap windowStates() override;
     void restoreWindowStates(const QVariantMap &states) override;
     std::optional<QString> saveExchangeFilePath(const QString &title, const QString &proposedName) override;
@@ -35,6 +36,16 @@ public:
     std::function<std::shared_ptr<QVELauncherEditor>()> launcherEditorFactory;
     std::function<std::shared_ptr<QVEContextEditor>()> contextEditorFactory;
     std::function<std::shared_ptr<QVActionEditorController>()> actionEditorFactory;
+
+    /// The library window: shows it on a tab, gives and takes its state ("LibraryPref"). Set by
+    /// the layer that builds it (null: no library window).
+    struct LibraryWindow
+    {
+        std::function<void(int tab)> display;
+        std::function<QVariantMap()> state;
+        std::function<void(const QVariantMap &)> restore;
+    };
+    LibraryWindow library;
 
 private:
     QVEController *m_controller;

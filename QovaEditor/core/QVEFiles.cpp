@@ -1,5 +1,6 @@
 #include "QVEFiles.h"
 
+#include "QVAction.h"
 #include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
@@ -332,15 +333,35 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
     return result;
 }
 
+namespace {
+
+std::function<void(const QVariantMap &)> &preferencesApplier()
+{
+    static std::function<void(const QVariantMap &)> applier;
+    return applier;
+}
+
+} // namespace
+
+void QVEFiles::setPreferencesApplier(std::function<void(const QVariantMap &)> applier)
+{
+    preferencesApplier() = std::move(applier);
+}
+
 void QVEFiles::applyPreferences()
 {
-    // The defaults of new shortcuts and action references; the preferences window sets them
-    // again whenever the user changes them.
     bool ok = false;
     const QVariantMap preferences = qova::PropertyList::readDictionaryFile(
         QDir(prefsPathForDataType(0)).filePath(QString::fromLatin1(QVObjectFiles::kPreferencesFileName)), &ok);
     if (!ok)
         return;
+    applyPreferencesDict(preferences);
+}
+
+void QVEFiles::applyPreferencesDict(const QVariantMap &preferences)
+{
+    QVAction::setSuggestNameNew(boolValue(preferences.value(QStringLiteral("ACSuggestNameNew"))));
+    QVAction::setSuggestNameModified(boolValue(preferences.value(QStringLiteral("ACSuggestNameModified"))));
     QVShortcut::setRunParamsDict(mapValue(preferences.value(QStringLiteral("SCRunParameters"))));
     QVShortcut::setActionsRunParamsDict(mapValue(preferences.value(QStringLiteral("SCActionsRunParameters"))));
     QVShortcut::setActionsResultParamsDict(mapValue(preferences.value(QStringLiteral("SCActionsResultParameters"))));
@@ -349,6 +370,8 @@ void QVEFiles::applyPreferences()
     for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
         if (QVEStore *store = QVEStore::storeForKind(kind))
             store->applyPreferences(preferences);
+    if (preferencesApplier())
+        preferencesApplier()(preferences);
 }
 
 QVEFiles::SaveResult QVEFiles::MIUpdateNow()

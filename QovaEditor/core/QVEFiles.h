@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "QVObjectFiles.h"
 
 #include <QSet>
@@ -71,11 +73,15 @@ public:
     /// Reads the six files into the stores (which append), then restores the window states.
     ReadResult readPrefs();
 
-    /// Applies the defaults of new shortcuts and action references from "Preferences.plist"
-    /// ("SCRunParameters", "SCActionsRunParameters", "SCActionsResultParameters", "CopyActions"),
-    /// and gives the file to every store for its own kind's defaults (menus, palettes);
-    /// readPrefs does it.
+    /// Applies the defaults of "Preferences.plist"; readPrefs does it.
     void applyPreferences();
+    /// The one place the preferences' defaults are applied, at start and on the preferences
+    /// window's OK: names suggested for actions ("ACSuggestNameNew", "ACSuggestNameModified"),
+    /// new shortcuts and action references ("SCRunParameters", "SCActionsRunParameters",
+    /// "SCActionsResultParameters", "CopyActions"), every store's own kind (menus, palettes),
+    /// then the program's part (the editing windows' animation) through the applier it set.
+    static void applyPreferencesDict(const QVariantMap &preferences);
+    static void setPreferencesApplier(std::function<void(const QVariantMap &)> applier);
 
     /// The save command: writePrefs, then the engine is told to reload ("updateobjects").
     SaveResult MIUpdateNow();

@@ -79,6 +79,11 @@ void QVEWindowServices::addMissingPlugin(const QString &className)
         qPrintable(className));
 }
 
+void QVEWindowServices::displayLibrary(int tab)
+{
+    qCInfo(lcEditorModels, "QVEWindowServices: no library window in this program (tab %d)", tab);
+}
+
 QVariantMap QVEWindowServices::windowStates()
 {
     return {};

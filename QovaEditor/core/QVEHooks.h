@@ -121,6 +121,11 @@ public:
     /// An action whose plug-in is not loaded was read: the user is told once per class.
     virtual void addMissingPlugin(const QString &className);
 
+    /// Library tabs: the launchers, the actions, the contexts.
+    enum LibraryTab { LibraryLaunchers = 1, LibraryActions = 2, LibraryContexts = 3 };
+    /// Shows the library window on that tab (0: on the tab it shows). The default logs only.
+    virtual void displayLibrary(int tab);
+
     /// The states the windows keep across runs ("WindowPref", "LibraryPref"), stored in the
     /// editor's user defaults at each save and given back after each reading.
     virtual QVariantMap windowStates();

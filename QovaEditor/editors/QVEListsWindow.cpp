@@ -5,6 +5,7 @@
 #include "QVContext.h"
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
+#include "QVEHooks.h"
 #include "QVEImages.h"
 #include "QVELaunchersManager.h"
 #include "QVEModelsManager.h"
@@ -259,7 +260,7 @@ void QVEListsWindow::buildAddMenus()
         }
     }
     launchers->addSeparator();
-    heading(launchers, text("AfficherBibliotheque", "Show Library"));
+    showLibraryItem(launchers, QVEWindowServices::LibraryLaunchers);
 
     QMenu *contexts = m_addContext->menu();
     contexts->clear();
@@ -269,7 +270,15 @@ void QVEListsWindow::buildAddMenus()
             [this, type] { newContextOfType(type); });
     }
     contexts->addSeparator();
-    heading(contexts, text("AfficherBibliotheque", "Show Library"));
+    showLibraryItem(contexts, QVEWindowServices::LibraryContexts);
+}
+
+QAction *QVEListsWindow::showLibraryItem(QMenu *menu, int tab)
+{
+    QAction *item = menu->addAction(text("AfficherBibliotheque", "Show Library"));
+    item->setObjectName(QStringLiteral("AfficherBibliotheque%1").arg(tab));
+    QObject::connect(item, &QAction::triggered, menu, [tab] { QVEWindowServices::current()->displayLibrary(tab); });
+    return item;
 }
 
 void QVEListsWindow::fillActionsMenu(
@@ -289,8 +298,7 @@ void QVEListsWindow::fillActionsMenu(
         }
     }
     menu->addSeparator();
-    // The library window comes with its own issue.
-    heading(menu, text("AfficherBibliotheque", "Show Library"));
+    showLibraryItem(menu, QVEWindowServices::LibraryActions);
 }
 
 std::shared_ptr<QVAction> QVEListsWindow::newActionWithModel(const QVariantMap &model)

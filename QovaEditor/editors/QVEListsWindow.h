@@ -95,6 +95,8 @@ protected:
     static QString withLetter(const QString &text, QChar letter);
     static QAction *heading(QMenu *menu, const QString &title, const QIcon &icon);
     static QAction *heading(QMenu *menu, const QString &title);
+    /// "Show Library" at the end of a "+" menu: the library on that tab.
+    static QAction *showLibraryItem(QMenu *menu, int tab);
     /// A titled table with its "+" and remove buttons under it.
     static QVBoxLayout *tableBox(
         QWidget *content, const QString &title, QTableView *table, QToolButton *add, QPushButton *remove);

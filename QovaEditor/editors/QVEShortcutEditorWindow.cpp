@@ -6,6 +6,7 @@
 #include "QVEActionsManager.h"
 #include "QVEContextsManager.h"
 #include "QVECustomImageView.h"
+#include "QVEHooks.h"
 #include "QVEImages.h"
 #include "QVELaunchersManager.h"
 #include "QVEModelsManager.h"

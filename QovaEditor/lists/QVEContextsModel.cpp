@@ -2,11 +2,13 @@
 
 #include <QVContext.h>
 #include <QVEContextsManager.h>
+#include <QVEImages.h>
 #include <QVENotifications.h>
 #include <QVEPasteboard.h>
 #include <QVEStrings.h>
 
 #include <QFont>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QMimeData>
 
@@ -37,7 +39,7 @@ bool nameLess(quint32 a, quint32 b)
 } // namespace
 
 QVEContextsModel::QVEContextsModel(Options options, QObject *parent)
-    : QAbstractItemModel(parent)
+    : QVEGroupedIDsModel(parent)
     , m_options(options)
 {
     m_token = qova::NotificationCenter::defaultCenter().addObserver(
@@ -45,7 +47,7 @@ QVEContextsModel::QVEContextsModel(Options options, QObject *parent)
     connect(store().rowSignals(), &QVEStoreSignals::objectChanged, this, [this](quint32 id) {
         const QModelIndex changed = indexOfContextID(id);
         if (changed.isValid())
-            Q_EMIT dataChanged(changed, changed);
+            Q_EMIT dataChanged(changed, changed.siblingAtColumn(columnCount() - 1));
     });
     reloadContexts();
 }
@@ -71,10 +73,18 @@ void QVEContextsModel::updateContexts(const QVariantMap &userInfo)
         ids << id.toUInt();
     switch (userInfo.value(N::kUpdateActionKey, -1).toInt()) {
     case N::Added:
+        if (m_options.testFlag(Library)) {
+            QStringList text;
+            for (quint32 id : std::as_const(ids))
+                text << QString::number(id);
+            qCInfo(lcEditorLists, "addContextsWithID (%s)", qPrintable(text.join(QStringLiteral(", "))));
+        }
         addContextsWithID(ids);
         break;
     case N::Deleted:
         removeContextsWithID(ids);
+        if (ids.size() >= 2)
+            Q_EMIT severalRemoved();
         break;
     case N::Changed:
         resortContexts();
@@ -197,24 +207,7 @@ void QVEContextsModel::resortContexts()
             }
         }
     }
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    QList<std::pair<quintptr, quint32>> keys;
-    for (const QModelIndex &index : before) {
-        const quintptr group = index.internalId();
-        keys.append(
-            {group, group == kTopRow ? quint32(m_top.value(index.row())) : m_groups[group - 1].value(index.row())});
-    }
-    for (int type = 0; type < kTypes; ++type)
-        sortGroup(type);
-    QModelIndexList after;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const auto [group, key] = keys.at(i);
-        const int row = group == kTopRow ? int(m_top.indexOf(int(key))) : int(m_groups[group - 1].indexOf(key));
-        after << (row < 0 ? QModelIndex() : createIndex(row, before.at(i).column(), group));
-    }
-    changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    resortGroups(m_groups, m_top, nameLess);
 }
 
 void QVEContextsModel::reloadContexts()
@@ -235,14 +228,14 @@ void QVEContextsModel::reloadContexts()
 
 QModelIndex QVEContextsModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (column != 0 || row < 0)
+    if (column < 0 || column >= columnCount() || row < 0)
         return {};
     if (!parent.isValid())
-        return row < m_top.size() ? createIndex(row, 0, kTopRow) : QModelIndex();
+        return row < m_top.size() ? createIndex(row, column, kTopRow) : QModelIndex();
     const std::optional<int> type = groupType(parent);
     if (!type || *type < 1 || row >= m_groups[size_t(*type)].size())
         return {};
-    return createIndex(row, 0, quintptr(*type + 1));
+    return createIndex(row, column, quintptr(*type + 1));
 }
 
 QModelIndex QVEContextsModel::parent(const QModelIndex &child) const
@@ -257,13 +250,23 @@ int QVEContextsModel::rowCount(const QModelIndex &parent) const
 {
     if (!parent.isValid())
         return int(m_top.size());
+    if (parent.column() != 0)
+        return 0;
     const std::optional<int> type = groupType(parent);
     return type && *type >= 1 ? int(m_groups[size_t(*type)].size()) : 0;
 }
 
 int QVEContextsModel::columnCount(const QModelIndex &) const
 {
-    return 1;
+    return m_options.testFlag(Library) ? 2 : 1;
+}
+
+QVariant QVEContextsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? QVEStrings::localized(QStringLiteral("ColonneNom"), QStringLiteral("Name"))
+                        : QVEStrings::localized(QStringLiteral("ColonneUtilise"), QStringLiteral("Used"));
 }
 
 bool QVEContextsModel::hasChildren(const QModelIndex &parent) const
@@ -315,7 +318,34 @@ QVariant QVEContextsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.model() != this)
         return {};
+    const bool library = m_options.testFlag(Library);
+    if (library && (index.column() == kUsedColumn || role == UsedRole)) {
+        // The mark of a context row and of the universal group; nothing on the other groups.
+        const std::optional<quint32> id = contextID(index);
+        const auto context = id ? store().contextWithID(*id) : nullptr;
+        if (!context)
+            return {};
+        switch (role) {
+        case Qt::DecorationRole:
+            return QIcon(QPixmap::fromImage(QVEImages::imageWithName(
+                context->isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))));
+        case Qt::AccessibleTextRole:
+            return context->isUsed() ? tr("used") : tr("not used");
+        case UsedRole:
+            return context->isUsed();
+        case ContextIDRole:
+            return QVariant::fromValue(*id);
+        default:
+            return {};
+        }
+    }
     if (const std::optional<int> type = groupType(index)) {
+        if (library && *type == 0 && role == Qt::DecorationRole) {
+            const std::optional<quint32> id = contextID(index);
+            if (const auto universal = id ? store().contextWithID(*id) : nullptr)
+                return universal->imageValueWithSize(16);
+            return {};
+        }
         switch (role) {
         case Qt::DisplayRole:
             if (*type >= 1)
@@ -360,6 +390,14 @@ QVariant QVEContextsModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags QVEContextsModel::flags(const QModelIndex &index) const
 {
+    if (m_options.testFlag(Library)) {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (contextID(index))
+            flags |= Qt::ItemIsDragEnabled;
+        return flags;
+    }
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     const std::optional<int> type = groupType(index);
@@ -373,13 +411,19 @@ Qt::ItemFlags QVEContextsModel::flags(const QModelIndex &index) const
 
 QStringList QVEContextsModel::mimeTypes() const
 {
+    if (m_options.testFlag(Library))
+        return {QVEPasteboard::kContextType};
     return {QVEPasteboard::kShortcutType, QVEPasteboard::kMenuType, QVEPasteboard::kPaletteType,
         QStringLiteral("text/uri-list")};
 }
 
 QMimeData *QVEContextsModel::mimeData(const QModelIndexList &indexes) const
 {
-    QModelIndexList rows = indexes;
+    QModelIndexList rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.column() == 0)
+            rows << index; // one per row, whatever columns the selection spans
+    }
     std::sort(rows.begin(), rows.end(), [this](const QModelIndex &a, const QModelIndex &b) {
         const QModelIndex pa = parent(a), pb = parent(b);
         const int ta = pa.isValid() ? pa.row() : a.row(), tb = pb.isValid() ? pb.row() : b.row();
@@ -405,10 +449,11 @@ QMimeData *QVEContextsModel::mimeData(const QModelIndexList &indexes) const
 
 Qt::DropActions QVEContextsModel::supportedDragActions() const
 {
-    return Qt::MoveAction | Qt::LinkAction;
+    return m_options.testFlag(Library) ? Qt::DropActions(Qt::MoveAction) : Qt::MoveAction | Qt::LinkAction;
 }
 
 Qt::DropActions QVEContextsModel::supportedDropActions() const
 {
-    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    return m_options.testFlag(Library) ? Qt::DropActions(Qt::IgnoreAction)
+                                       : Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }

@@ -2,7 +2,8 @@
 
 #include <NotificationCenter.h>
 
-#include <QAbstractItemModel>
+#include "QVEGroupedIDsModel.h"
+
 #include <QList>
 #include <array>
 #include <optional>
@@ -17,19 +18,25 @@
 /// the rows of those IDs (a group appears with its first context and goes with its last), 2
 /// (changed) sorts the groups again keeping selections, 3 (reload) builds everything again. A
 /// renamed context's row is redrawn at once and takes its place at the next code 2.
-class QVEContextsModel : public QAbstractItemModel
+class QVEContextsModel : public QVEGroupedIDsModel
 {
     Q_OBJECT
 
 public:
-    enum Option { NoOption = 0, WithAllObjectsRow = 0x1 };
+    /// Library: the library's rows (no row of all objects asked for): a "used" column (1) on
+    /// context rows and on the universal group, which also shows the universal context's image;
+    /// every row selectable; nothing dropped; drags only move.
+    enum Option { NoOption = 0, WithAllObjectsRow = 0x1, Library = 0x2 };
     Q_DECLARE_FLAGS(Options, Option)
     enum Role : int {
         /// The context's ID on a context row and on the universal group (quint32).
         ContextIDRole = Qt::UserRole + 1,
         /// A group row's type (-1 the row of all objects, 0 to 4); none on context rows.
         GroupTypeRole,
+        /// Whether the row's context is in use (bool); library rows only.
+        UsedRole,
     };
+    static constexpr int kUsedColumn = 1;
     static constexpr int kAllObjects = -1;
     static constexpr int kTypes = 5;
 
@@ -65,7 +72,13 @@ public:
     Qt::DropActions supportedDragActions() const override;
     Qt::DropActions supportedDropActions() const override;
 
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
     static QString typeName(int type);
+
+Q_SIGNALS:
+    /// One update removed two or more contexts.
+    void severalRemoved();
 
 private:
     void updateContexts(const QVariantMap &userInfo);

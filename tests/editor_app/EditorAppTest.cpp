@@ -903,12 +903,12 @@ protected:
 
 } // namespace
 
-// Commands whose windows do not exist yet are on the menus and disabled: the library, the
-// preferences, the user guide, and New Menu / New Palette until their editing windows exist.
+// Commands whose windows do not exist yet are on the menus and disabled: the user guide outside
+// an engine bundle, and New Menu / New Palette until their editing windows exist.
 TEST_F(LaunchedEditor, CommandsOfWindowsStillToComeAreDisabled)
 {
     refreshMenus();
-    for (const char *name : {"MILibrary", "MIPreferences", "showHelp", "MINewMenu", "MINewPalette"}) {
+    for (const char *name : {"showHelp", "MINewMenu", "MINewPalette"}) {
         QAction *item = m_controller->action(QString::fromLatin1(name));
         ASSERT_TRUE(item) << name;
         EXPECT_FALSE(item->isEnabled()) << name;

@@ -447,9 +447,9 @@ TEST_F(ShortcutEditorTest, ActiveFlagsAndDoubleClicksByColumn)
     window->abortEditing();
 }
 
-// The "+" menus: disabled headings ("New...", the families, the library for now) over items that
-// add after the selected row; a launcher already listed only selects its row; a second universal
-// context is refused by its store and nothing is added.
+// The "+" menus: disabled headings ("New...", the families) over items that add after the selected
+// row, and "Show Library" last, on the matching tab; a launcher already listed only selects its
+// row; a second universal context is refused by its store and nothing is added.
 TEST_F(ShortcutEditorTest, AddMenusAddAfterTheSelectedRow)
 {
     const auto ids = storedActions("ab");
@@ -459,12 +459,15 @@ TEST_F(ShortcutEditorTest, AddMenusAddAfterTheSelectedRow)
     QMenu *menu = window->addActionButton()->menu();
     ASSERT_GE(menu->actions().size(), 4);
     EXPECT_FALSE(menu->actions().first()->isEnabled()); // "New..."
-    EXPECT_FALSE(menu->actions().last()->isEnabled()); // the library
+    EXPECT_TRUE(menu->actions().last()->isEnabled()); // the library
+    EXPECT_EQ(menu->actions().last()->objectName(), "AfficherBibliotheque2");
+    EXPECT_EQ(window->addLauncherButton()->menu()->actions().last()->objectName(), "AfficherBibliotheque1");
+    EXPECT_EQ(window->addContextButton()->menu()->actions().last()->objectName(), "AfficherBibliotheque3");
     QStringList headings;
     for (QAction *item : menu->actions())
         if (!item->isEnabled() && !item->isSeparator())
             headings << item->text();
-    EXPECT_GE(headings.size(), 3); // New..., the test family, the library
+    EXPECT_GE(headings.size(), 2); // New..., the test family
     QAction *model = nullptr;
     for (QAction *item : menu->actions())
         if (item->isEnabled() && !model)
