@@ -54,8 +54,8 @@ TEST(SystemWake, TimeOfDayTextBothWays)
         const char *text;
         quint64 seconds;
     };
-    const Case cases[] = {{"7:05:00", 7 * 3600 + 300}, {"7:5:0", 7 * 3600 + 300}, {"23:59:59", 86399},
-        {"24:00:00", 0}, {"7:60:00", 0}, {"7:00", 0}, {"", 0}, {"seven", 0}};
+    const Case cases[] = {{"7:05:00", 7 * 3600 + 300}, {"7:5:0", 7 * 3600 + 300}, {"23:59:59", 86399}, {"24:00:00", 0},
+        {"7:60:00", 0}, {"7:00", 0}, {"", 0}, {"seven", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(SystemWake::secondsOfTimeText(QString::fromUtf8(c.text)), c.seconds);
@@ -196,7 +196,8 @@ TEST(SoundFolders, SectionsOfTheSoundsFoldersAndTheirThemes)
     QList<SoundFolders::Section> expected {
         {"System Sounds:",
             {{"alarm.clock", sounds + "/alarm.clock.wav"}, {"bell", sounds + "/bell.oga"},
-                {"dialog", sounds + "/abc/stereo/dialog.ogg"}, {"complete", sounds + "/freedesktop/stereo/complete.oga"}}},
+                {"dialog", sounds + "/abc/stereo/dialog.ogg"},
+                {"complete", sounds + "/freedesktop/stereo/complete.oga"}}},
         {"Your Sounds:", {{"mine", QFileInfo(user.path("sounds")).canonicalFilePath() + "/mine.mp3"}}},
     };
     // Root reads every file whatever its rights; the unreadable one is then listed.

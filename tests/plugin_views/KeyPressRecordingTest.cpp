@@ -35,14 +35,16 @@ public:
     explicit LayoutScope(const QString &layout)
     {
         QString error;
-        m_layout = KeyboardLayout::fromNames({QStringLiteral("evdev"), QStringLiteral("pc105"), layout, {}, {}}, &error);
+        m_layout
+            = KeyboardLayout::fromNames({QStringLiteral("evdev"), QStringLiteral("pc105"), layout, {}, {}}, &error);
         EXPECT_TRUE(m_layout) << qPrintable(error);
         auto chosen = m_layout;
         KeyText::shared().setLayoutProvider([chosen] { return chosen; });
     }
     ~LayoutScope()
     {
-        auto us = KeyboardLayout::fromNames({QStringLiteral("evdev"), QStringLiteral("pc105"), QStringLiteral("us"), {}, {}});
+        auto us = KeyboardLayout::fromNames(
+            {QStringLiteral("evdev"), QStringLiteral("pc105"), QStringLiteral("us"), {}, {}});
         KeyText::shared().setLayoutProvider([us] { return us; });
     }
 
@@ -93,8 +95,8 @@ TEST(KeyPressRecording, EveryKeyIsRecordedWithItsFlagsAndLabel)
         EXPECT_EQ(result.outcome, Outcome::Recorded);
         EXPECT_EQ(result.keycode, c.value);
         const QString label = KeyRecorder::labelForKeycode(result.keycode);
-        const QString expected =
-            c.label ? QString::fromUtf8(c.label) : KeyText::shared().keyStringWithKeycode(c.value & 0xFFFF);
+        const QString expected
+            = c.label ? QString::fromUtf8(c.label) : KeyText::shared().keyStringWithKeycode(c.value & 0xFFFF);
         EXPECT_EQ(label, expected);
     }
     // Names, not characters, for the keys that type none or a blank or a control character.
@@ -136,7 +138,8 @@ TEST(KeyPressRecording, TheFieldTakesTabAndEscapeAndTellsWhenItRecords)
     ASSERT_GE(recording.size(), 1);
     EXPECT_TRUE(recording.last().at(0).toBool());
 
-    for (auto [evdev, key] : {std::pair {KEY_TAB, Qt::Key_Tab}, {KEY_ESC, Qt::Key_Escape}, {KEY_ENTER, Qt::Key_Return}}) {
+    for (auto [evdev, key] :
+        {std::pair {KEY_TAB, Qt::Key_Tab}, {KEY_ESC, Qt::Key_Escape}, {KEY_ENTER, Qt::Key_Return}}) {
         QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier, quint32(evdev + 8), 0, 0);
         QApplication::sendEvent(field, &override);
         EXPECT_TRUE(override.isAccepted());

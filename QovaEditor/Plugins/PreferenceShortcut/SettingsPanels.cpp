@@ -27,7 +27,8 @@ bool isTrue(const QString &value)
 QString localizedName(const QString &path)
 {
     const QString locale = QLocale().name();
-    for (const QString &suffix : {QStringLiteral("[%1]").arg(locale), QStringLiteral("[%1]").arg(locale.section(u'_', 0, 0))}) {
+    for (const QString &suffix :
+        {QStringLiteral("[%1]").arg(locale), QStringLiteral("[%1]").arg(locale.section(u'_', 0, 0))}) {
         const QString name = FileKinds::desktopEntryValue(path, QStringLiteral("Name%1").arg(suffix).toUtf8());
         if (!name.isEmpty())
             return name;

@@ -40,8 +40,8 @@ public:
     };
     /// Model 1 needs a listed printer; models 3 and 4 take no printer or a listed one; model 4
     /// also needs its folder (tested first); model 2 and any other are valid.
-    static Validity validity(int model, const QString &printer, const QString &folderPath, bool folderExists,
-        const QStringList &names);
+    static Validity validity(
+        int model, const QString &printer, const QString &folderPath, bool folderExists, const QStringList &names);
 
 private:
     Source m_source;

@@ -25,7 +25,9 @@ Fields split(quint64 seconds, quint64 maxDays)
 
 quint64 join(qint64 days, qint64 hours, qint64 minutes, qint64 seconds)
 {
-    const auto field = [](qint64 value) { return value < 0 ? quint64(0) : quint64(value); };
+    const auto field = [](qint64 value) {
+        return value < 0 ? quint64(0) : quint64(value);
+    };
     return field(days) * kSecondsPerDay + field(hours) * 3600 + field(minutes) * 60 + field(seconds);
 }
 
