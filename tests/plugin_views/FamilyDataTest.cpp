@@ -178,6 +178,8 @@ TEST(SoundFolders, SectionsOfTheSoundsFoldersAndTheirThemes)
     TempDir system;
     TempDir local;
     TempDir user;
+    TempDir none;
+    QDir().mkpath(none.path("sounds"));
     system.writeFile("sounds/bell.oga", "x");
     system.writeFile("sounds/.hidden.oga", "x");
     system.writeFile("sounds/alarm.clock.wav", "x");
@@ -187,17 +189,21 @@ TEST(SoundFolders, SectionsOfTheSoundsFoldersAndTheirThemes)
     QDir().mkpath(system.path("sounds/folder.oga"));
     const QString locked = system.writeFile("sounds/locked.oga", "x");
     QFile::setPermissions(locked, QFileDevice::Permissions());
-    QDir().mkpath(local.path("sounds"));
+    QDir().mkpath(local.path("sounds/only-folders/stereo"));
+    local.writeFile("sounds/.hidden", "x");
     user.writeFile("sounds/mine.mp3", "x");
 
-    const QList<SoundFolders::Section> sections = SoundFolders::sections(
-        {{"System Sounds:", system.path()}, {"Users Sounds:", local.path()}, {"Your Sounds:", user.path()}});
+    const QList<SoundFolders::Section> sections
+        = SoundFolders::sections({{"System Sounds:", system.path()}, {"Users Sounds:", local.path()},
+            {"Your Sounds:", user.path()}, {"Empty Sounds:", none.path()}, {"Missing Sounds:", none.path("nothing")}});
     const QString sounds = QFileInfo(system.path("sounds")).canonicalFilePath();
     QList<SoundFolders::Section> expected {
         {"System Sounds:",
             {{"alarm.clock", sounds + "/alarm.clock.wav"}, {"bell", sounds + "/bell.oga"},
                 {"dialog", sounds + "/abc/stereo/dialog.ogg"},
                 {"complete", sounds + "/freedesktop/stereo/complete.oga"}}},
+        // Only hidden files and folders: the title alone.
+        {"Users Sounds:", {}},
         {"Your Sounds:", {{"mine", QFileInfo(user.path("sounds")).canonicalFilePath() + "/mine.mp3"}}},
     };
     // Root reads every file whatever its rights; the unreadable one is then listed.

@@ -19,6 +19,10 @@ qint64 steadyMilliseconds()
 
 QStringList PrinterNames::systemPrinterNames()
 {
+    // A fixed list in place of the system's: machines without a print system, and tests of the
+    // editor as shipped.
+    if (qEnvironmentVariableIsSet("QOVA_PRINTER_NAMES"))
+        return qEnvironmentVariable("QOVA_PRINTER_NAMES").split(u',', Qt::SkipEmptyParts);
     return QPrinterInfo::availablePrinterNames();
 }
 

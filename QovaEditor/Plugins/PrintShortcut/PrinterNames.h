@@ -14,7 +14,8 @@ public:
     /// Milliseconds of a steady clock.
     using Clock = std::function<qint64()>;
 
-    /// The system's printers: Qt's print support, which asks CUPS.
+    /// The system's printers: Qt's print support, which asks CUPS; $QOVA_PRINTER_NAMES (names
+    /// separated by commas) when it is set.
     static QStringList systemPrinterNames();
 
     /// The process-wide list the printing views and checks read. Tests install their own source

@@ -43,7 +43,10 @@ QList<Section> sections(const QList<Root> &roots)
         const QStringList themes = QDir(sounds).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &theme : themes)
             appendFiles(sounds + u'/' + theme + QStringLiteral("/stereo"), section.items);
-        if (!section.items.isEmpty())
+        // A folder with anything in it gets its title, even when nothing in it can be listed.
+        const bool empty
+            = QDir(sounds).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+        if (!empty)
             result.append(section);
     }
     return result;

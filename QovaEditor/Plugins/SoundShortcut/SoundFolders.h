@@ -34,8 +34,9 @@ QList<Root> defaultRoots();
 
 /// One section per root whose "sounds" folder has readable files: the files of the folder, then
 /// those of each theme's "stereo" folder (themes in name order), each list in name order. Names
-/// beginning with "." and folders (a link to a folder counts as one) are left out; a root
-/// without files gives no section at all, not even its title.
+/// beginning with "." and folders (a link to a folder counts as one) are left out; a "sounds"
+/// folder that is missing or empty gives no section at all, not even its title (one that holds
+/// only hidden files or folders gets its title alone).
 QList<Section> sections(const QList<Root> &roots);
 
 /// Whether the file is audio by the shared MIME database (its content, then its name).
