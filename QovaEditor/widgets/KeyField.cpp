@@ -22,7 +22,15 @@ bool KeyField::isRecording() const
 
 KeyRecorder::Result KeyField::resultFor(const QKeyEvent &event) const
 {
-    return m_role == Role::FirstKey ? KeyRecorder::recordKey(event) : KeyRecorder::recordSecondKey(event);
+    switch (m_role) {
+    case Role::FirstKey:
+        return KeyRecorder::recordKey(event);
+    case Role::SecondKey:
+        return KeyRecorder::recordSecondKey(event);
+    case Role::EveryKey:
+        break;
+    }
+    return KeyRecorder::recordEveryKey(event);
 }
 
 void KeyField::emitResult(const KeyRecorder::Result &result)
@@ -79,12 +87,20 @@ void KeyField::focusInEvent(QFocusEvent *event)
     QLineEdit::focusInEvent(event);
     // The key shown is no text to replace: nothing is selected.
     deselect();
+    Q_EMIT recordingChanged(true);
+}
+
+void KeyField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    Q_EMIT recordingChanged(false);
 }
 
 void KeyField::showKeycode(int keycode)
 {
-    // A first key of 0 is no key; a second key of 0 is the key A, -1 none.
-    if (m_role == Role::FirstKey ? keycode == 0 : keycode < 0) {
+    // A first key of 0 is no key; a second key of 0 is the key A, -1 none. A pressed key's
+    // value 0 is the key A too, so only its owner knows what to show (its stored label).
+    if (m_role == Role::EveryKey || (m_role == Role::FirstKey ? keycode == 0 : keycode < 0)) {
         clear();
         return;
     }

@@ -13,7 +13,10 @@ class KeyField : public QLineEdit
     Q_OBJECT
 
 public:
-    enum class Role { FirstKey, SecondKey };
+    /// FirstKey: a hot key (a modifier needed, window keys go to the window); SecondKey: the bare
+    /// second key of a launcher; EveryKey: any key with its modifiers, Tab, Return and Escape
+    /// included (the key-press action), shown by its owner.
+    enum class Role { FirstKey, SecondKey, EveryKey };
 
     explicit KeyField(Role role, QWidget *parent = nullptr);
 
@@ -33,10 +36,13 @@ Q_SIGNALS:
     void keyCleared();
     /// A key without a modifier was pressed where one is needed; nothing was recorded.
     void modifierMissing();
+    /// The field starts (true) or stops (false) recording: it gained or lost the focus.
+    void recordingChanged(bool recording);
 
 protected:
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     KeyRecorder::Result resultFor(const QKeyEvent &event) const;

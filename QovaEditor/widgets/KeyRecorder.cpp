@@ -2,6 +2,7 @@
 
 #include "KeyCode.h"
 #include "KeyCodeTable.h"
+#include "KeyText.h"
 
 #include <QKeyEvent>
 
@@ -119,4 +120,22 @@ KeyRecorder::Result KeyRecorder::recordSecondKey(const QKeyEvent &event)
     if (virtualKey < 0)
         return {Outcome::Ignored, 0};
     return {Outcome::Recorded, virtualKey};
+}
+
+KeyRecorder::Result KeyRecorder::recordEveryKey(const QKeyEvent &event)
+{
+    const int virtualKey = virtualKeyOfEvent(event);
+    if (virtualKey < 0 || isModifierKey(event, virtualKey))
+        return {Outcome::Ignored, 0};
+    return {Outcome::Recorded, (flagsOfEvent(event) & KeyMask::kAllFlags) + virtualKey};
+}
+
+QString KeyRecorder::labelForKeycode(int keycode)
+{
+    const KeyText &text = KeyText::shared();
+    // The bare key: its unshifted character, whatever modifiers the value holds.
+    const char32_t character = text.asciiForKeycode(keycode & KeyMask::kVirtualKey);
+    if (character >= 33 && character <= 255 && character != 127)
+        return QString(QChar(char16_t(character)));
+    return text.keyStringWithKeycode(keycode & KeyMask::kVirtualKey);
 }

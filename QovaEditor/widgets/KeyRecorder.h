@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QKeyEvent;
 
 /// Turns the key events of a key field into key code values (platform/input's KeyCode.h): the
@@ -47,4 +49,13 @@ public:
     /// The second key of a two-key launcher: the bare virtual key code, modifiers ignored and
     /// nothing refused; Backspace or Delete clears it.
     static Result recordSecondKey(const QKeyEvent &event);
+    /// A key to press again later (the key-press action): every key is taken as it is, Tab,
+    /// Return and Escape too and with no modifier needed; the value keeps every modifier flag
+    /// (caps lock, shift, control, option, command, numeric pad, function) and the virtual key.
+    /// Only a modifier key on its own, or a key with no virtual key code, is ignored.
+    static Result recordEveryKey(const QKeyEvent &event);
+    /// The label of a recorded key: the character its key types unshifted on the current layout
+    /// when that is a code from 33 to 255 other than 127, else the key's name (Space, Tab,
+    /// the arrows, the function keys and the characters beyond 255).
+    static QString labelForKeycode(int keycode);
 };
