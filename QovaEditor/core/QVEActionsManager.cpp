@@ -131,9 +131,10 @@ void QVEActionsManager::setObjectsFromFile(const QVariantList &dictionaries)
 {
     for (const QVariant &element : dictionaries) {
         const QVariantMap dictionary = mapValue(element);
+        // No mark is no "unused" mark: the engine builds such an action.
         const QVariant unused = dictionary.value(QStringLiteral("actionnotused"));
-        if (const auto id = idValue(dictionary.value(kActionID)); id && unused.typeId() == QMetaType::Bool)
-            m_readUnused.insert(*id, unused.toBool());
+        if (const auto id = idValue(dictionary.value(kActionID)))
+            m_readUnused.insert(*id, unused.typeId() == QMetaType::Bool && unused.toBool());
     }
     setActions(dictionaries);
 }

@@ -479,11 +479,12 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     ASSERT_TRUE(state.contains("selectedcontextid")) << qPrintable(QVariant(state).toString());
     EXPECT_EQ(state.value("selectedcontextid").toLongLong(), 0);
 
-    // The list (before the search field), its first row, Ctrl+Backspace: the shortcut goes with
-    // its launcher and action.
+    // The list (before the search field), its first row (Down, Up: the current row moves and
+    // selects), Ctrl+Backspace: the shortcut goes with its launcher and action.
     press(XK_f, true);
     press(XK_Tab, false, true);
-    press(XK_Home);
+    press(XK_Down);
+    press(XK_Up);
     press(XK_BackSpace, true);
     ASSERT_TRUE(saveAndWait(2));
     const auto names = [&] {

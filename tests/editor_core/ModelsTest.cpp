@@ -45,6 +45,9 @@ class ObjectFilesRoundTrip : public EditorCoreTest, public ::testing::WithParamI
 TEST_P(ObjectFilesRoundTrip, SaveWritesBackWhatWasRead)
 {
     const QString form = QString::fromLatin1(GetParam());
+    // Without a mark an action is built by the engine: it counts as used.
+    QVariantMap unmarked = action(2, false);
+    unmarked.remove("actionnotused");
     QDir().mkpath(objectsFolder());
     for (const QString &file : kFixtureFiles)
         ASSERT_TRUE(QFile::copy(fixture(form, file), objectsFolder() + "/" + file));
@@ -520,7 +523,7 @@ TEST_F(EditorCoreTest, ActionsKeepTheirUsedMarksWhileTheShortcutsCannotBeRead)
     };
     QDir().mkpath(objectsFolder());
     ASSERT_TRUE(QVObjectFiles::writeObjectFile(
-        objectsFolder(), QVObjectFiles::Kind::Actions, {action(0, false), action(1, true), action(2, false)}, 3));
+        objectsFolder(), QVObjectFiles::Kind::Actions, {action(0, false), action(1, true), unmarked}, 3));
     const QByteArray truncated = "<?xml version=\"1.0\"?><plist><dict><key>shortcutsarray</key><array><dict>";
     m_temp.writeFile("config/Qova/Shortcuts.plist", truncated);
 
