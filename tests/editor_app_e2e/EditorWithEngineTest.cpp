@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -130,11 +131,14 @@ TEST_F(EditorWithEngine, RestartGivesTheEngineNameANewOwner)
     const QString secondOwner = bus->serviceOwner("org.qova.Qova").value();
     EXPECT_FALSE(secondOwner.isEmpty());
     EXPECT_NE(secondOwner, firstOwner);
-    // The engine started by the restart is not the fixture's child: it is ended here, and its
-    // quit sequence ends it cleanly.
+    // The engine started by the restart is not the fixture's child: it is asked to quit here, and
+    // its quit sequence ends it cleanly.
     const uint pid = bus->servicePid("org.qova.Qova").value();
     ASSERT_GT(pid, 0u);
-    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    const QDBusMessage quit = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall("org.qova.Qova", "/org/qova/Qova", "org.qova.Qova", "Quit"), QDBus::Block,
+        30000);
+    EXPECT_NE(quit.type(), QDBusMessage::ErrorMessage) << qPrintable(quit.errorMessage());
     int status = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(pid_t(pid), &status, WNOHANG) == pid_t(pid); }, 30000));
     EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
