@@ -61,13 +61,16 @@ public:
     bool fixtureInFront() { return inFront(fixturePid()); }
     bool inFront(qint64 pid)
     {
-        a11y().activateApplication(pid);
+        // Asked again until it is in front: a window manager still starting may miss a request.
         return QTest::qWaitFor(
             [&] {
                 const auto active = m_windows.activeWindow();
-                return active && active->pid == pid;
+                if (active && active->pid == pid)
+                    return true;
+                a11y().activateApplication(pid);
+                return false;
             },
-            10000);
+            20000);
     }
     // Thunar (GTK 3) showing a folder, started at the first need.
     bool startThunar()
@@ -75,7 +78,7 @@ public:
         if (m_thunar.state() == QProcess::Running)
             return true;
         m_thunar.setProgram(QStringLiteral("thunar"));
-        m_thunar.setArguments({QDir::tempPath()});
+        m_thunar.setArguments({QDir::homePath()});
         m_thunar.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_thunar.start();
         return m_thunar.waitForStarted(10000)

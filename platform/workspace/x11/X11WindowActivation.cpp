@@ -14,13 +14,14 @@ bool X11WindowActivation::activateWindowOfProcess(qint64 pid, QString *error, co
         X11ClientList::connect(displayName, &root, error), xcb_disconnect);
     if (!c)
         return false;
-    const X11ClientList list(c.get(), root, false);
+    // Atoms made when missing: a window manager that set them meanwhile is read all the same.
+    const X11ClientList list(c.get(), root, true);
     xcb_window_t window = XCB_WINDOW_NONE;
     for (const ClientWindow &client : list.clientWindows()) {
         if (client.pid == pid)
             window = client.window;
     }
-    if (window == XCB_WINDOW_NONE || list.activeWindowAtom() == XCB_ATOM_NONE) {
+    if (window == XCB_WINDOW_NONE) {
         if (error)
             *error = QStringLiteral("process %1 has no window the window manager lists").arg(pid);
         return false;
