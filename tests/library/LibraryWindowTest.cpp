@@ -34,9 +34,7 @@
 #include <QTest>
 #include <QTreeView>
 
-using namespace qova::test;
-
-namespace {
+namespace qova::test {
 
 // The tests' action family, with actions that know their model (the data's "Action").
 class ModelAction : public TestStoreAction
@@ -77,6 +75,12 @@ public:
         return pasteboard && pasteboard->hasText() ? QList<int> {2} : QList<int> {};
     }
 };
+
+} // namespace qova::test
+
+using namespace qova::test;
+
+namespace {
 
 QStringList tree(const QAbstractItemModel &model, const QModelIndex &parent = {}, const QString &indent = {})
 {
@@ -129,6 +133,10 @@ protected:
     {
         const QVariantList made = QVEActionsManager::sharedManager().newActionsWithModels(
             {QVariantMap {{"modelclass", QString::fromLatin1(ModelActionClass::kName)}, {"modelID", model}}});
+        if (made.isEmpty()) {
+            ADD_FAILURE() << "no action made";
+            return 0;
+        }
         const quint32 id = made.first().toMap().value("actionID").toUInt();
         QVEActionsManager::sharedManager().actionWithID(id)->setNameValue(name);
         return id;
