@@ -45,9 +45,6 @@ class ObjectFilesRoundTrip : public EditorCoreTest, public ::testing::WithParamI
 TEST_P(ObjectFilesRoundTrip, SaveWritesBackWhatWasRead)
 {
     const QString form = QString::fromLatin1(GetParam());
-    // Without a mark an action is built by the engine: it counts as used.
-    QVariantMap unmarked = action(2, false);
-    unmarked.remove("actionnotused");
     QDir().mkpath(objectsFolder());
     for (const QString &file : kFixtureFiles)
         ASSERT_TRUE(QFile::copy(fixture(form, file), objectsFolder() + "/" + file));
@@ -521,6 +518,9 @@ TEST_F(EditorCoreTest, ActionsKeepTheirUsedMarksWhileTheShortcutsCannotBeRead)
         return QVariantMap {{"actionclass", "NoSuchShortcut"}, {"actionname", QString("action %1").arg(id)},
             {"actionID", id}, {"actiondata", QVariantMap {{"text", "kept"}}}, {"actionnotused", unused}};
     };
+    // Without a mark an action is built by the engine: it counts as used.
+    QVariantMap unmarked = action(2, false);
+    unmarked.remove("actionnotused");
     QDir().mkpath(objectsFolder());
     ASSERT_TRUE(QVObjectFiles::writeObjectFile(
         objectsFolder(), QVObjectFiles::Kind::Actions, {action(0, false), action(1, true), unmarked}, 3));
