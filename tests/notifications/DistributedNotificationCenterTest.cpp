@@ -288,7 +288,7 @@ TEST(DistributedNotifications, FloodOfARefusedSenderIsCountedNotLoggedEachTime)
         << qPrintable(log.lines().join(u'\n'));
     QStringList lines = log.lines().filter(floodSender + QLatin1Char(' '));
     lines.removeDuplicates();
-    EXPECT_EQ(lines.size(), 2) << qPrintable(log.lines().join(u'\n'));
+    ASSERT_EQ(lines.size(), 2) << qPrintable(log.lines().join(u'\n'));
     // The sender may be gone before the bus answered: refused either way.
     EXPECT_TRUE(lines.first().contains(QStringLiteral("sender not accepted"))) << qPrintable(lines.first());
     EXPECT_TRUE(received.isEmpty());
