@@ -288,8 +288,9 @@ TEST(DistributedNotifications, FloodOfARefusedSenderIsCountedNotLoggedEachTime)
         << qPrintable(log.lines().join(u'\n'));
     QStringList lines = log.lines().filter(floodSender + QLatin1Char(' '));
     lines.removeDuplicates();
-    EXPECT_EQ(lines.size(), 2) << qPrintable(log.lines().join(u'\n'));
-    EXPECT_TRUE(log.contains(QStringLiteral("belongs to user %1").arg(geteuid())));
+    ASSERT_EQ(lines.size(), 2) << qPrintable(log.lines().join(u'\n'));
+    // The sender may be gone before the bus answered: refused either way.
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("sender not accepted"))) << qPrintable(lines.first());
     EXPECT_TRUE(received.isEmpty());
 
     // Senders of the accepted user are still heard.
