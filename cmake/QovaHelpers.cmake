@@ -118,8 +118,9 @@ endfunction()
 # halves, the run code (ENGINE_SOURCES) makes the engine half <Class>.bundle in the engine's
 # PlugIns folder, the editing view (EDITOR_SOURCES) the editor half in the editor's. Each half
 # links QVAction and gets the family's string tables and model images (IMAGES are drawn at
-# build time by qova_make_plugin_image). The targets are <Class>_engine and <Class>_editor;
-# sources see QOVA_ENGINE_HALF or QOVA_EDITOR_HALF defined.
+# build time by qova_make_plugin_image). The editor half also links qova_plugin_editor (the
+# editing views' base and the editor's shared widgets). The targets are <Class>_engine and
+# <Class>_editor; sources see QOVA_ENGINE_HALF or QOVA_EDITOR_HALF defined.
 function(qova_add_action_plugin cls)
   cmake_parse_arguments(A "" "RESOURCES_DIR" "SHARED_SOURCES;ENGINE_SOURCES;EDITOR_SOURCES;IMAGES;LIBS" ${ARGN})
   if(A_RESOURCES_DIR AND NOT IS_ABSOLUTE "${A_RESOURCES_DIR}")
@@ -135,9 +136,13 @@ function(qova_add_action_plugin cls)
     if(A_RESOURCES_DIR)
       set(resources_arg RESOURCES_DIR "${A_RESOURCES_DIR}")
     endif()
+    set(half_libs)
+    if(half STREQUAL "editor")
+      set(half_libs qova_plugin_editor)
+    endif()
     qova_add_bundle(${target} CLASS ${cls} OUTPUT_DIR "${QOVA_${HALF}_PLUGINS_DIR}"
       SOURCES ${A_SHARED_SOURCES} ${A_${HALF}_SOURCES}
-      LIBS QVAction ${A_LIBS}
+      LIBS QVAction ${A_LIBS} ${half_libs}
       ${resources_arg})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${target} PRIVATE QOVA_${HALF}_HALF)

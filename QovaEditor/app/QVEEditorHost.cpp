@@ -74,8 +74,14 @@ QString startFolder(const QString &path, const QString &fallback)
 std::optional<QString> QVEEditorHost::getDocumentOfTypesFromPath(const QStringList &types, const QString &path)
 {
     QStringList patterns;
-    for (const QString &type : types)
-        patterns.append(QStringLiteral("*.") + type);
+    for (const QString &type : types) {
+        // The type code of text files stands for every type the desktop takes as text.
+        if (type == QLatin1String("'TEXT'"))
+            patterns.append(qova::FileKinds::textFileGlobs());
+        else
+            patterns.append(QStringLiteral("*.") + type);
+    }
+    patterns.removeDuplicates();
     QStringList filters;
     if (!patterns.isEmpty())
         filters << patterns.join(u' ');

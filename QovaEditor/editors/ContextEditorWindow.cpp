@@ -3,6 +3,7 @@
 #include "ApplicationMenuButton.h"
 #include "ContextRulesList.h"
 #include "DesktopApplications.h"
+#include "EditorApplicationLookups.h"
 #include "LauncherEditorAlerts.h"
 #include "QVECustomImageView.h"
 #include "QVERuleEditor.h"
@@ -44,7 +45,7 @@ QString nameForApplication(int type, const QString &displayName)
 
 QImage applicationIcon(const QString &path, int size)
 {
-    const QIcon icon = ApplicationMenuButton::iconForExecutable(path);
+    const QIcon icon = editorIconForExecutable(path);
     return icon.pixmap(size, size).toImage();
 }
 
@@ -63,6 +64,7 @@ ContextEditorWindow::ContextEditorWindow()
     m_description->setAccessibleName(tr("Description"));
     m_appRow = new QWidget(content);
     m_appButton = new ApplicationMenuButton(m_appRow);
+    useEditorLookups(m_appButton);
     auto *appForm = new QFormLayout(m_appRow);
     appForm->setContentsMargins(0, 0, 0, 0);
     appForm->addRow(tr("Application:"), m_appButton);

@@ -2,6 +2,7 @@
 
 #include "ApplicationMenuButton.h"
 #include "DesktopApplications.h"
+#include "EditorApplicationLookups.h"
 #include "LauncherEditorAlerts.h"
 #include "UndoManager.h"
 
@@ -23,6 +24,7 @@ LEAppView::LEAppView(QWidget *parent)
     , m_eventButton(new QComboBox(this))
 {
     setObjectName(QStringLiteral("LEAppView"));
+    useEditorLookups(m_appButton);
     m_eventButton->setAccessibleName(tr("Event"));
     m_eventButton->addItem(tr("is launched"), 0);
     m_eventButton->addItem(tr("quits"), 1);

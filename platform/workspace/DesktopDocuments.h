@@ -32,6 +32,9 @@ public:
     /// Opens the file with the default application of its type; false and the reason when no
     /// application opens that type or it cannot be started.
     static bool openWithDefaultApplication(const QString &path, QString *error = nullptr);
+    /// Opens the file to edit its text: with the default application of its type, else with
+    /// text/plain's. The file itself is never started, even a desktop entry or a program.
+    static bool openAsText(const QString &path, QString *error = nullptr);
     /// Opens the file with the application (an ID or path given by applicationNamed()).
     static bool openWithApplication(const QString &path, const Application &application, QString *error = nullptr);
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -150,8 +152,26 @@ bool FileKinds::isTextFileAtPath(const QString &path)
     static const QStringList kTextExtensions = {QStringLiteral("txt"), QStringLiteral("rtf"), QStringLiteral("rtfd")};
     // Files here carry no type code, so the extension is the only clue; users write it in
     // either case.
-    const QString extension = QFileInfo(withoutTrailingSlash(path)).suffix();
-    return kTextExtensions.contains(extension, Qt::CaseInsensitive);
+    const QString file = withoutTrailingSlash(path);
+    if (kTextExtensions.contains(QFileInfo(file).suffix(), Qt::CaseInsensitive))
+        return true;
+    // Beyond those, what the desktop's type database takes as plain text by name or content.
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return false;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    return type.isValid() && type.inherits(QStringLiteral("text/plain"));
+}
+
+QStringList FileKinds::textFileGlobs()
+{
+    QStringList globs {QStringLiteral("*.txt"), QStringLiteral("*.rtf"), QStringLiteral("*.rtfd")};
+    for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
+        if (type.inherits(QStringLiteral("text/plain")))
+            globs.append(type.globPatterns());
+    }
+    globs.removeDuplicates();
+    return globs;
 }
 
 QString FileKinds::desktopEntryValue(const QString &path, const QByteArray &key)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace qova {
 
@@ -42,8 +43,11 @@ public:
     /// there (removed, moved to another folder, or replaced by another).
     static QString pathForFSRef(const QByteArray &ref);
 
-    /// True for the extensions of text documents ("txt", "rtf", "rtfd"), compared without case.
+    /// True for the extensions of text documents ("txt", "rtf", "rtfd"), compared without case,
+    /// and for a file whose MIME type is text/plain or one of its sub-types (a script, a source).
     static bool isTextFileAtPath(const QString &path);
+    /// The file-name patterns of text/plain and of every type that inherits it.
+    static QStringList textFileGlobs();
 
     /// True when the file is a desktop entry whose Type is Application.
     static bool isApplicationDesktopEntry(const QString &path);

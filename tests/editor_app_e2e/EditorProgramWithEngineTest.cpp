@@ -114,8 +114,8 @@ protected:
                 {"exportedcontexts", array("Contexts.plist", "contextsarray")}});
         return path;
     }
-    // Starts the editor; its first window is the alert that the command family's editing half is
-    // missing (the editor keeps that family's actions for the engine), answered with Return.
+    // Starts the editor; the command family's editing half is in its bundle, so no alert of a
+    // missing plug-in comes first: its main window does.
     void startEditor(const QStringList &arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -131,9 +131,6 @@ protected:
                 return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.qova.QovaEditor").value();
             },
             30000));
-        ASSERT_TRUE(waitForActiveWindow("The plug-in CommandShortcut is missing.")) << qPrintable(activeWindowTitle());
-        saveScreenshot("missing-plugin-alert");
-        ASSERT_TRUE(pressUntil(XK_Return, false, [] { return !windowShown("The plug-in CommandShortcut"); }));
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     }
     bool waitForActiveWindow(const QString &title, int timeoutMs = 20000)

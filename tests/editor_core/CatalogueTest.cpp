@@ -47,19 +47,19 @@ QStringList titles(const QVariantList &entries, const char *key)
 TEST_F(CatalogueTest, FamiliesInOrderOfTheirNamesWithTheirModels)
 {
     auto &catalogue = QVEModelsManager::sharedManager();
-    // Sounds (1015), Clipboard (1001) and a second class of family 1015.
-    catalogue.addClass(std::make_shared<TestStoreActionClass>("CatalogueSoundA", 1015));
-    catalogue.addClass(std::make_shared<TestStoreActionClass>("CatalogueClipboard", 1001));
-    catalogue.addClass(std::make_shared<TestStoreActionClass>("CatalogueSoundB", 1015));
+    // Sounds (1008), Clipboard (1007) and a second class of family 1008.
+    catalogue.addClass(std::make_shared<TestStoreActionClass>("CatalogueSoundA", 1008));
+    catalogue.addClass(std::make_shared<TestStoreActionClass>("CatalogueClipboard", 1007));
+    catalogue.addClass(std::make_shared<TestStoreActionClass>("CatalogueSoundB", 1008));
     EXPECT_EQ(catalogue.allModelsArray().size(), 6);
-    EXPECT_EQ(catalogue.modelsWithFamilyIDArray(1015).size(), 4);
+    EXPECT_EQ(catalogue.modelsWithFamilyIDArray(1008).size(), 4);
     EXPECT_TRUE(catalogue.modelsWithFamilyIDArray(1003).isEmpty());
 
     const QVariantList menu = catalogue.modelsMenuEntries();
     EXPECT_EQ(titles(menu, "title"), QStringList({"Clipboard", "Sounds"}));
     const QVariantMap first = catalogue.allModelsArray().first().toMap();
     EXPECT_EQ(first.value("modelclass").toString(), "CatalogueSoundA");
-    EXPECT_EQ(first.value("modelfamilyID").toInt(), 1015);
+    EXPECT_EQ(first.value("modelfamilyID").toInt(), 1008);
     EXPECT_FALSE(first.value("modelimage").value<QImage>().isNull());
 }
 

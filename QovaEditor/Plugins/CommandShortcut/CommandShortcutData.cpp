@@ -2,9 +2,12 @@
 
 #include <QVAction.h>
 #include <QVActionData.h>
+#include <QVNameSuggestion.h>
 
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSet>
+#include <QUrl>
 
 namespace {
 const QString kAction = QStringLiteral("Action");
@@ -99,9 +102,75 @@ QVariantMap CommandShortcutClass::newDataForAction(int model) const
     QVariantMap dict = newDataForClass();
     dict.insert(QStringLiteral("actiondata"), CommandShortcutData::dataForAction(model, QString(), QString()));
     const QString name = nameForActionCommandFile(model, QString());
-    if (QVAction::suggestNameNew() && !name.isEmpty())
+    if (QVSuggestNameForNew() && !name.isEmpty())
         dict.insert(QStringLiteral("actionname"), name);
     return dict;
+}
+
+namespace {
+
+// The local files a pasteboard names, as dropped (not resolved); nullopt when it names none.
+std::optional<QStringList> droppedFiles(const QMimeData *pasteboard)
+{
+    if (!pasteboard || !pasteboard->hasUrls())
+        return std::nullopt;
+    QStringList files;
+    for (const QUrl &url : pasteboard->urls()) {
+        if (!url.isLocalFile())
+            return std::nullopt;
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
+} // namespace
+
+std::optional<QStringList> CommandShortcutClass::pasteboardTypes() const
+{
+    return QStringList {QStringLiteral("text/plain"), QStringLiteral("text/uri-list")};
+}
+
+QList<int> CommandShortcutClass::modelsIDForPasteboard(const QMimeData *pasteboard) const
+{
+    // Files first: a file manager's drag also carries the paths as text.
+    if (const auto files = droppedFiles(pasteboard)) {
+        const auto host = QVAction::host();
+        for (const QString &file : *files) {
+            if (!host->isTextFileAtPath(host->targetPath(file)))
+                return {};
+        }
+        return modelsID();
+    }
+    if (pasteboard && pasteboard->hasText())
+        return {CommandShortcutData::kModelText};
+    return {};
+}
+
+QVariantList CommandShortcutClass::newDatasWithPasteboardForAction(const QMimeData *pasteboard, int model) const
+{
+    if (!modelsIDForPasteboard(pasteboard).contains(model))
+        return {};
+    const bool named = QVSuggestNameForNew();
+    auto newAction = [&](const QString &commandText, const QString &commandFile) {
+        QVariantMap dict = newDataForClass();
+        dict.insert(QStringLiteral("actiondata"), CommandShortcutData::dataForAction(model, commandText, commandFile));
+        if (named)
+            dict.insert(QStringLiteral("actionname"), nameForActionCommandFile(model, commandFile));
+        return QVariant(dict);
+    };
+    QVariantList actions;
+    if (const auto files = droppedFiles(pasteboard)) {
+        const auto host = QVAction::host();
+        for (const QString &file : *files) {
+            if (model == CommandShortcutData::kModelText)
+                actions << newAction(host->stringWithPath(host->targetPath(file)), QString());
+            else
+                actions << newAction(QString(), file);
+        }
+        return actions;
+    }
+    actions << newAction(pasteboard->text(), QString());
+    return actions;
 }
 
 std::optional<QStringList> CommandShortcutData::wordsWithoutShell(const QString &text)

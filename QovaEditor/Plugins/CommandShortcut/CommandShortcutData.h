@@ -57,6 +57,11 @@ public:
     int categoryOfAction(int model) const override { return CommandShortcutData::categoryOfAction(model); }
     QString nameOfImageForModelID(int model) const override;
     QVariantMap newDataForAction(int model) const override;
+    /// Text and files: text gives model 1; local files whose targets are all text files give
+    /// models 1 (their text) and 2 (the file itself); anything else nothing.
+    std::optional<QStringList> pasteboardTypes() const override;
+    QList<int> modelsIDForPasteboard(const QMimeData *pasteboard) const override;
+    QVariantList newDatasWithPasteboardForAction(const QMimeData *pasteboard, int model) const override;
 
     /// The suggested name: "ActionName1", or "ActionName2" with the file's name without its
     /// extension; empty for any other model.

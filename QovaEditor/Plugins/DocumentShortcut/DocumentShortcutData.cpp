@@ -2,6 +2,7 @@
 
 #include <QVAction.h>
 #include <QVActionData.h>
+#include <QVNameSuggestion.h>
 
 namespace {
 const QString kAction = QStringLiteral("Action");
@@ -78,7 +79,7 @@ QVariantMap DocumentShortcutClass::newDataForAction(int model) const
     QVariantMap dict = newDataForClass();
     dict.insert(QStringLiteral("actiondata"), DocumentShortcutData::dataForAction(model));
     const QString name = localizedString(QStringLiteral("ActionName%1").arg(model));
-    if (QVAction::suggestNameNew() && !name.isEmpty())
+    if (QVSuggestNameForNew() && !name.isEmpty())
         dict.insert(QStringLiteral("actionname"), name);
     return dict;
 }

@@ -2,6 +2,7 @@
 
 #include <QVAction.h>
 #include <QVActionData.h>
+#include <QVNameSuggestion.h>
 
 namespace {
 const QString kAction = QStringLiteral("Action");
@@ -57,7 +58,7 @@ QVariantMap MessageShortcutClass::newDataForAction(int model) const
     QVariantMap dict = newDataForClass();
     dict.insert(QStringLiteral("actiondata"), MessageShortcutData::dataForAction(model));
     const QString name = nameForAction(model);
-    if (QVAction::suggestNameNew() && !name.isEmpty())
+    if (QVSuggestNameForNew() && !name.isEmpty())
         dict.insert(QStringLiteral("actionname"), name);
     return dict;
 }

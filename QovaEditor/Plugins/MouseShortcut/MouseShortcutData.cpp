@@ -2,6 +2,7 @@
 
 #include <QVAction.h>
 #include <QVActionData.h>
+#include <QVNameSuggestion.h>
 
 namespace {
 const QString kAction = QStringLiteral("Action");
@@ -80,7 +81,7 @@ QVariantMap MouseShortcutClass::newDataForAction(int model) const
     QVariantMap dict = newDataForClass();
     dict.insert(QStringLiteral("actiondata"), MouseShortcutData::dataForAction(model));
     const QString name = localizedString(QStringLiteral("ActionName%1").arg(model));
-    if (QVAction::suggestNameNew() && !name.isEmpty())
+    if (QVSuggestNameForNew() && !name.isEmpty())
         dict.insert(QStringLiteral("actionname"), name);
     return dict;
 }

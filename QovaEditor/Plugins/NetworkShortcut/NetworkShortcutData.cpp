@@ -2,6 +2,7 @@
 
 #include <QVAction.h>
 #include <QVActionData.h>
+#include <QVNameSuggestion.h>
 #include <ServerAddress.h>
 #include <linux/ServerPasswords.h>
 
@@ -123,7 +124,7 @@ QVariantMap NetworkShortcutClass::newDataForAction(int model) const
     QVariantMap dict = newDataForClass();
     dict.insert(QStringLiteral("actiondata"), NetworkShortcutData::dataForAction(model));
     const QString name = localizedString(QStringLiteral("ActionName%1").arg(model));
-    if (QVAction::suggestNameNew() && !name.isEmpty())
+    if (QVSuggestNameForNew() && !name.isEmpty())
         dict.insert(QStringLiteral("actionname"), name);
     return dict;
 }

@@ -2,6 +2,7 @@
 
 #include <QVAction.h>
 #include <QVActionData.h>
+#include <QVNameSuggestion.h>
 
 namespace {
 const QString kAction = QStringLiteral("Action");
@@ -106,7 +107,7 @@ QVariantMap PauseShortcutClass::newDataForAction(int model) const
     QVariantMap dict = newDataForClass();
     dict.insert(QStringLiteral("actiondata"), PauseShortcutData::dataForActionDelay(model, 0.0));
     const QString name = nameForActionDelayApplicationTitle(model, 0.0, QString(), QString());
-    if (QVAction::suggestNameNew() && !name.isEmpty())
+    if (QVSuggestNameForNew() && !name.isEmpty())
         dict.insert(QStringLiteral("actionname"), name);
     return dict;
 }

@@ -114,6 +114,22 @@ bool DesktopDocuments::openWithDefaultApplication(const QString &path, QString *
     return launch(app.get(), path, error);
 }
 
+bool DesktopDocuments::openAsText(const QString &path, QString *error)
+{
+    GObjectRef<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
+    GAppInfo *handler = g_file_query_default_handler(file.get(), nullptr, nullptr);
+    if (!handler)
+        handler = g_app_info_get_default_for_type("text/plain", FALSE);
+    GObjectRef<GAppInfo> app(handler);
+    if (!app) {
+        if (error)
+            *error = QStringLiteral("no application opens text files");
+        return false;
+    }
+    // A handler gets the file as a document: nothing here runs the file itself.
+    return launch(app.get(), path, error);
+}
+
 bool DesktopDocuments::openWithApplication(const QString &path, const Application &application, QString *error)
 {
     GObjectRef<GDesktopAppInfo> entry(desktopEntry(application.id));

@@ -1,15 +1,13 @@
 #include "ApplicationMenuButton.h"
 
-#include "DesktopApplications.h"
-#include "FileIcons.h"
-#include "LauncherEditorAlerts.h"
-#include "QVHostServices.h"
-
-#include <QVEHooks.h>
+#include <DesktopApplications.h>
+#include <FileIcons.h>
+#include <QVHostServices.h>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QStyle>
 
 namespace {
@@ -50,7 +48,27 @@ ApplicationMenuButton::ApplicationMenuButton(QWidget *parent)
     setMenu(m_menu);
 }
 
-QIcon ApplicationMenuButton::iconForExecutable(const QString &path)
+void ApplicationMenuButton::setLookups(PathForName pathForName, IconForPath iconForPath)
+{
+    m_pathForName = std::move(pathForName);
+    m_iconForPath = std::move(iconForPath);
+}
+
+QString ApplicationMenuButton::defaultPathForName(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    if (QFileInfo(name).isAbsolute()) {
+        const QFileInfo info(name);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    // A name with a folder part is no application name.
+    if (name.contains(u'/'))
+        return {};
+    return QStandardPaths::findExecutable(name);
+}
+
+QIcon ApplicationMenuButton::iconForExecutable(const QString &path, const IconForPath &iconForPath)
 {
     if (path.isEmpty())
         return genericIcon();
@@ -60,19 +78,20 @@ QIcon ApplicationMenuButton::iconForExecutable(const QString &path)
         if (!icon.isNull())
             return icon;
     }
-    const QImage image = QVEWindowServices::current()->iconImageForPath(path, 16);
+    const QImage image
+        = iconForPath ? iconForPath(path, 16) : QVHostServices::current()->iconImageForPathWithSize(path, 16);
     return image.isNull() ? genericIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 void ApplicationMenuButton::setApplicationName(const QString &name)
 {
     m_name = name;
-    m_path = QVEWindowServices::current()->applicationPathForName(name);
+    m_path = m_pathForName ? m_pathForName(name) : defaultPathForName(name);
     QString title = name;
     QIcon icon = genericIcon();
     if (!m_path.isEmpty()) {
         title = DesktopApplications().displayNameForPath(m_path);
-        icon = iconForExecutable(m_path);
+        icon = iconForExecutable(m_path, m_iconForPath);
     }
     m_firstItem->setText(title);
     m_firstItem->setIcon(icon);
@@ -103,7 +122,7 @@ void ApplicationMenuButton::fillLaunchedRecentApp()
             if (title.isEmpty() || titles.contains(title))
                 continue;
             titles << title;
-            auto *item = new QAction(iconForExecutable(path), title, m_menu);
+            auto *item = new QAction(iconForExecutable(path, m_iconForPath), title, m_menu);
             item->setData(path);
             connect(item, &QAction::triggered, this, [this, path] { Q_EMIT applicationChosen(path); });
             m_menu->insertAction(before, item);

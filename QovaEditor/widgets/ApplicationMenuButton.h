@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <QStringList>
 
@@ -9,15 +11,24 @@
 class QAction;
 class QMenu;
 
-/// The pull-down of the launcher and context editors that shows the chosen application and
-/// offers the running and the recently used ones, each once, and "Other…" to choose any
-/// desktop entry or executable.
+/// The pull-down that shows a chosen application and offers the running and the recently used
+/// ones, each once, and "Other…" to choose any desktop entry or executable: in the launcher and
+/// context editors and in the plug-ins' views. Applications are their executables; their stored
+/// name is the executable's file name.
 class ApplicationMenuButton : public QPushButton
 {
     Q_OBJECT
 
 public:
     explicit ApplicationMenuButton(QWidget *parent = nullptr);
+
+    /// How a stored name finds its executable, and an executable its icon. By default: an
+    /// absolute path to an executable file, else the name looked up in PATH; the host's icons.
+    /// The editor's windows give the editor's own services.
+    using PathForName = std::function<QString(const QString &name)>;
+    using IconForPath = std::function<QImage(const QString &path, int size)>;
+    void setLookups(PathForName pathForName, IconForPath iconForPath);
+    static QString defaultPathForName(const QString &name);
 
     /// Shows the application stored under that name: the desktop's name and icon when the
     /// executable is found, else the name as stored with the generic icon; then lists the
@@ -39,9 +50,9 @@ public:
     /// the chosen application's executable, nullopt when cancelled or not an application.
     static std::optional<QString> chooseApplication(const QString &path);
 
-    /// The icon of an application's executable at size: its desktop entry's, else the file's,
-    /// else the generic one.
-    static QIcon iconForExecutable(const QString &path);
+    /// The icon of an application's executable at size: its desktop entry's, else the file's
+    /// (through iconForPath, the host's when none is given), else the generic one.
+    static QIcon iconForExecutable(const QString &path, const IconForPath &iconForPath = {});
 
 Q_SIGNALS:
     /// A running or recent application was chosen (its executable).
@@ -61,4 +72,6 @@ private:
     QList<QAction *> m_listed;
     QString m_name;
     QString m_path;
+    PathForName m_pathForName;
+    IconForPath m_iconForPath;
 };
