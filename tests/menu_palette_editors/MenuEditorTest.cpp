@@ -199,8 +199,9 @@ TEST_F(MenuEditorTest, PasteTakesTheFirstTypePresent)
         EXPECT_EQ(rows(window->itemsList()), c.items);
         EXPECT_EQ(window->launchersList()->count(), c.launchers);
         EXPECT_EQ(window->contextsList()->count(), c.contexts);
-        if (!c.title.isEmpty())
+        if (!c.title.isEmpty()) {
             EXPECT_EQ(menu->undoManager()->undoActionName(), c.title);
+        }
         ASSERT_TRUE(menu->undoManager()->undo());
         EXPECT_EQ(window->itemsList()->count(), 0);
         EXPECT_EQ(window->launchersList()->count(), 0);

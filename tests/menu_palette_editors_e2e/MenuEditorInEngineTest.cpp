@@ -138,7 +138,10 @@ TEST_F(MenuEditorInEngine, AMenuBuiltInTheWindowPopsUpOnItsHotKeyAndTestPopsTheU
     });
     window->editItemAtIndex(2);
     paste(*window, QVEPasteboard::kLauncherType, QVEPasteboard::kLauncherKey, launcher->dictValue());
-    window->inBarCheck()->click();
+    // In the tray (new menus may start there by the preferences).
+    if (!window->inBarCheck()->isChecked())
+        window->inBarCheck()->click();
+    ASSERT_TRUE(window->inBarCheck()->isChecked());
     ASSERT_EQ(window->itemsList()->count(), 3);
     ASSERT_EQ(window->launchersList()->count(), 1);
     QTest::qWait(200);
