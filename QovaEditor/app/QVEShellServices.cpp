@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QProgressDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
 
 QVEShellServices::QVEShellServices(QVEController *controller)
     : m_controller(controller)

@@ -99,10 +99,10 @@ protected:
     void SetUp() override
     {
         ListsTest::SetUp();
-        if (!qova::ClassRegistry::shared().classNamed(QString::fromLatin1(TestStoreActionClass::kName)))
-            qova::ClassRegistry::shared().registerClass(std::make_shared<TestStoreActionClass>());
-        QVEModelsManager::sharedManager().addClass(qova::ClassRegistry::shared().classNamedAs<QVActionClass>(
-            QString::fromLatin1(TestStoreActionClass::kName)));
+        if (!qova::ClassRegistry::shared().classNamed(QString::fromLatin1(ModelActionClass::kName)))
+            qova::ClassRegistry::shared().registerClass(std::make_shared<ModelActionClass>());
+        QVEModelsManager::sharedManager().addClass(
+            qova::ClassRegistry::shared().classNamedAs<QVActionClass>(QString::fromLatin1(ModelActionClass::kName)));
     }
     void TearDown() override
     {

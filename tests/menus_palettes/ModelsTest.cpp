@@ -293,15 +293,13 @@ TEST_F(MenusPalettesTest, DeletingAMenuWithItsObjectsKeepsWhatOthersStillUse)
     EXPECT_EQ(menus().undoManager()->undoActionName(),
         QVEStrings::format(QStringLiteral("AnnulerSupprimerMenu"), QString(), {"Holder"}));
 
-    // Undo gives the menu back, linked again; the shortcut the cascade deleted comes back only
-    // through the shortcuts' own undo.
+    // Undo gives the menu back, linked again, and the shortcut the cascade deleted in the same
+    // step.
     ASSERT_TRUE(menus().undoManager()->undo());
     const auto holder = menus().objectWithID(20);
     ASSERT_NE(holder, nullptr);
     EXPECT_FALSE(holder->isNew());
     EXPECT_EQ(usersOf(backup->linkedObjects(), holder.get()), 1);
-    EXPECT_EQ(shortcuts.objectWithID(10), nullptr);
-    ASSERT_TRUE(shortcuts.undoManager()->undo());
     ASSERT_NE(shortcuts.objectWithID(10), nullptr);
 }
 
