@@ -7,9 +7,9 @@
 
 namespace {
 
-const QString kSearch = QStringLiteral("Search");
-const QString kReplace = QStringLiteral("Replace");
-const QString kCase = QStringLiteral("Case");
+const QString kRuleSearch = QStringLiteral("Search");
+const QString kRuleReplace = QStringLiteral("Replace");
+const QString kRuleCase = QStringLiteral("Case");
 
 // The table a drag now in flight came from.
 const ClipboardRules *s_dragSource = nullptr;
@@ -25,12 +25,12 @@ ClipboardRules::ClipboardRules(const QStringList &columnTitles, const QStringLis
 
 QVariantMap ClipboardRules::newRule()
 {
-    return {{kSearch, QString()}, {kReplace, QString()}, {kCase, true}};
+    return {{kRuleSearch, QString()}, {kRuleReplace, QString()}, {kRuleCase, true}};
 }
 
 bool ClipboardRules::caseSensitive(const QVariantMap &rule)
 {
-    return !rule.contains(kCase) || rule.value(kCase).toBool();
+    return !rule.contains(kRuleCase) || rule.value(kRuleCase).toBool();
 }
 
 QList<int> ClipboardRules::setRules(const QVariantList &rules)
@@ -104,9 +104,9 @@ QVariant ClipboardRules::data(const QModelIndex &index, int role) const
     const QVariantMap rule = m_rules.at(index.row()).toMap();
     switch (index.column()) {
     case 0:
-        return rule.value(kSearch).toString();
+        return rule.value(kRuleSearch).toString();
     case 1:
-        return rule.value(kReplace).toString();
+        return rule.value(kRuleReplace).toString();
     default:
         return caseSensitive(rule) ? m_yesNo.value(0) : m_yesNo.value(1);
     }

@@ -103,13 +103,8 @@ QList<int> ClipboardShortcutClass::modelsIDForPasteboard(const QMimeData *pasteb
 {
     if (QVPasteboardFiles::hasString(pasteboard))
         return {1};
-    const QStringList files = QVPasteboardFiles::files(pasteboard);
-    if (files.isEmpty())
+    if (!QVPasteboardFiles::hasOnlyTextFiles(pasteboard))
         return {};
-    for (const QString &file : files) {
-        if (!QVAction::host()->isTextFileAtPath(QVAction::host()->targetPath(file)))
-            return {};
-    }
     return {1};
 }
 

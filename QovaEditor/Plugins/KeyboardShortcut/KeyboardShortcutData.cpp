@@ -76,13 +76,8 @@ QList<int> KeyboardShortcutClass::modelsIDForPasteboard(const QMimeData *pastebo
 {
     if (QVPasteboardFiles::hasString(pasteboard))
         return {1};
-    const QStringList files = QVPasteboardFiles::files(pasteboard);
-    if (files.isEmpty())
+    if (!QVPasteboardFiles::hasOnlyTextFiles(pasteboard))
         return {};
-    for (const QString &file : files) {
-        if (!QVAction::host()->isTextFileAtPath(QVAction::host()->targetPath(file)))
-            return {};
-    }
     return {1, 3};
 }
 

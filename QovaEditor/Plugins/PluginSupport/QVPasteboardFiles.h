@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVAction.h>
+
 #include <QMimeData>
 #include <QStringList>
 #include <QUrl>
@@ -28,6 +30,20 @@ inline QStringList files(const QMimeData *pasteboard)
 inline bool hasFiles(const QMimeData *pasteboard)
 {
     return !files(pasteboard).isEmpty();
+}
+
+/// Whether the pasteboard names files and each leads to a text file.
+inline bool hasOnlyTextFiles(const QMimeData *pasteboard)
+{
+    const QStringList paths = files(pasteboard);
+    if (paths.isEmpty())
+        return false;
+    const auto host = QVAction::host();
+    for (const QString &path : paths) {
+        if (!host->isTextFileAtPath(host->targetPath(path)))
+            return false;
+    }
+    return true;
 }
 
 /// The formats the families name in pasteboardTypes().
