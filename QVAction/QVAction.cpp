@@ -155,6 +155,34 @@ QVLinkingObject::~QVLinkingObject() = default;
 QVActionRunner::~QVActionRunner() = default;
 QVActionEditorController::~QVActionEditorController() = default;
 
+namespace {
+QVActionEditorController::Authorization &editorAuthorization()
+{
+    static QVActionEditorController::Authorization authorization;
+    return authorization;
+}
+} // namespace
+
+void QVActionEditorController::setAuthorization(Authorization authorization)
+{
+    editorAuthorization() = std::move(authorization);
+}
+
+bool QVActionEditorController::isAuthenticated()
+{
+    const auto &check = editorAuthorization().isAuthenticated;
+    return check && check();
+}
+
+void QVActionEditorController::requestAuthentication()
+{
+    const auto &request = editorAuthorization().requestAuthentication;
+    if (request)
+        request();
+    else
+        qCWarning(lcQVAction, "requestAuthentication: the editor has installed no authorisation");
+}
+
 struct QVAction::Editing
 {
     std::shared_ptr<QVActionEditorController> editor;

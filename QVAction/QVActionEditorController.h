@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QKeyEvent;
@@ -26,4 +27,16 @@ public:
     virtual void setPossibleActionDescription(const QString &description) = 0;
     virtual bool wantKeyEvent() = 0;
     virtual void keyEvent(QKeyEvent *event) = 0;
+
+    /// The administrator's authorisation of the engine, as the editing side knows it: whether
+    /// it is granted, and a request that offers the user to grant it (the editor's own prompts).
+    /// The editor installs both; until then nothing is granted and a request is logged.
+    struct Authorization
+    {
+        std::function<bool()> isAuthenticated;
+        std::function<void()> requestAuthentication;
+    };
+    static void setAuthorization(Authorization authorization);
+    static bool isAuthenticated();
+    static void requestAuthentication();
 };

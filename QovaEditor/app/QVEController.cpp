@@ -20,6 +20,7 @@
 #include <Bundle.h>
 #include <DistributedNotificationCenter.h>
 #include <PropertyList.h>
+#include <QVActionEditorController.h>
 #include <QVEActionsManager.h>
 #include <QVEFileDrops.h>
 #include <QVEFiles.h>
@@ -96,6 +97,11 @@ QVEController::QVEController(const QString &editorBundlePath, QObject *parent)
     QVScreenPoint::installPicker(&QVEEditorHost::pickScreenPoint);
     QVEWindowServices::install(m_shell);
     m_host->setHelpHandler([this](const QString &subject) { showHelpWithSubject(subject); });
+    // The action views ask whether the engine is authorised and may ask to grant it.
+    QVActionEditorController::setAuthorization({[this] { return isAuthenticated(); },
+        [this] {
+            setAdminAuthorizations();
+        }});
     QVEKeyRouter::shared().install();
     QVEEngineLink::shared().setEnginePath(enginePath());
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -107,6 +113,7 @@ QVEController::~QVEController()
 {
     if (m_launcherToken.isValid())
         qova::DistributedNotificationCenter::defaultCenter().removeObserver(m_launcherToken);
+    QVActionEditorController::setAuthorization({});
     delete m_mainWindow;
     delete m_report;
     if (QVHostServices::current() == m_host) {

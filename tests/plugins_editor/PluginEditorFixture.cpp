@@ -9,6 +9,7 @@
 #include <QVEModelsManager.h>
 #include <UndoManager.h>
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -164,6 +165,9 @@ qova::UndoManager *PluginEditorTest::undoOf(const std::shared_ptr<QVAction> &act
 void PluginEditorTest::expectNamedControls(QWidget *window)
 {
     for (QWidget *control : window->findChildren<QWidget *>()) {
+        // A spin box's own text field is part of the spin box, which carries the name.
+        if (qobject_cast<QAbstractSpinBox *>(control->parentWidget()))
+            continue;
         if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(window))
             EXPECT_FALSE(control->accessibleName().isEmpty())
                 << control->metaObject()->className() << " " << qPrintable(control->objectName());
