@@ -45,7 +45,7 @@ QVariantMap folderData(const QString &path)
         {"FolderOpen", true}};
 }
 
-QAction *ownerItem(QVEPathPullDown *pullDown, const QString &title)
+QAction *pullDownItem(QVEPathPullDown *pullDown, const QString &title)
 {
     for (QAction *item : pullDown->pullDownMenu()->actions()) {
         if (item->text() == title)
@@ -112,9 +112,9 @@ TEST_F(FolderEditorTest, OptionsStepWithWhatTheyTakeAlongAndTheFolderIsChosen)
 
     // A chosen folder is a step and names the action; Cancel is none.
     m_prompts->files = {QString(), other};
-    ownerItem(pullDown, "Choose…")->trigger();
+    pullDownItem(pullDown, "Choose…")->trigger();
     EXPECT_EQ(undoOf(action)->undoMenuItemTitle(), "Undo Change Depth to 4");
-    ownerItem(pullDown, "Choose…")->trigger();
+    pullDownItem(pullDown, "Choose…")->trigger();
     endEvent();
     EXPECT_EQ(undoOf(action)->undoMenuItemTitle(), "Undo Change Folder to Other");
     EXPECT_EQ(editor->possibleActionName(), "Other");

@@ -6,11 +6,10 @@
 #include <ApplicationMenuButton.h>
 #include <DesktopApplications.h>
 #include <PluginExport.h>
-#include <QVDroppedFiles.h>
 #include <QVEditedChanges.h>
 #include <QVEditorAction.h>
 #include <QVFileReference.h>
-#include <QVNameSuggestion.h>
+#include <QVPathFamilyClass.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,11 +91,11 @@ QString programNamed(const QString &name)
     return programOf(QVFileReference::applicationNamed(name));
 }
 
-class ApplicationShortcutClass : public QVActionClass
+class ApplicationShortcutClass : public QVPathFamilyClass
 {
 public:
     ApplicationShortcutClass()
-        : QVActionClass(QStringLiteral("ApplicationShortcut"), QStringLiteral("QVAction"))
+        : QVPathFamilyClass(QStringLiteral("ApplicationShortcut"), 1, {1, 6, 10, 13, 16, 19})
     {
     }
     std::shared_ptr<QVAction> createInstance() const override;
@@ -114,7 +113,7 @@ public:
         return model == 1 || model == 3 ? QStringLiteral("application.tiff") : QStringLiteral("process.tiff");
     }
 
-    static QVariantMap dataForActionApplication(int model, const QString &application)
+    QVariantMap dataForActionPath(int model, const QString &application) const override
     {
         switch (categoryOf(model)) {
         case Launch:
@@ -137,7 +136,7 @@ public:
 
     /// "ActionName<model>", filled for model 1 with the application's display name and for the
     /// named-application models with the application's name as the desktop shows it.
-    QString nameForActionApplication(int model, const QString &application) const
+    QString nameForActionPath(int model, const QString &application) const override
     {
         if (!categoryOf(model))
             return {};
@@ -156,55 +155,14 @@ public:
         return format;
     }
 
-    QVariantMap newDataForAction(int model) const override
+protected:
+    /// Model 1 keeps the path as dropped (a link stays a link); the named models the program's
+    /// name, as a choice in the view stores it; the others nothing.
+    QString droppedValue(int model, const QString &file) const override
     {
-        QVariantMap dict = newDataForClass();
-        dict.insert(QStringLiteral("actiondata"), dataForActionApplication(model, QString()));
-        if (QVSuggestNameForNew() && categoryOf(model))
-            dict.insert(QStringLiteral("actionname"), nameForActionApplication(model, QString()));
-        return dict;
-    }
-
-    std::optional<QStringList> pasteboardTypes() const override
-    {
-        return QStringList {QStringLiteral("text/uri-list")};
-    }
-    /// Applications dropped (links followed): the launch and the named-application models.
-    QList<int> modelsIDForPasteboard(const QMimeData *pasteboard) const override
-    {
-        const auto files = QVDroppedFiles(pasteboard);
-        if (!files)
-            return {};
-        for (const QString &file : *files) {
-            if (QVAction::host()->typeForTargetPath(file) != 1)
-                return {};
-        }
-        return {1, 6, 10, 13, 16, 19};
-    }
-    QVariantList newDatasWithPasteboardForAction(const QMimeData *pasteboard, int model) const override
-    {
-        const auto files = QVDroppedFiles(pasteboard);
-        if (!files || !categoryOf(model))
-            return {};
-        const bool named = QVSuggestNameForNew();
-        QVariantList actions;
-        for (const QString &file : *files) {
-            if (QVAction::host()->typeForTargetPath(file) != 1)
-                continue;
-            // Model 1 keeps the path as dropped (a link stays a link); the named models the
-            // program's name, as a choice in the view stores it.
-            QString application;
-            if (model == 1)
-                application = file;
-            else if (namesApplication(model))
-                application = programName(QVAction::host()->targetPath(file));
-            QVariantMap dict = newDataForClass();
-            dict.insert(QStringLiteral("actiondata"), dataForActionApplication(model, application));
-            if (named)
-                dict.insert(QStringLiteral("actionname"), nameForActionApplication(model, application));
-            actions << dict;
-        }
-        return actions;
+        if (model == 1)
+            return file;
+        return namesApplication(model) ? programName(QVAction::host()->targetPath(file)) : QString();
     }
 };
 
@@ -284,8 +242,7 @@ protected:
         if (!cls)
             return std::nullopt;
         const int model = values.value(kAction).toInt();
-        return cls->nameForActionApplication(
-            model, (model == 1 ? values.value(kAppPath) : values.value(kAppName)).toString());
+        return cls->nameForActionPath(model, (model == 1 ? values.value(kAppPath) : values.value(kAppName)).toString());
     }
 
     QWidget *makeView(QWidget *parent) override

@@ -3,9 +3,8 @@
 // optionally, the window's place and size, which the editor can take from the uppermost window
 // of a file manager. The engine of this system does not run these actions.
 #include <PluginExport.h>
-#include <QVDroppedFiles.h>
 #include <QVFolderEditorAction.h>
-#include <QVNameSuggestion.h>
+#include <QVPathFamilyClass.h>
 #include <x11/X11StackedWindows.h>
 
 #include <QCheckBox>
@@ -71,11 +70,11 @@ bool isZero(const QRect &r)
     return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0;
 }
 
-class FinderWindowShortcutClass : public QVActionClass
+class FinderWindowShortcutClass : public QVPathFamilyClass
 {
 public:
     FinderWindowShortcutClass()
-        : QVActionClass(QStringLiteral("FinderWindowShortcut"), QStringLiteral("QVAction"))
+        : QVPathFamilyClass(QStringLiteral("FinderWindowShortcut"), 3, {kModelFolder})
     {
     }
     std::shared_ptr<QVAction> createInstance() const override;
@@ -87,7 +86,7 @@ public:
         return categoryOfAction(model) ? QStringLiteral("finderwindow.tiff") : QString();
     }
 
-    QVariantMap dataForActionFolder(int model, const QString &folder) const
+    QVariantMap dataForActionPath(int model, const QString &folder) const override
     {
         if (!categoryOfAction(model))
             return {};
@@ -100,7 +99,7 @@ public:
         }
         return data;
     }
-    QString nameForActionFolder(int model, const QString &folder) const
+    QString nameForActionPath(int model, const QString &folder) const override
     {
         if (!categoryOfAction(model))
             return {};
@@ -108,48 +107,6 @@ public:
         if (model != kModelFolder || !format.contains(QLatin1String("%1")))
             return format;
         return format.arg(folder.isEmpty() ? QString() : QFileInfo(folder).fileName());
-    }
-    QVariantMap newDataForAction(int model) const override
-    {
-        QVariantMap dict = newDataForClass();
-        dict.insert(QStringLiteral("actiondata"), dataForActionFolder(model, QString()));
-        if (QVSuggestNameForNew() && categoryOfAction(model))
-            dict.insert(QStringLiteral("actionname"), nameForActionFolder(model, QString()));
-        return dict;
-    }
-
-    std::optional<QStringList> pasteboardTypes() const override
-    {
-        return QStringList {QStringLiteral("text/uri-list")};
-    }
-    QList<int> modelsIDForPasteboard(const QMimeData *pasteboard) const override
-    {
-        const auto files = QVDroppedFiles(pasteboard);
-        if (!files)
-            return {};
-        for (const QString &file : *files) {
-            if (QVAction::host()->typeForTargetPath(file) != 3)
-                return {};
-        }
-        return {kModelFolder};
-    }
-    QVariantList newDatasWithPasteboardForAction(const QMimeData *pasteboard, int model) const override
-    {
-        const auto files = QVDroppedFiles(pasteboard);
-        if (!files || !categoryOfAction(model))
-            return {};
-        const bool named = QVSuggestNameForNew();
-        QVariantList actions;
-        for (const QString &file : *files) {
-            if (QVAction::host()->typeForTargetPath(file) != 3)
-                continue;
-            QVariantMap dict = newDataForClass();
-            dict.insert(QStringLiteral("actiondata"), dataForActionFolder(model, file));
-            if (named)
-                dict.insert(QStringLiteral("actionname"), nameForActionFolder(model, file));
-            actions << dict;
-        }
-        return actions;
     }
 };
 
@@ -188,7 +145,7 @@ protected:
     QString nameForFolder(const QString &folder) const override
     {
         const auto cls = std::dynamic_pointer_cast<const FinderWindowShortcutClass>(actionClass());
-        return cls ? cls->nameForActionFolder(modelID(), folder) : QString();
+        return cls ? cls->nameForActionPath(modelID(), folder) : QString();
     }
 
     QVariantMap valuesToCommit() const override

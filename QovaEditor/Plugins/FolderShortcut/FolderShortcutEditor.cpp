@@ -2,10 +2,9 @@
 // kept as a path beside a reference that follows it) or of the selection (model 2), its depth
 // and nine options. The engine of this system does not run these actions.
 #include <PluginExport.h>
-#include <QVDroppedFiles.h>
 #include <QVEPathPullDown.h>
 #include <QVFolderEditorAction.h>
-#include <QVNameSuggestion.h>
+#include <QVPathFamilyClass.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -68,11 +67,11 @@ const Option kOptions[] = {
         "Do Not Open Folders"},
 };
 
-class FolderShortcutClass : public QVActionClass
+class FolderShortcutClass : public QVPathFamilyClass
 {
 public:
     FolderShortcutClass()
-        : QVActionClass(QStringLiteral("FolderShortcut"), QStringLiteral("QVAction"))
+        : QVPathFamilyClass(QStringLiteral("FolderShortcut"), 3, {kModelFolder})
     {
     }
     std::shared_ptr<QVAction> createInstance() const override;
@@ -87,7 +86,7 @@ public:
         return categoryOfAction(model) ? QStringLiteral("Folder.tiff") : QString();
     }
 
-    QVariantMap dataForActionFolder(int model, const QString &folder) const
+    QVariantMap dataForActionPath(int model, const QString &folder) const override
     {
         if (!categoryOfAction(model))
             return {};
@@ -101,57 +100,13 @@ public:
         return data;
     }
     /// Model 1: the folder's name (empty while none is chosen); model 2: "ActionName2".
-    QString nameForActionFolder(int model, const QString &folder) const
+    QString nameForActionPath(int model, const QString &folder) const override
     {
         if (model == kModelFolder)
             return folder.isEmpty() ? QString() : QFileInfo(folder).fileName();
         if (model == kModelSelection)
             return localizedString(QStringLiteral("ActionName2"));
         return {};
-    }
-    QVariantMap newDataForAction(int model) const override
-    {
-        QVariantMap dict = newDataForClass();
-        dict.insert(QStringLiteral("actiondata"), dataForActionFolder(model, QString()));
-        if (QVSuggestNameForNew() && categoryOfAction(model))
-            dict.insert(QStringLiteral("actionname"), nameForActionFolder(model, QString()));
-        return dict;
-    }
-
-    std::optional<QStringList> pasteboardTypes() const override
-    {
-        return QStringList {QStringLiteral("text/uri-list")};
-    }
-    /// Model 1 when every dropped item leads to a folder.
-    QList<int> modelsIDForPasteboard(const QMimeData *pasteboard) const override
-    {
-        const auto files = QVDroppedFiles(pasteboard);
-        if (!files)
-            return {};
-        for (const QString &file : *files) {
-            if (QVAction::host()->typeForTargetPath(file) != 3)
-                return {};
-        }
-        return {kModelFolder};
-    }
-    /// One action per dropped folder, its path as dropped.
-    QVariantList newDatasWithPasteboardForAction(const QMimeData *pasteboard, int model) const override
-    {
-        const auto files = QVDroppedFiles(pasteboard);
-        if (!files || !categoryOfAction(model))
-            return {};
-        const bool named = QVSuggestNameForNew();
-        QVariantList actions;
-        for (const QString &file : *files) {
-            if (QVAction::host()->typeForTargetPath(file) != 3)
-                continue;
-            QVariantMap dict = newDataForClass();
-            dict.insert(QStringLiteral("actiondata"), dataForActionFolder(model, file));
-            if (named)
-                dict.insert(QStringLiteral("actionname"), nameForActionFolder(model, file));
-            actions << dict;
-        }
-        return actions;
     }
 };
 
@@ -178,7 +133,7 @@ protected:
     QString nameForFolder(const QString &folder) const override
     {
         const auto cls = std::dynamic_pointer_cast<const FolderShortcutClass>(actionClass());
-        return cls ? cls->nameForActionFolder(modelID(), folder) : QString();
+        return cls ? cls->nameForActionPath(modelID(), folder) : QString();
     }
 
     QWidget *makeView(QWidget *parent) override
