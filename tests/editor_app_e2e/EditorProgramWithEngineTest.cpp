@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -550,4 +551,67 @@ TEST_F(EditorProgramWithEngine, SaveWithADamagedShortcutsFileLeavesTheActionsRun
     startEngine();
     keyboard.combo(XK_j);
     EXPECT_TRUE(waitForMark("fired"));
+}
+
+// A pause before a command, its delay typed in the pause's own action window (opened from the
+// shortcut window's actions with the menu key), then OK, OK and Save, by XTest keys only: the
+// hot key runs the command that delay after it was pressed, and the saved action holds the delay.
+TEST_F(EditorProgramWithEngine, APauseTypedInItsActionWindowDelaysTheCommand)
+{
+    EngineObjects objects;
+    objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}}, 1);
+    const QString stamps = m_temp.path("stamps");
+    const QVariantMap pause {
+        {"actionclass", "PauseShortcut"}, {"actiondata", QVariantMap {{"Action", 1}, {"Seconds", 0.0}}}};
+    objects.shortcut("paced", {pause, EngineObjects::command(QStringLiteral("date +%s.%N >> '%1'").arg(stamps))},
+        {{1, true}}, {0}, 1);
+    writeEngineObjects(objects);
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+    const auto altKey = [&](KeySym sym) {
+        keyboard.key(XK_Alt_L, true);
+        press(sym);
+        keyboard.key(XK_Alt_L, false);
+        QTest::qWait(200);
+    };
+
+    // The list's row (before the search field), Return: the shortcut's window.
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    QTest::qWait(500);
+    press(XK_f, true);
+    press(XK_Tab, false, true);
+    press(XK_space, true);
+    press(XK_Return);
+    ASSERT_TRUE(waitForActiveWindow("Shortcut: paced")) << qPrintable(activeWindowTitle());
+    QTest::qWait(1000);
+    // Its actions (Alt+A), the first row, the menu key's first item (Edit): the pause's window.
+    altKey(XK_a);
+    press(XK_space, true);
+    ASSERT_TRUE(pressUntil(XK_Menu, false, popupMenuShown));
+    press(XK_Down);
+    press(XK_Return);
+    ASSERT_TRUE(waitForActiveWindow("Action: paced 1")) << qPrintable(activeWindowTitle());
+    QTest::qWait(1000);
+    // Back from the buttons (OK, Cancel, Test, Help) to the delay: 1, Return is OK.
+    for (int i = 0; i < 5; ++i)
+        press(XK_Tab, false, true);
+    press(XK_a, true);
+    press(XK_1);
+    saveScreenshot("pause-action-window");
+    press(XK_Return);
+    ASSERT_TRUE(waitForActiveWindow("Shortcut: paced")) << qPrintable(activeWindowTitle());
+    altKey(XK_o);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
+    double seconds = -1;
+    for (const QVariant &action : savedArray(m_temp.path("config/Qova"), "Actions.plist", "actionsarray")) {
+        if (action.toMap().value("actionclass") == "PauseShortcut")
+            seconds = action.toMap().value("actiondata").toMap().value("Seconds").toDouble();
+    }
+    EXPECT_EQ(seconds, 1.0);
+
+    const double pressed = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    keyboard.combo(XK_j);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !linesOf(stamps).isEmpty(); }, 20000));
+    EXPECT_GE(linesOf(stamps).constFirst().toDouble() - pressed, 1.0) << qPrintable(linesOf(stamps).join(','));
 }

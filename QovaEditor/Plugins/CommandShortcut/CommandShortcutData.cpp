@@ -2,6 +2,7 @@
 
 #include <QVAction.h>
 #include <QVActionData.h>
+#include <QVDroppedFiles.h>
 #include <QVNameSuggestion.h>
 
 #include <QFileInfo>
@@ -107,24 +108,6 @@ QVariantMap CommandShortcutClass::newDataForAction(int model) const
     return dict;
 }
 
-namespace {
-
-// The local files a pasteboard names, as dropped (not resolved); nullopt when it names none.
-std::optional<QStringList> droppedFiles(const QMimeData *pasteboard)
-{
-    if (!pasteboard || !pasteboard->hasUrls())
-        return std::nullopt;
-    QStringList files;
-    for (const QUrl &url : pasteboard->urls()) {
-        if (!url.isLocalFile())
-            return std::nullopt;
-        files << url.toLocalFile();
-    }
-    return files;
-}
-
-} // namespace
-
 std::optional<QStringList> CommandShortcutClass::pasteboardTypes() const
 {
     return QStringList {QStringLiteral("text/plain"), QStringLiteral("text/uri-list")};
@@ -133,7 +116,7 @@ std::optional<QStringList> CommandShortcutClass::pasteboardTypes() const
 QList<int> CommandShortcutClass::modelsIDForPasteboard(const QMimeData *pasteboard) const
 {
     // Files first: a file manager's drag also carries the paths as text.
-    if (const auto files = droppedFiles(pasteboard)) {
+    if (const auto files = QVDroppedFiles(pasteboard)) {
         const auto host = QVAction::host();
         for (const QString &file : *files) {
             if (!host->isTextFileAtPath(host->targetPath(file)))
@@ -159,7 +142,7 @@ QVariantList CommandShortcutClass::newDatasWithPasteboardForAction(const QMimeDa
         return QVariant(dict);
     };
     QVariantList actions;
-    if (const auto files = droppedFiles(pasteboard)) {
+    if (const auto files = QVDroppedFiles(pasteboard)) {
         const auto host = QVAction::host();
         for (const QString &file : *files) {
             if (model == CommandShortcutData::kModelText)

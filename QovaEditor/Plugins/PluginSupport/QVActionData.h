@@ -20,6 +20,9 @@ public:
     {
     }
 
+    /// Whether the data holds the key at all (families whose missing keys read as YES).
+    bool contains(const QString &key) const { return m_data.contains(key); }
+
     QString string(const QString &key) const
     {
         const QVariant v = m_data.value(key);

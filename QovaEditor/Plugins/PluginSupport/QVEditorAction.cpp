@@ -288,9 +288,13 @@ void QVEditorAction::showBound(const QString &key)
         break;
     case Binding::Number:
         static_cast<QDoubleSpinBox *>(control)->setValue(value.toDouble());
+        if (!m_userEditing)
+            static_cast<QDoubleSpinBox *>(control)->selectAll();
         break;
     case Binding::Integer:
         static_cast<QSpinBox *>(control)->setValue(value.toInt());
+        if (!m_userEditing)
+            static_cast<QSpinBox *>(control)->selectAll();
         break;
     }
 }
