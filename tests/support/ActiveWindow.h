@@ -2,7 +2,9 @@
 
 // Include after Qt's headers: Xlib's macros (None, Bool, KeyPress) collide with names in them.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTest>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -70,6 +72,53 @@ inline bool windowShown(const QString &prefix)
             = detail::windowTitle(display, *reinterpret_cast<const Window *>(list.constData() + at)).startsWith(prefix);
     XCloseDisplay(display);
     return shown;
+}
+
+// Whether the window manager of $DISPLAY manages new windows, waiting up to timeoutMs. A window
+// manager announces itself before it handles windows: while it is still starting, a map request
+// may be lost and that window is never shown. So a probe window is mapped, and mapped again while
+// it stays unmapped, until the manager lists it among its clients; applications started after
+// that are managed.
+inline bool windowManagerManagesWindows(int timeoutMs = 30000)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+    XStoreName(display, probe, "window manager probe");
+    const auto listed = [&] {
+        const QByteArray list = detail::windowProperty(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+        for (int at = 0; at + int(sizeof(Window)) <= list.size(); at += int(sizeof(Window))) {
+            if (*reinterpret_cast<const Window *>(list.constData() + at) == probe)
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer sinceRequest;
+    const bool managed = QTest::qWaitFor(
+        [&] {
+            if (listed())
+                return true;
+            XWindowAttributes attributes;
+            const bool unmapped
+                = XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsUnmapped;
+            if (!sinceRequest.isValid() || (unmapped && sinceRequest.elapsed() >= 500)) {
+                XMapWindow(display, probe);
+                XFlush(display);
+                sinceRequest.start();
+            } else if (!unmapped && sinceRequest.elapsed() >= 2000) {
+                // Mapped before the manager took over, and not adopted: ask again from unmapped.
+                XUnmapWindow(display, probe);
+                XFlush(display);
+                sinceRequest.invalidate();
+            }
+            return false;
+        },
+        timeoutMs);
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    return managed;
 }
 
 // Whether a pop-up menu (a mapped override-redirect window of some size) is on $DISPLAY.
