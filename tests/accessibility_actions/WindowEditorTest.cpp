@@ -106,9 +106,11 @@ TEST_F(WindowEditorTest, ANewScrollActionAndItsCountAndUnit)
     EXPECT_EQ(dataOf(action), (QVariantMap {{"Action", 16}, {"Unit", 1}, {"Count", 3}}));
 }
 
+namespace {
+
 // A picker standing in for the user: it answers later, as the real one does, with the point the
-// test chose (or a cancellation), and records who asked.
-struct FakePicker
+// test chose (or a cancellation).
+struct ScriptedPointPicker
 {
     std::optional<QPoint> answer;
     int asked = 0;
@@ -126,8 +128,10 @@ struct FakePicker
         ASSERT_TRUE(done);
         done(answer);
     }
-    ~FakePicker() { QVScreenPoint::installPicker(nullptr); }
+    ~ScriptedPointPicker() { QVScreenPoint::installPicker(nullptr); }
 };
+
+} // namespace
 
 TEST_F(WindowEditorTest, APickedPositionIsMeasuredFromTheChosenCornerOfTheMainScreen)
 {
@@ -146,7 +150,7 @@ TEST_F(WindowEditorTest, APickedPositionIsMeasuredFromTheChosenCornerOfTheMainSc
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.corner);
-        FakePicker picker;
+        ScriptedPointPicker picker;
         picker.install();
         picker.answer = pointer;
         const auto action
@@ -179,7 +183,7 @@ TEST_F(WindowEditorTest, APickedPositionIsMeasuredFromTheChosenCornerOfTheMainSc
 
 TEST_F(WindowEditorTest, ACancelledPickOrOneEndingAfterTheViewClosedChangesNothing)
 {
-    FakePicker picker;
+    ScriptedPointPicker picker;
     picker.install();
     const QVariantMap stored {{"Action", 8}, {"XValue", 3}, {"YValue", 4}, {"Origin", 0}};
     const auto action = storedAction(kWindow, stored);

@@ -39,6 +39,7 @@
 
 #include "../editor_core_e2e/EditorInEngine.h" // last: Xlib's macros
 #include "../engine_menus_e2e/MenuObjects.h"
+#include "support/ActiveWindow.h"
 
 using namespace qova;
 using namespace qova::test;
@@ -103,34 +104,6 @@ protected:
         return came && marks() == expected;
     }
 };
-
-// The shown, managed or not, top-level window of that title: its X geometry.
-std::optional<QRect> shownWindow(const QString &title)
-{
-    std::optional<QRect> found;
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return found;
-    Window root = 0, parent = 0;
-    Window *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char *name = nullptr;
-            XWindowAttributes attributes;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (QString::fromUtf8(name) == title && XGetWindowAttributes(display, children[i], &attributes)
-                    && attributes.map_state == IsViewable)
-                    found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
-                XFree(name);
-            }
-        }
-    }
-    if (children)
-        XFree(children);
-    XCloseDisplay(display);
-    return found;
-}
 
 } // namespace
 
@@ -327,7 +300,9 @@ TEST_F(MenuEditorInEngine, APalettePlacedByPointingIsShownThereByTheEngine)
     ASSERT_TRUE(QVEFiles::shared().MIUpdateNow().ok());
     ASSERT_TRUE(m_engine->waitForOutput("QVPalette showPalette", 30000)) << qPrintable(m_engine->output());
     std::optional<QRect> shown;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(shown = shownWindow("Picked")); }, 20000))
+    std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(shown = shownWindowNamed(display.get(), "Picked")); }, 20000))
         << "the engine shows no palette";
     saveScreenshot("palette-editor", "engine-palette");
     // The engine's window is the preview's content with its own title strip above it.

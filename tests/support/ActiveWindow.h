@@ -3,8 +3,10 @@
 // Include after Qt's headers: Xlib's macros (None, Bool, KeyPress) collide with names in them.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QRect>
 #include <QString>
 #include <QTest>
+#include <optional>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -72,6 +74,32 @@ inline bool windowShown(const QString &prefix)
             = detail::windowTitle(display, *reinterpret_cast<const Window *>(list.constData() + at)).startsWith(prefix);
     XCloseDisplay(display);
     return shown;
+}
+
+// The geometry of the shown top-level window of that name (managed or not); nullopt when none is
+// shown.
+inline std::optional<QRect> shownWindowNamed(Display *display, const QString &title)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    std::optional<QRect> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char *name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (QString::fromUtf8(name) == title && XGetWindowAttributes(display, children[i], &attributes)
+                && attributes.map_state == IsViewable)
+                found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
 }
 
 // Whether the window manager of $DISPLAY manages new windows, waiting up to timeoutMs. A window
