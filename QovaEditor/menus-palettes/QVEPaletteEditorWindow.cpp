@@ -15,6 +15,7 @@
 #include "QVHostServices.h"
 #include "QVMPLog.h"
 #include "QVPalette.h"
+#include "QVScreenPoint.h"
 #include "QVShortcut.h"
 #include "StripedTableView.h"
 #include "UndoManager.h"
@@ -34,7 +35,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTableView>
 #include <QToolButton>
@@ -352,10 +355,22 @@ void QVEPaletteEditorWindow::locationPicked(QPointF screenPoint)
 
 void QVEPaletteEditorWindow::pickLocation()
 {
-    // The screen-point picker belongs to the preferences' widgets and is not there yet: say so.
-    QVHostServices::current()->runAlertPanel(text("DefinirPosition1", "Pick the palette's place"),
-        text("PickNotAvailable", "Picking a place on the screen is not available yet; type the place instead."),
-        QStringLiteral("OK"), {}, {});
+    if (!isEdited() || !m_pick->isEnabled())
+        return;
+    // The user points and confirms with Ctrl while every window keeps working; the answer comes
+    // later, once.
+    m_pick->setEnabled(false);
+    QPointer<QVEPaletteEditorWindow> self(this);
+    QVScreenPoint::pickScreenPoint(this, [self](std::optional<QPoint> point) {
+        if (!self)
+            return;
+        self->m_pick->setEnabled(true);
+        if (!point)
+            return; // cancelled: the place stays
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QPoint mainTopLeft = screen ? screen->geometry().topLeft() : QPoint();
+        self->locationPicked(QPointF(*point - mainTopLeft));
+    });
 }
 
 // ---- Preview ----

@@ -4,9 +4,13 @@
 #include "PluginEditorFixture.h"
 
 #include <FakeAccessibility.h>
+#include <QVETableCommands.h>
 #include <UndoManager.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -117,4 +121,83 @@ TEST_F(InterfaceEditorTest, CancelKeepsTheItemsAndAccessibilityOffIsOfferedAndNo
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(a11y->enabled, true);
     EXPECT_TRUE(action->isValid());
+}
+
+TEST_F(InterfaceEditorTest, TheEditMenusCutCopyPasteAndClearActOnTheFocusedItemsTable)
+{
+    QApplication::clipboard()->clear();
+    const QVariantList stored {item(0, "Press", ""), item(2, "Tick", 1), item(4, "{85, 160}", 37.5)};
+    const auto action = storedAction(kInterface, {{"Action", 1}, {"Items", stored}});
+    QVEActionEditor *editor = open(action);
+    ASSERT_NE(editor, nullptr);
+    auto *table = control<QAbstractItemView>(editor, "Recorded elements");
+    editor->activateWindow();
+    table->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->hasFocus(); }, 5000));
+    // The Edit menu's items reach the table through the focus, as the menu and its keys do.
+    QAbstractItemView *focusedTable = nullptr;
+    TableCommandTarget *target = TableCommandTarget::focused(&focusedTable);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(focusedTable, table);
+    EXPECT_EQ(target->undoManager(table), undoOf(action));
+    const auto select = [&](const QList<int> &rows) {
+        table->selectionModel()->clearSelection();
+        for (int row : rows)
+            table->selectionModel()->select(table->model()->index(row, 0), QItemSelectionModel::Select);
+        if (!rows.isEmpty())
+            table->selectionModel()->setCurrentIndex(
+                table->model()->index(rows.last(), 0), QItemSelectionModel::NoUpdate);
+    };
+    const auto items = [&] {
+        return action->editedDataValue()->value("Items").toList();
+    };
+
+    select({});
+    for (TableCommand command : {TableCommand::Cut, TableCommand::Copy, TableCommand::Clear, TableCommand::Paste})
+        EXPECT_FALSE(target->isEnabled(command, table)) << int(command);
+
+    // Copy: rows 0 and 2 on the clipboard, no step.
+    select({0, 2});
+    target->perform(TableCommand::Copy, table);
+    EXPECT_FALSE(undoOf(action)->canUndo());
+    ASSERT_TRUE(target->isEnabled(TableCommand::Paste, table));
+
+    // Paste after the selected row, as one step.
+    select({1});
+    target->perform(TableCommand::Paste, table);
+    EXPECT_EQ(items(), (QVariantList {stored[0], stored[1], stored[0], stored[2], stored[2]}));
+    EXPECT_EQ(undoOf(action)->undoMenuItemTitle(), "Undo Paste Elements");
+    EXPECT_EQ(table->currentIndex().row(), 2);
+
+    // Cut: the row leaves and goes to the clipboard; pasted with nothing selected, it goes first.
+    select({3});
+    target->perform(TableCommand::Cut, table);
+    EXPECT_EQ(items(), (QVariantList {stored[0], stored[1], stored[0], stored[2]}));
+    EXPECT_EQ(undoOf(action)->undoMenuItemTitle(), "Undo Cut Elements");
+    select({});
+    target->perform(TableCommand::Paste, table);
+    EXPECT_EQ(items(), (QVariantList {stored[2], stored[0], stored[1], stored[0], stored[2]}));
+
+    // Clear deletes without touching the clipboard.
+    select({0, 1});
+    target->perform(TableCommand::Clear, table);
+    EXPECT_EQ(items(), (QVariantList {stored[1], stored[0], stored[2]}));
+    EXPECT_EQ(undoOf(action)->undoMenuItemTitle(), "Undo Delete Elements");
+
+    // Each step undoes alone, back to the stored list.
+    for (int step = 0; step < 4; ++step)
+        undoOf(action)->undo();
+    EXPECT_EQ(items(), stored);
+
+    // Damaged clipboard data of the type adds nothing.
+    auto *damaged = new QMimeData;
+    damaged->setData("InterfaceItem", "not a property list");
+    QApplication::clipboard()->setMimeData(damaged);
+    select({0});
+    target->perform(TableCommand::Paste, table);
+    EXPECT_EQ(items(), stored);
+
+    editor->okButton()->click();
+    EXPECT_EQ(dataOf(action).value("Items").toList(), stored);
+    QApplication::clipboard()->clear();
 }

@@ -3,13 +3,18 @@
 // undo and redo with titles and names, Cancel.
 #include "PluginEditorFixture.h"
 
+#include <QVScreenPoint.h>
 #include <UndoManager.h>
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace qova::test;
 
@@ -99,4 +104,103 @@ TEST_F(WindowEditorTest, ANewScrollActionAndItsCountAndUnit)
     control<QSpinBox>(editor, "Count")->setValue(3);
     editor->okButton()->click();
     EXPECT_EQ(dataOf(action), (QVariantMap {{"Action", 16}, {"Unit", 1}, {"Count", 3}}));
+}
+
+namespace {
+
+// A picker standing in for the user: it answers later, as the real one does, with the point the
+// test chose (or a cancellation).
+struct ScriptedPointPicker
+{
+    std::optional<QPoint> answer;
+    int asked = 0;
+    QVScreenPoint::Done pending;
+    void install()
+    {
+        QVScreenPoint::installPicker([this](QWidget *, QVScreenPoint::Done done) {
+            ++asked;
+            pending = std::move(done);
+        });
+    }
+    void answerNow()
+    {
+        auto done = std::exchange(pending, nullptr);
+        ASSERT_TRUE(done);
+        done(answer);
+    }
+    ~ScriptedPointPicker() { QVScreenPoint::installPicker(nullptr); }
+};
+
+} // namespace
+
+TEST_F(WindowEditorTest, APickedPositionIsMeasuredFromTheChosenCornerOfTheMainScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // The pointer 100 points left of and 50 points above the bottom-right corner.
+    const QPoint pointer = screen.topLeft() + QPoint(screen.width() - 100, screen.height() - 50);
+    const struct
+    {
+        int corner;
+        QPoint expected;
+    } cases[] = {
+        {0, {screen.width() - 100, screen.height() - 50}},
+        {1, {100, screen.height() - 50}},
+        {2, {100, 50}},
+        {3, {screen.width() - 100, 50}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.corner);
+        ScriptedPointPicker picker;
+        picker.install();
+        picker.answer = pointer;
+        const auto action
+            = storedAction(kWindow, {{"Action", 8}, {"XValue", 3}, {"YValue", 4}, {"Origin", c.corner}}, "Stored");
+        QVEActionEditor *editor = open(action);
+        ASSERT_NE(editor, nullptr);
+        QPushButton *pick = control<QPushButton>(editor, "Pick the position on the screen");
+        ASSERT_NE(pick, nullptr);
+        pick->click();
+        EXPECT_EQ(picker.asked, 1);
+        // One pick at a time.
+        EXPECT_FALSE(pick->isEnabled());
+        picker.answerNow();
+        EXPECT_TRUE(pick->isEnabled());
+        EXPECT_EQ(control<QSpinBox>(editor, "X")->value(), c.expected.x());
+        EXPECT_EQ(control<QSpinBox>(editor, "Y")->value(), c.expected.y());
+        EXPECT_EQ(undoOf(action)->undoMenuItemTitle(),
+            QStringLiteral("Undo Change Position to %1, %2").arg(c.expected.x()).arg(c.expected.y()));
+        EXPECT_EQ(editor->possibleActionName(),
+            QStringLiteral("Move Window to %1, %2").arg(c.expected.x()).arg(c.expected.y()));
+        undoOf(action)->undo();
+        EXPECT_EQ(control<QSpinBox>(editor, "X")->value(), 3);
+        undoOf(action)->redo();
+        editor->okButton()->click();
+        EXPECT_EQ(dataOf(action),
+            (QVariantMap {
+                {"Action", 8}, {"XValue", c.expected.x()}, {"YValue", c.expected.y()}, {"Origin", c.corner}}));
+    }
+}
+
+TEST_F(WindowEditorTest, ACancelledPickOrOneEndingAfterTheViewClosedChangesNothing)
+{
+    ScriptedPointPicker picker;
+    picker.install();
+    const QVariantMap stored {{"Action", 8}, {"XValue", 3}, {"YValue", 4}, {"Origin", 0}};
+    const auto action = storedAction(kWindow, stored);
+    QVEActionEditor *editor = open(action);
+    ASSERT_NE(editor, nullptr);
+    QPushButton *pick = control<QPushButton>(editor, "Pick the position on the screen");
+    pick->click();
+    picker.answer = std::nullopt;
+    picker.answerNow();
+    EXPECT_TRUE(pick->isEnabled());
+    EXPECT_EQ(control<QSpinBox>(editor, "X")->value(), 3);
+    EXPECT_FALSE(undoOf(action)->canUndo());
+
+    // The user points while the view is cancelled: the late answer is dropped.
+    pick->click();
+    editor->cancelButton()->click();
+    picker.answer = QPoint(10, 20);
+    picker.answerNow();
+    EXPECT_EQ(dataOf(action), stored);
 }

@@ -20,6 +20,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/ActiveWindow.h"
+
 namespace qova::test {
 
 class A11yDesktop
@@ -136,6 +138,11 @@ private:
         m_wm.start();
         if (!m_wm.waitForStarted(10000)) {
             m_why = QStringLiteral("openbox did not start");
+            return;
+        }
+        // The fixture's window would stay unmapped if openbox, still starting, lost its request.
+        if (!windowManagerManagesWindows()) {
+            m_why = QStringLiteral("openbox never managed a window");
             return;
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

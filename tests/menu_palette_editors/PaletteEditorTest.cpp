@@ -7,11 +7,13 @@
 #include "QVEPaletteEditorWindow.h"
 #include "QVMenu.h"
 #include "QVPalette.h"
+#include "QVScreenPoint.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTableView>
 
@@ -103,6 +105,43 @@ TEST_F(PaletteEditorTest, TheCornerChangeKeepsThePaletteInPlace)
     other->stopEditing();
     EXPECT_EQ(whole->location(), QPointF(1340, 850));
     EXPECT_EQ(whole->locationOrigin(), 2);
+}
+
+// Picking: the editor asks the host's picker and keeps working; the point it answers (pointer
+// 100 left of and 50 above the bottom-right corner) is measured from the chosen corner and
+// truncated, as one undoable step; a cancelled pick, or one answered after Cancel, changes nothing.
+TEST_F(PaletteEditorTest, APickedPlaceIsMeasuredFromTheCornerAsOneStep)
+{
+    QList<QVScreenPoint::Done> asked;
+    QVScreenPoint::installPicker([&](QWidget *, QVScreenPoint::Done done) { asked << std::move(done); });
+    const auto palette = storedPalette({10, 20}, 2);
+    const auto window = open(palette);
+    ASSERT_TRUE(window);
+    QPushButton *pick = window->pickButton();
+    pick->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(pick->isEnabled()); // one pick at a time
+    EXPECT_EQ(place(*window), "10,20"); // nothing changes while the user points
+    asked.takeFirst()(QPoint(1340, 850));
+    EXPECT_TRUE(pick->isEnabled());
+    EXPECT_EQ(place(*window), "100,50");
+    qova::UndoManager *undo = palette->undoManager();
+    EXPECT_EQ(undo->undoActionName(), text("AnnulerModifierPositionPalette", "Move Palette to %1, %2", {"100", "50"}));
+    ASSERT_TRUE(undo->undo());
+    EXPECT_EQ(place(*window), "10,20");
+
+    pick->click();
+    ASSERT_EQ(asked.size(), 1);
+    asked.takeFirst()(std::nullopt);
+    EXPECT_EQ(place(*window), "10,20");
+    EXPECT_FALSE(undo->canUndo());
+
+    pick->click();
+    window->stopEditing();
+    ASSERT_EQ(asked.size(), 1);
+    asked.takeFirst()(QPoint(700, 400));
+    EXPECT_EQ(palette->location(), QPointF(10, 20));
+    QVScreenPoint::installPicker(nullptr);
 }
 
 // A typed place is a step only when it changed; the boxes are steps titled by their new state;

@@ -29,6 +29,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "support/ActiveWindow.h"
+
 namespace qova::test {
 namespace {
 
@@ -47,31 +49,6 @@ QSet<Window> popups(Display *display)
         if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
             && attributes.override_redirect)
             found.insert(children[i]);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// The window of the screen whose name is the title, with its place in root coordinates.
-std::optional<QRect> namedWindow(Display *display, const QString &title)
-{
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned count = 0;
-    std::optional<QRect> found;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char *name = nullptr;
-        XWindowAttributes attributes;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (QString::fromUtf8(name) == title && XGetWindowAttributes(display, children[i], &attributes)
-                && attributes.map_state == IsViewable)
-                found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
-            XFree(name);
-        }
     }
     if (children)
         XFree(children);
@@ -325,7 +302,7 @@ TEST_F(MenuInEngine, APaletteSavedByTheStoreLiesWhereThePreviewPutsItAndRunsItsB
     ASSERT_NE(display, nullptr);
     std::optional<QRect> window;
     for (QDeadlineTimer shown(20000); !window && !shown.hasExpired(); QTest::qWait(50))
-        window = namedWindow(display.get(), palette->nameValue());
+        window = shownWindowNamed(display.get(), palette->nameValue());
     ASSERT_TRUE(window.has_value()) << "the palette is not on the screen";
     // The same panel in both programs: the engine's window is the preview's content with the
     // engine's own title strip above it.

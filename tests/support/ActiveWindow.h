@@ -2,7 +2,11 @@
 
 // Include after Qt's headers: Xlib's macros (None, Bool, KeyPress) collide with names in them.
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QRect>
 #include <QString>
+#include <QTest>
+#include <optional>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -100,6 +104,79 @@ inline bool activateWindowTitled(const QString &title)
     }
     XCloseDisplay(display);
     return found != 0;
+}
+
+// The geometry of the shown top-level window of that name (managed or not); nullopt when none is
+// shown.
+inline std::optional<QRect> shownWindowNamed(Display *display, const QString &title)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    std::optional<QRect> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char *name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (QString::fromUtf8(name) == title && XGetWindowAttributes(display, children[i], &attributes)
+                && attributes.map_state == IsViewable)
+                found = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Whether the window manager of $DISPLAY manages new windows, waiting up to timeoutMs. A window
+// manager announces itself before it handles windows: while it is still starting, a map request
+// may be lost and that window is never shown. So a probe window is mapped, and mapped again while
+// it stays unmapped, until the manager lists it among its clients; applications started after
+// that are managed.
+inline bool windowManagerManagesWindows(int timeoutMs = 30000)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+    XStoreName(display, probe, "window manager probe");
+    const auto listed = [&] {
+        const QByteArray list = detail::windowProperty(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+        for (int at = 0; at + int(sizeof(Window)) <= list.size(); at += int(sizeof(Window))) {
+            if (*reinterpret_cast<const Window *>(list.constData() + at) == probe)
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer sinceRequest;
+    const bool managed = QTest::qWaitFor(
+        [&] {
+            if (listed())
+                return true;
+            XWindowAttributes attributes;
+            const bool unmapped
+                = XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsUnmapped;
+            if (!sinceRequest.isValid() || (unmapped && sinceRequest.elapsed() >= 500)) {
+                XMapWindow(display, probe);
+                XFlush(display);
+                sinceRequest.start();
+            } else if (!unmapped && sinceRequest.elapsed() >= 2000) {
+                // Mapped before the manager took over, and not adopted: ask again from unmapped.
+                XUnmapWindow(display, probe);
+                XFlush(display);
+                sinceRequest.invalidate();
+            }
+            return false;
+        },
+        timeoutMs);
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    return managed;
 }
 
 // Whether a pop-up menu (a mapped override-redirect window of some size) is on $DISPLAY.

@@ -8,10 +8,13 @@
 
 #include <PluginExport.h>
 #include <QVEDragList.h>
+#include <QVETableCommands.h>
 #include <QVEditorAction.h>
 #include <QVHostServices.h>
 #include <StripedTableView.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,8 +37,9 @@ constexpr int kLookMs = 250;
 constexpr int kPanelMs = 1000;
 
 // The recorded elements: each entry stands for itself, travels as "InterfaceItem"
-// ({"ItemDictionary": [items]}) and shows its label.
-class InterfaceItemsList : public QVEDragList
+// ({"ItemDictionary": [items]}) and shows its label. While its table has the focus, the Edit
+// menu's cut, copy, paste and clear (and their keys) act on it.
+class InterfaceItemsList : public QVEDragList, public TableCommandTarget
 {
 public:
     InterfaceItemsList(const InterfaceShortcutClass &cls, QObject *parent)
@@ -48,6 +52,11 @@ public:
                 format = format.arg(arguments.at(i));
             return format;
         });
+    }
+    ~InterfaceItemsList() override
+    {
+        if (view())
+            TableCommandTarget::detach(view());
     }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
@@ -63,6 +72,50 @@ public:
         return m_class.localizedString(QStringLiteral("LabelItems"), QStringLiteral("Recorded elements"));
     }
 
+    bool isEnabled(TableCommand command, QAbstractItemView *) override
+    {
+        switch (command) {
+        case TableCommand::Cut:
+        case TableCommand::Copy:
+        case TableCommand::Clear:
+            return !selectedRows().isEmpty();
+        case TableCommand::Paste: {
+            const QMimeData *clipboard = QApplication::clipboard()->mimeData();
+            return clipboard && clipboard->hasFormat(pasteboardType());
+        }
+        default:
+            return false;
+        }
+    }
+    void perform(TableCommand command, QAbstractItemView *table) override
+    {
+        if (!isEnabled(command, table))
+            return;
+        const QString count = QString::number(selectedRows().size());
+        switch (command) {
+        case TableCommand::Copy:
+            copySelected();
+            break;
+        case TableCommand::Cut:
+            copySelected();
+            if (removeSelectedEntries())
+                setUndoTitle(format({QStringLiteral("AnnulerCouperElement"), QStringLiteral("Cut Elements")}, {count}));
+            break;
+        case TableCommand::Clear:
+            if (removeSelectedEntries())
+                setUndoTitle(
+                    format({QStringLiteral("AnnulerEffacerElement"), QStringLiteral("Delete Elements")}, {count}));
+            break;
+        case TableCommand::Paste:
+            paste();
+            break;
+        default:
+            break;
+        }
+    }
+    using QVEDragList::undoManager;
+    qova::UndoManager *undoManager(QAbstractItemView *) override { return QVEDragList::undoManager(); }
+
 protected:
     QString nameOfObject(const std::shared_ptr<void> &, const QVariantMap &) const override
     {
@@ -75,6 +128,28 @@ protected:
     }
 
 private:
+    void copySelected()
+    {
+        const QVariantList items = entriesAt(selectedRows());
+        if (!items.isEmpty())
+            QApplication::clipboard()->setMimeData(mimeDataWithEntries(items));
+    }
+    // The clipboard's elements go in after the selected row (first when none is selected), as
+    // one step; damaged clipboard data adds nothing.
+    void paste()
+    {
+        const std::optional<QVariantList> items = entriesFromMimeData(QApplication::clipboard()->mimeData());
+        if (!items || items->isEmpty())
+            return;
+        const int first = selectedRow() + 1;
+        QList<int> rows;
+        for (int i = 0; i < items->size(); ++i)
+            rows << first + i;
+        if (!addEntries(*items, false, rows, first).isEmpty())
+            setUndoTitle(format({QStringLiteral("AnnulerCollerElement"), QStringLiteral("Paste Elements")},
+                {QString::number(items->size())}));
+    }
+
     static Titles titles()
     {
         const TitleKey add {QStringLiteral("AnnulerAjouterElement"), QStringLiteral("Add %1 Elements")};
@@ -145,6 +220,7 @@ protected:
         table->setDefaultDropAction(Qt::MoveAction);
         table->horizontalHeader()->setStretchLastSection(true);
         m_list->setView(table);
+        TableCommandTarget::attach(table, m_list);
         layout->addWidget(table);
 
         auto *buttons = new QHBoxLayout;

@@ -5,14 +5,19 @@
 
 #include <PluginExport.h>
 #include <QVEditorAction.h>
+#include <QVPaletteGeometry.h>
+#include <QVScreenPoint.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -28,6 +33,8 @@ const QString kY = QStringLiteral("YValue");
 const QString kUnit = QStringLiteral("Unit");
 const QString kCount = QStringLiteral("Count");
 constexpr int kValueLimit = 100000;
+// The model whose panel can take its position from a point picked on the screen.
+constexpr int kModelPosition = 8;
 
 // The value panels of the move and resize models: what their two numbers are and the undo title
 // of a change.
@@ -258,6 +265,19 @@ private:
                         valueTyped(isX, field->value());
                 });
             }
+            if (model == kModelPosition) {
+                m_pick
+                    = new QPushButton(text(QStringLiteral("DefinirPosition"), QStringLiteral("Pick on Screen")), page);
+                m_pick->setAccessibleName(
+                    text(QStringLiteral("LabelPickPosition"), QStringLiteral("Pick the position on the screen")));
+                m_pick->setToolTip(text(QStringLiteral("DefinirPositionHint"),
+                    QStringLiteral("Point at the place and press Ctrl; Escape cancels.")));
+                form->addRow(QString(), m_pick);
+                QObject::connect(m_pick, &QPushButton::clicked, m_pick, [weak, this] {
+                    if (weak.lock())
+                        pickPosition();
+                });
+            }
         } else {
             return;
         }
@@ -306,6 +326,40 @@ private:
         modify(isX ? kX : kY, value, title);
     }
 
+    // The user points on the screen and confirms with Ctrl while the editor keeps answering; the
+    // point is measured from the chosen corner of the main screen, in whole points.
+    void pickPosition()
+    {
+        if (!isEdited() || !m_pick)
+            return;
+        m_pick->setEnabled(false);
+        const std::weak_ptr<QVAction> weak = weak_from_this();
+        QVScreenPoint::pickScreenPoint(m_pick->window(), [weak, this](std::optional<QPoint> point) {
+            if (!weak.lock())
+                return;
+            if (m_pick)
+                m_pick->setEnabled(true);
+            if (point)
+                positionPicked(*point);
+        });
+    }
+
+    void positionPicked(QPoint point)
+    {
+        // The view may have closed, or another model been chosen, while the user pointed.
+        if (!isEdited() || editedModel() != kModelPosition)
+            return;
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect main = screen ? screen->geometry() : QRect();
+        const QPointF fromCorner = QVPaletteGeometry::pointOnScreenForPointOnScreen(
+            QPointF(point - main.topLeft()), edited(kOrigin).toInt(), QSizeF(main.size()));
+        const int x = int(fromCorner.x());
+        const int y = int(fromCorner.y());
+        const Panel *panel = panelOf(kModelPosition);
+        modifyValues({{kX, x}, {kY, y}},
+            text(QLatin1String(panel->undoKey), QString::fromUtf8(panel->undoDefault)).arg(x).arg(y));
+    }
+
     void centreChosen(bool isX, bool on)
     {
         const int value = on ? 1 : 0;
@@ -320,6 +374,7 @@ private:
     QPointer<QComboBox> m_origin;
     QPointer<QStackedWidget> m_stack;
     QPointer<QSpinBox> m_count;
+    QPointer<QPushButton> m_pick;
     QHash<int, PanelWidgets> m_panels;
 };
 
