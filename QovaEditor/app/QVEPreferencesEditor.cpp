@@ -371,6 +371,8 @@ void QVEPreferencesEditor::editPreferences()
     m_wantCheck = false;
     m_selectedIndex = -1;
     displayPrefAtIndex(0);
+    // Each opening starts from the pane list, not from a control of the pane shown last time.
+    m_selector->setFocus();
     if (QVEModalPanel::run(this) != QDialog::Accepted)
         return;
     if (m_wantRestart && m_shell.restartAndQuit)
