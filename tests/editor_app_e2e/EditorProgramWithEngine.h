@@ -118,6 +118,18 @@ protected:
     // missing plug-in comes first: its main window does.
     void startEditor(const QStringList &arguments = {})
     {
+        ASSERT_NO_FATAL_FAILURE(launchEditor(arguments));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.qova.QovaEditor").value();
+            },
+            30000));
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+        EXPECT_FALSE(windowShown("The plug-in CommandShortcut is missing."));
+    }
+    // The editor program started on the test's folders, nothing awaited.
+    void launchEditor(const QStringList &arguments = {})
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
         env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
@@ -126,13 +138,6 @@ protected:
         m_editor.setProcessChannelMode(QProcess::MergedChannels);
         m_editor.start(m_editorProgram, arguments);
         ASSERT_TRUE(m_editor.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.qova.QovaEditor").value();
-            },
-            30000));
-        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-        EXPECT_FALSE(windowShown("The plug-in CommandShortcut is missing."));
     }
     bool waitForActiveWindow(const QString &title, int timeoutMs = 20000)
     {
@@ -166,6 +171,17 @@ protected:
         press(XK_Tab, false, true);
         press(XK_Down);
         press(XK_Up);
+    }
+    // Control-Option-J leaves the mark "fired": pressed again while the engine is still arming it
+    // after a reload of many objects.
+    bool hotKeyFires()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            keyboard.combo(XK_j);
+            if (QTest::qWaitFor([&] { return marks().contains("fired"); }, 5000))
+                return true;
+        }
+        return false;
     }
     // A menu of the menu bar by its letter, with Alt.
     void openMenu(KeySym letter)
