@@ -3,16 +3,46 @@
 #include "QVEAppLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
+#include <grp.h>
+#include <unistd.h>
+#include <vector>
+
 #ifndef QOVA_AUTHORIZE_HELPER
 #define QOVA_AUTHORIZE_HELPER "/usr/local/libexec/qova/qova-authorize"
 #endif
+#ifndef QOVA_SHARED_FOLDER
+#define QOVA_SHARED_FOLDER "/etc/xdg/Qova"
+#endif
+#ifndef QOVA_SHARED_GROUP
+#define QOVA_SHARED_GROUP "sudo"
+#endif
 
 QVEAuthorization::Backend::~Backend() = default;
+
+bool QVEAuthorization::Backend::isInGroup(const QString &group)
+{
+    const ::group *entry = ::getgrnam(group.toLocal8Bit().constData());
+    if (!entry)
+        return false;
+    if (::getegid() == entry->gr_gid)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(size_t(count), 0);
+    const int read = ::getgroups(count, groups.data());
+    for (int i = 0; i < read; ++i) {
+        if (groups[size_t(i)] == entry->gr_gid)
+            return true;
+    }
+    return false;
+}
 
 QVEAuthorization::PolkitBackend::PolkitBackend(QString helperPath)
     : m_helper(std::move(helperPath))
@@ -62,8 +92,9 @@ bool QVEAuthorization::PolkitBackend::isAvailable()
     return helper.isFile() && helper.isExecutable();
 }
 
-QVEAuthorization::QVEAuthorization(std::shared_ptr<Backend> backend)
+QVEAuthorization::QVEAuthorization(std::shared_ptr<Backend> backend, QString sharedFolder)
     : m_backend(std::move(backend))
+    , m_sharedFolder(QDir::cleanPath(sharedFolder))
 {
 }
 
@@ -75,6 +106,40 @@ QVEAuthorization::~QVEAuthorization()
 QString QVEAuthorization::installedHelperPath()
 {
     return QStringLiteral(QOVA_AUTHORIZE_HELPER);
+}
+
+QString QVEAuthorization::installedSharedFolder()
+{
+    return QStringLiteral(QOVA_SHARED_FOLDER);
+}
+
+QString QVEAuthorization::sharedFolderGroup()
+{
+    return QStringLiteral(QOVA_SHARED_GROUP);
+}
+
+QVEAuthorization::Outcome QVEAuthorization::makeSharedFolder(const QString &folder, QString *reason)
+{
+    const auto refuse = [reason](const QString &why) {
+        qCWarning(lcEditorApp, "QVEAuthorization make-shared-folder: %s", qPrintable(why));
+        if (reason)
+            *reason = why;
+        return Outcome::Refused;
+    };
+    if (QDir::cleanPath(folder) != m_sharedFolder)
+        return refuse(QStringLiteral("the administrator's helper makes %1 only").arg(m_sharedFolder));
+    if (!m_backend->isAvailable())
+        return refuse(QStringLiteral("the administrator's helper is not installed (%1)").arg(installedHelperPath()));
+    if (!m_backend->isInGroup(sharedFolderGroup()))
+        return refuse(QStringLiteral("you are not in the group \"%1\" that may keep objects there; an administrator "
+                                     "can add you, and it takes effect at your next login")
+                          .arg(sharedFolderGroup()));
+    const int status = m_backend->runHelper(QStringLiteral("make-shared-folder"));
+    if (status == 126 || status == 127)
+        return refuse(QStringLiteral("an administrator's password was not given"));
+    if (status != 0)
+        return refuse(QStringLiteral("the administrator's helper could not make it (status %1)").arg(status));
+    return Outcome::Done;
 }
 
 bool QVEAuthorization::refresh()

@@ -29,6 +29,8 @@ public:
         virtual int runHelper(const QString &operation) = 0;
         /// Whether the helper is installed (otherwise the command is unavailable).
         virtual bool isAvailable() = 0;
+        /// Whether this program runs with the group among its own (the user's session groups).
+        virtual bool isInGroup(const QString &group);
     };
 
     /// pkcheck and pkexec of the helper at its installed path.
@@ -44,10 +46,14 @@ public:
         QString m_helper;
     };
 
-    explicit QVEAuthorization(std::shared_ptr<Backend> backend);
+    /// sharedFolder: the only all-users folder the helper makes (tests name their own).
+    explicit QVEAuthorization(std::shared_ptr<Backend> backend, QString sharedFolder = installedSharedFolder());
     ~QVEAuthorization();
     /// The helper's installed path.
     static QString installedHelperPath();
+    /// The all-users folder the installed helper makes, and the group that may write in it.
+    static QString installedSharedFolder();
+    static QString sharedFolderGroup();
 
     bool isAvailable() const { return m_backend->isAvailable(); }
     /// The state polkit gives now (re-read).
@@ -63,10 +69,17 @@ public:
     Outcome grant();
     Outcome revoke();
 
+    /// Makes the all-users folder through the helper (pkexec asks an administrator each time).
+    /// Refused, with the reason in the user's words, when the folder is not the one the helper
+    /// makes, the helper is missing, this user is not in the group that may write there (the
+    /// folder would be of no use to them), or the administrator's password was not given.
+    Outcome makeSharedFolder(const QString &folder, QString *reason = nullptr);
+
 private:
     Outcome run(const QString &operation, bool wanted);
 
     std::shared_ptr<Backend> m_backend;
+    QString m_sharedFolder;
     bool m_authenticated = false;
     // Cleared when this object goes: an answer arriving later is dropped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

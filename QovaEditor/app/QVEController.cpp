@@ -562,6 +562,9 @@ QVEPreferencesEditor *QVEController::preferencesEditor()
     shell.enginePath = [this] {
         return enginePath();
     };
+    shell.makeSharedFolder = [this](const QString &folder, QString *reason) {
+        return m_authorization && m_authorization->makeSharedFolder(folder, reason) == QVEAuthorization::Outcome::Done;
+    };
     m_preferences->setShell(shell);
     return m_preferences;
 }

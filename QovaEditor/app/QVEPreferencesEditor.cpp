@@ -371,6 +371,8 @@ void QVEPreferencesEditor::editPreferences()
     m_wantCheck = false;
     m_selectedIndex = -1;
     displayPrefAtIndex(0);
+    // Each opening starts from the pane list, not from a control of the pane shown last time.
+    m_selector->setFocus();
     if (QVEModalPanel::run(this) != QDialog::Accepted)
         return;
     if (m_wantRestart && m_shell.restartAndQuit)
@@ -519,25 +521,29 @@ void QVEPreferencesEditor::modifyAllUsers()
     if (QVObjectFiles::objectsExistAtPath(target, QStringLiteral("QVEPreferencesEditor")))
         return;
     auto *host = QVHostServices::current().get();
-    if (wanted && !QFileInfo(target).isDir()) {
-        check->setChecked(false);
-        host->runAlertPanel(text("ChooseAllUsersEmpty", "Objects for All Users"),
-            QVEStrings::format(QStringLiteral("DossierTousSansDroit"),
-                QStringLiteral("The folder for all users (%1) does not exist yet. An administrator must make it "
-                               "before objects can be kept there for all users."),
-                {target}),
-            text("OK", "OK"));
-        return;
-    }
-    if (wanted && !QFileInfo(target).isWritable()) {
-        check->setChecked(false);
-        host->runAlertPanel(text("ChooseAllUsersEmpty", "Objects for All Users"),
-            QVEStrings::format(QStringLiteral("DossierTousNonModifiable"),
-                QStringLiteral("You cannot write in the folder for all users (%1). Ask an administrator to add you "
-                               "to the group that may."),
-                {target}),
-            text("OK", "OK"));
-        return;
+    const auto usable = [&target] {
+        const QFileInfo folder(target);
+        return folder.isDir() && folder.isWritable();
+    };
+    if (wanted && !usable()) {
+        QString reason;
+        const bool made = m_shell.makeSharedFolder && m_shell.makeSharedFolder(target, &reason) && usable();
+        if (!made) {
+            check->setChecked(false);
+            const QString message = !QFileInfo(target).isDir()
+                ? QVEStrings::format(QStringLiteral("DossierTousSansDroit"),
+                    QStringLiteral("The folder for all users (%1) does not exist yet. An administrator must make it "
+                                   "before objects can be kept there for all users."),
+                    {target})
+                : QVEStrings::format(QStringLiteral("DossierTousNonModifiable"),
+                    QStringLiteral("You cannot write in the folder for all users (%1). Ask an administrator to add "
+                                   "you to the group that may."),
+                    {target});
+            host->runAlertPanel(text("ChooseAllUsersEmpty", "Objects for All Users"),
+                reason.isEmpty() ? message : QStringLiteral("%1\n\n%2").arg(message, reason), text("OK", "OK"));
+            return;
+        }
+        // Made empty: the copy question follows.
     }
     const int answer = host->runAlertPanel(wanted
             ? text("ChooseAllUsersEmpty", "The folder for all users does not hold a complete set of objects.")

@@ -46,6 +46,9 @@ public:
         std::function<QString()> enginePath;
         /// The folder the objects are read from now (empty: the editor's).
         std::function<QString()> objectsFolder;
+        /// Makes the all-users folder, missing or not writable, as an administrator allows; false
+        /// with the reason in the user's words when it was not made.
+        std::function<bool(const QString &folder, QString *reason)> makeSharedFolder;
     };
     void setShell(Shell shell) { m_shell = std::move(shell); }
 
@@ -70,8 +73,9 @@ public:
     void modifyPAPaletteLocation();
     /// The all-users check changed: unless the wanted folder holds the six object files already,
     /// asks whether to copy the current ones there (as one set), start from the defaults, or
-    /// cancel. An all-users folder that is missing or not writable is told and the check goes
-    /// back. "GEAllUsers" itself changes only on OK.
+    /// cancel. An all-users folder that is missing or not writable is first made through the
+    /// shell (an administrator is asked); when it cannot be, the user is told why and the check
+    /// goes back. "GEAllUsers" itself changes only on OK.
     void modifyAllUsers();
     /// Copies the six object files of `from` into `to` as one set: all or none; files they
     /// replace are kept as "<name>.previous". False and the reason when nothing was changed.

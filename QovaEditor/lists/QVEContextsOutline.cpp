@@ -1,5 +1,6 @@
 #include "QVEContextsOutline.h"
 
+#include <DesktopApplications.h>
 #include <QVContext.h>
 #include <QVEContextsManager.h>
 #include <QVEMainObject.h>
@@ -13,14 +14,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -90,39 +89,6 @@ QStringList droppedFiles(const QMimeData *data)
             files << url.toLocalFile();
     }
     return files;
-}
-
-// The program a desktop entry of Type Application runs; empty for other entries.
-QString desktopEntryProgram(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    bool inEntry = false;
-    QString type, exec;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        if (line.startsWith(QLatin1String("Type=")))
-            type = line.mid(5).trimmed();
-        else if (line.startsWith(QLatin1String("Exec=")))
-            exec = line.mid(5).trimmed();
-    }
-    if (type != QLatin1String("Application") || exec.isEmpty())
-        return {};
-    QStringList words = QProcess::splitCommand(exec);
-    // "env VAR=value program ...": the program is the first word that is no assignment.
-    if (!words.isEmpty() && QFileInfo(words.constFirst()).fileName() == QLatin1String("env")) {
-        words.removeFirst();
-        while (!words.isEmpty() && words.constFirst().contains(QLatin1Char('=')))
-            words.removeFirst();
-    }
-    return words.isEmpty() ? QString() : words.constFirst();
 }
 
 } // namespace
@@ -526,9 +492,9 @@ QString QVEContextsOutline::contextNameForFile(const QString &path)
 {
     const QFileInfo file(path);
     if (file.isFile() && file.suffix() == QLatin1String("desktop")) {
-        const QString program = desktopEntryProgram(path);
-        if (!program.isEmpty())
-            return QFileInfo(program).fileName();
+        const QString application = DesktopApplications::applicationNameOfDesktopEntry(path);
+        if (!application.isEmpty())
+            return application;
     }
     if (file.suffix() == QLatin1String("app"))
         return file.completeBaseName();

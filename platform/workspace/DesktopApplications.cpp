@@ -1,5 +1,6 @@
 #include "DesktopApplications.h"
 
+#include "DesktopExec.h"
 #include "FileKinds.h"
 
 #include <QDir>
@@ -7,41 +8,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-// The words of an Exec line, with its double quotes and backslash escapes undone.
-QStringList execWords(const QString &line)
-{
-    QStringList words;
-    QString word;
-    bool quoted = false;
-    bool inWord = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c == u'\\' && i + 1 < line.size()) {
-                word += line.at(++i);
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                word += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-            inWord = true;
-        } else if (c.isSpace()) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words << word;
-    return words;
-}
 
 QString canonicalExecutable(const QString &path)
 {
@@ -100,21 +66,39 @@ QString DesktopApplications::displayNameForPath(const QString &path) const
     return QFileInfo(path).fileName();
 }
 
-QString DesktopApplications::executableOfDesktopEntry(const QString &desktopFile)
+QString DesktopApplications::programOfDesktopEntry(const QString &desktopFile)
 {
-    QStringList words = execWords(qova::FileKinds::desktopEntryValue(desktopFile, "Exec"));
-    if (!words.isEmpty() && words.constFirst() == QLatin1String("env")) {
+    QStringList words = qova::DesktopExec::split(qova::FileKinds::desktopEntryValue(desktopFile, "Exec"));
+    // "env VAR=value program ...": the program is the first word that is no assignment.
+    if (!words.isEmpty() && QFileInfo(words.constFirst()).fileName() == QLatin1String("env")) {
         words.removeFirst();
         while (!words.isEmpty() && words.constFirst().contains(u'=') && !words.constFirst().startsWith(u'/'))
             words.removeFirst();
     }
-    if (words.isEmpty())
+    return words.isEmpty() ? QString() : words.constFirst();
+}
+
+QString DesktopApplications::executableOfDesktopEntry(const QString &desktopFile)
+{
+    const QString program = programOfDesktopEntry(desktopFile);
+    if (program.isEmpty())
         return {};
-    const QString program = words.constFirst();
     if (program.contains(u'/'))
         return QFileInfo(program).isAbsolute() ? canonicalExecutable(program) : QString();
     const QString found = QStandardPaths::findExecutable(program);
     return found.isEmpty() ? QString() : canonicalExecutable(found);
+}
+
+QString DesktopApplications::applicationNameOfDesktopEntry(const QString &desktopFile)
+{
+    if (!qova::FileKinds::isApplicationDesktopEntry(desktopFile))
+        return {};
+    const QString executable = executableOfDesktopEntry(desktopFile);
+    if (!executable.isEmpty())
+        return applicationNameForPath(executable);
+    // A program not installed here still names its application as the entry writes it.
+    const QString program = programOfDesktopEntry(desktopFile);
+    return program.isEmpty() ? QString() : applicationNameForPath(program);
 }
 
 QString DesktopApplications::executableForChosenPath(const QString &path)

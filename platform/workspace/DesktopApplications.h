@@ -32,12 +32,19 @@ public:
     /// The name the desktop gives the executable, else its file name.
     QString displayNameForPath(const QString &path) const;
 
+    /// The program a desktop entry's Exec line starts, as written ("env VAR=value" prefixes
+    /// skipped), empty when the entry has no Exec.
+    static QString programOfDesktopEntry(const QString &desktopFile);
     /// The canonical path of the program a desktop entry's Exec line starts (looked up in PATH
     /// when it names no folder; "env VAR=value" prefixes skipped), empty when there is none.
     static QString executableOfDesktopEntry(const QString &desktopFile);
     /// A chosen file as an application: a desktop entry gives its executable, an executable file
     /// its canonical path; empty for anything else.
     static QString executableForChosenPath(const QString &path);
+    /// The stored name of the application an entry of Type Application starts: the file name of
+    /// its canonical executable (links such as Debian's alternatives resolved), else of the
+    /// program as written when it is not installed here; empty for other files.
+    static QString applicationNameOfDesktopEntry(const QString &desktopFile);
     /// The stored name of an application: the executable's file name.
     static QString applicationNameForPath(const QString &path);
 

@@ -64,8 +64,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace qova::test;
@@ -558,9 +561,17 @@ public:
             authorized = operation == "grant";
         return status;
     }
-    bool isAvailable() override { return true; }
+    bool isAvailable() override { return available; }
+    bool isInGroup(const QString &group) override
+    {
+        groupsAsked << group;
+        return inGroup;
+    }
 
     bool authorized = false;
+    bool available = true;
+    bool inGroup = true;
+    QStringList groupsAsked;
     bool followsHelper = true;
     int status = 0;
     QStringList operations;
@@ -665,6 +676,111 @@ TEST(AuthorizeHelper, WritesOneRuleForTheCallingUserAndRemovesIt)
     EXPECT_EQ(run({"revoke"}, true), 0);
     EXPECT_FALSE(QFile::exists(rule));
     EXPECT_EQ(run({"revoke"}, true), 0);
+}
+
+// The all-users folder is made by the helper only when it is the helper's own folder, the helper
+// is there, the user is in the group that may write there, and an administrator says yes.
+TEST(Authorization, MakesTheSharedFolderOnlyWhenItCanBeOfUse)
+{
+    auto backend = std::make_shared<FakeAuthorization>();
+    QVEAuthorization authorization(backend, "/srv/shared/Qova");
+    struct Case
+    {
+        const char *name;
+        QString folder;
+        bool available;
+        bool inGroup;
+        int status;
+        const char *reason; // empty: made
+        bool helperRun;
+    };
+    const Case cases[] = {
+        {"another folder", "/tmp/elsewhere/Qova", true, true, 0, "makes /srv/shared/Qova only", false},
+        {"no helper", "/srv/shared/Qova", false, true, 0, "not installed", false},
+        {"not in the group", "/srv/shared/Qova", true, false, 0, "not in the group", false},
+        {"password not given", "/srv/shared/Qova/", true, true, 126, "password was not given", true},
+        {"helper failed", "/srv/shared/Qova", true, true, 1, "could not make it (status 1)", true},
+        {"made", "/srv/shared//Qova", true, true, 0, "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->operations.clear();
+        backend->available = c.available;
+        backend->inGroup = c.inGroup;
+        backend->status = c.status;
+        QString reason;
+        const auto outcome = authorization.makeSharedFolder(c.folder, &reason);
+        EXPECT_EQ(outcome == QVEAuthorization::Outcome::Done, *c.reason == 0);
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(c.reason))) << qPrintable(reason);
+        EXPECT_EQ(backend->operations, c.helperRun ? QStringList {"make-shared-folder"} : QStringList {});
+    }
+    EXPECT_TRUE(backend->groupsAsked.contains(QVEAuthorization::sharedFolderGroup()));
+}
+
+// The helper makes its one folder, owned by root and the group, setgid and group-writable, and sets
+// them again on a folder that has drifted; a link in its place is refused, its target untouched.
+TEST(AuthorizeHelper, MakesTheSharedFolderWithItsOwnerAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "setting a folder's owner needs root";
+    const QString folder = QStringLiteral(QOVA_AUTHORIZE_SHARED);
+    const QString parent = QFileInfo(folder).absolutePath();
+    QDir(parent).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(parent));
+    QFile::setPermissions(parent,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const group *admins = getgrnam(QOVA_SHARED_GROUP);
+    ASSERT_TRUE(admins) << QOVA_SHARED_GROUP;
+    auto run = [](const QStringList &arguments) {
+        QProcess helper;
+        QProcessEnvironment env;
+        env.insert("PKEXEC_UID", QString::number(geteuid()));
+        helper.setProcessEnvironment(env);
+        helper.start(QStringLiteral(QOVA_AUTHORIZE_TEST), arguments);
+        helper.waitForFinished(30000);
+        return helper.exitCode();
+    };
+    auto ownerAndMode = [&folder] {
+        struct stat info
+        {
+        };
+        if (lstat(QFile::encodeName(folder).constData(), &info) != 0)
+            return std::tuple<uid_t, gid_t, mode_t>(~0u, ~0u, 0);
+        return std::tuple<uid_t, gid_t, mode_t>(info.st_uid, info.st_gid, info.st_mode & 07777);
+    };
+    const auto wanted = std::tuple<uid_t, gid_t, mode_t>(0, admins->gr_gid, 02775);
+
+    EXPECT_EQ(run({"make-shared-folder"}), 0);
+    EXPECT_EQ(ownerAndMode(), wanted);
+    // Made again over a folder whose mode drifted: set again, its files kept.
+    QFile kept(folder + "/Shortcuts.plist");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    EXPECT_EQ(run({"make-shared-folder"}), 0);
+    EXPECT_EQ(ownerAndMode(), wanted);
+    EXPECT_TRUE(kept.exists());
+    EXPECT_EQ(run({"make-shared-folder", folder + "/../elsewhere"}), 2);
+
+    // A link in the folder's place: refused, and the folder it leads to keeps its mode.
+    QDir(folder).removeRecursively();
+    const QString target = parent + "/target";
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(target, folder));
+    EXPECT_EQ(run({"make-shared-folder"}), 1);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    QFile::remove(folder);
+
+    // A parent that others may write in: refused.
+    QFile::setPermissions(parent, QFile::permissions(parent) | QFileDevice::WriteOther);
+    EXPECT_EQ(run({"make-shared-folder"}), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 namespace {

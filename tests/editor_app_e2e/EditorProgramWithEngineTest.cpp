@@ -4,219 +4,9 @@
 // engine; the engine's report lines reach the report window; Clear empties the window and
 // "Report.plist"; Stop Shortcuts ends a run; Restart Engine gives the engine's name a new owner.
 // Screenshots from the X server go to the test output.
-#include "../engine/EngineEndToEnd.h"
+#include "EditorProgramWithEngine.h"
 
-#include <KeyCode.h>
-#include <PropertyList.h>
-#include <UserDefaults.h>
-
-#include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QProcess>
-#include <QScreen>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <functional>
-
-#include "../engine/XTestKeyboard.h" // last: Xlib's macros
-#include "support/ActiveWindow.h"
-
-using namespace qova;
-using namespace qova::test;
-
-namespace {
-
-constexpr int kCtrlAlt = KeyFlag::kControl | KeyFlag::kOption;
-const QString kEngineName = QStringLiteral("org.qova.Qova");
-
-void copyExecutable(const QString &from, const QString &to)
-{
-    QFile::remove(to);
-    ASSERT_TRUE(QFile::copy(from, to)) << qPrintable(from);
-    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
-}
-
-class EditorProgramWithEngine : public EngineEndToEnd
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(keyboard.isValid());
-        EngineEndToEnd::SetUp();
-        // The editor's bundle beside the engine's program, as the product ships it.
-        const QString built = QStringLiteral(QOVA_EDITOR_BUNDLE "/Contents");
-        const QString editor = m_bundle + "/Contents/MacOS/Qova Editor.app/Contents";
-        ASSERT_TRUE(QDir().mkpath(editor + "/MacOS"));
-        QFile::copy(built + "/Info.plist", editor + "/Info.plist");
-        QFile::link(built + "/Resources", editor + "/Resources");
-        if (QFile::exists(built + "/PlugIns"))
-            QFile::link(built + "/PlugIns", editor + "/PlugIns");
-        copyExecutable(built + "/MacOS/Qova Editor", editor + "/MacOS/Qova Editor");
-        m_editorProgram = editor + "/MacOS/Qova Editor";
-
-        // The shipped preferences, without the hot-key clash warning at the editor's start.
-        bool ok = false;
-        QVariantMap prefs = PropertyList::readDictionaryFile(m_bundle + "/Contents/Resources/Preferences.plist", &ok);
-        ASSERT_TRUE(ok);
-        prefs.insert("GEHotkeyConflict", false);
-        m_prefs = prefs;
-
-        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_windowManager.start("openbox", {"--sm-disable"});
-        ASSERT_TRUE(m_windowManager.waitForStarted(10000));
-        keyboard.settleFirstKey();
-    }
-    void TearDown() override
-    {
-        // An engine started by the editor's restart is not this fixture's child.
-        if (m_restartedEngine > 0) {
-            ::kill(pid_t(m_restartedEngine), SIGTERM);
-            (void)QTest::qWaitFor(
-                [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kEngineName).value(); },
-                15000);
-        }
-        for (QProcess *process : {&m_editor, &m_windowManager}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(10000);
-            }
-        }
-        if (HasFailure())
-            std::cerr << "editor output:\n" << m_editorOutput.constData() << std::endl;
-        EngineEndToEnd::TearDown();
-    }
-
-    void writeEngineObjects(const EngineObjects &objects) const
-    {
-        writeObjects(objects, {{"Preferences.plist", m_prefs}});
-    }
-    // An exchange file holding what objects would write: their actions, launchers and
-    // shortcuts, and the universal context they run in.
-    QString exchangeFile(const EngineObjects &objects)
-    {
-        const QString folder = m_temp.path("exchange-source");
-        objects.write(folder);
-        auto array = [&folder](const char *file, const char *key) {
-            return PropertyList::readDictionaryFile(folder + "/" + file).value(QLatin1String(key)).toList();
-        };
-        const QString path = m_temp.path("hot keys.qvex");
-        PropertyList::writeFile(path,
-            QVariantMap {{"exportedactions", array("Actions.plist", "actionsarray")},
-                {"exportedlaunchers", array("Launchers.plist", "launchersarray")},
-                {"exportedshortcuts", array("Shortcuts.plist", "shortcutsarray")},
-                {"exportedcontexts", array("Contexts.plist", "contextsarray")}});
-        return path;
-    }
-    // Starts the editor; the command family's editing half is in its bundle, so no alert of a
-    // missing plug-in comes first: its main window does.
-    void startEditor(const QStringList &arguments = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
-        env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        m_editor.setProcessEnvironment(env);
-        m_editor.setProcessChannelMode(QProcess::MergedChannels);
-        m_editor.start(m_editorProgram, arguments);
-        ASSERT_TRUE(m_editor.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.qova.QovaEditor").value();
-            },
-            30000));
-        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-        EXPECT_FALSE(windowShown("The plug-in CommandShortcut is missing."));
-    }
-    bool waitForActiveWindow(const QString &title, int timeoutMs = 20000)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                m_editorOutput += m_editor.readAll();
-                return activeWindowTitle() == title;
-            },
-            timeoutMs);
-    }
-    bool waitForMark(const QString &mark, qsizetype count = 1, int timeoutMs = 15000)
-    {
-        return QTest::qWaitFor([&] { return marks().count(mark) >= count; }, timeoutMs);
-    }
-    // Presses a key until what it brings about has happened: a key sent while a new window does
-    // not have the keyboard yet is lost. Only for keys that do no harm when pressed once more.
-    bool pressUntil(KeySym sym, bool control, const std::function<bool()> &done)
-    {
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            press(sym, control);
-            if (QTest::qWaitFor(done, 4000))
-                return true;
-        }
-        return false;
-    }
-    // A key with Control (and Shift), to the window that has the focus.
-    void press(KeySym sym, bool control = false, bool shift = false)
-    {
-        if (control)
-            keyboard.key(XK_Control_L, true);
-        if (shift)
-            keyboard.key(XK_Shift_L, true);
-        keyboard.key(sym, true);
-        keyboard.key(sym, false);
-        if (shift)
-            keyboard.key(XK_Shift_L, false);
-        if (control)
-            keyboard.key(XK_Control_L, false);
-        QTest::qWait(100);
-    }
-    // The report window's whole text, as the user copies it (select all, copy).
-    QString copiedReportText()
-    {
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->setText(QStringLiteral("nothing copied"));
-        QTest::qWait(200);
-        press(XK_a, true);
-        press(XK_c, true);
-        QString text;
-        (void)QTest::qWaitFor(
-            [&] {
-                text = clipboard->text();
-                return text != QLatin1String("nothing copied");
-            },
-            5000);
-        return text;
-    }
-    QString reportFileText() const
-    {
-        QString text;
-        const QVariantMap days = PropertyList::readDictionaryFile(m_temp.path("config/Qova/Report.plist"));
-        for (const QVariant &day : days)
-            text += day.toString();
-        return text;
-    }
-    static void saveScreenshot(const QString &name)
-    {
-        const QString folder = QStringLiteral(QOVA_BUILD_DIR "/test-output/editor_app");
-        QDir().mkpath(folder);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
-    }
-
-    XTestKeyboard keyboard;
-    QVariantMap m_prefs;
-    QString m_editorProgram;
-    QProcess m_editor;
-    QProcess m_windowManager;
-    QByteArray m_editorOutput;
-    uint m_restartedEngine = 0;
-};
-
-} // namespace
 
 TEST_F(EditorProgramWithEngine, ImportedShortcutFiresAfterSaveRunsOnTestAndReports)
 {
@@ -313,11 +103,15 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     ASSERT_TRUE(waitForMark("finished", 1, 30000));
 
     // Restart Engine, from the Engine menu by its keys: a new engine owns the name and has read
-    // the objects (its hot key fires).
+    // the objects (its hot key fires). The editor holds a change not yet saved (the shortcut
+    // deleted from the list) and stays open with it: only the engine restarts.
     auto *bus = QDBusConnection::sessionBus().interface();
     const QString firstOwner = bus->serviceOwner(kEngineName).value();
     ASSERT_FALSE(firstOwner.isEmpty());
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    selectFirstRow();
+    press(XK_a, true);
+    press(XK_BackSpace, true);
     // A key pressed before the editor has taken the focus opens nothing: again until it shows.
     bool menuShown = false;
     for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
@@ -345,6 +139,16 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     QTest::qWait(2000);
     keyboard.combo(XK_k);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("started") > before; }, 20000));
+
+    // No quit question, the editor still runs and its Save writes the change it kept.
+    saveScreenshot("editor-after-restart");
+    EXPECT_FALSE(windowShown("Save your changes"));
+    ASSERT_EQ(m_editor.state(), QProcess::Running);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    const QString shortcuts = m_temp.path("config/Qova/Shortcuts.plist");
+    ASSERT_TRUE(pressUntil(XK_s, true,
+        [&] { return PropertyList::readDictionaryFile(shortcuts).value("shortcutsarray").toList().isEmpty(); }));
+    EXPECT_EQ(m_editor.state(), QProcess::Running);
 }
 
 // A shortcut's window in the program, by XTest keys only: Return in the list opens it; its two
@@ -428,23 +232,6 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     EXPECT_TRUE(hotKeyRuns({"second", "first"})) << qPrintable(marks().join(','));
 }
 
-namespace {
-
-// The editor's saved window state, as its next start reads it.
-QVariantMap savedWindowState(const QString &configHome)
-{
-    ScopedEnv config("XDG_CONFIG_HOME", configHome.toUtf8());
-    UserDefaults defaults(QStringLiteral("Qova Editor"));
-    return defaults.objectForKey(QStringLiteral("WindowPref")).toMap();
-}
-
-QVariantList savedArray(const QString &folder, const char *file, const char *key)
-{
-    return PropertyList::readDictionaryFile(folder + "/" + file).value(QLatin1String(key)).toList();
-}
-
-} // namespace
-
 // Thirty shortcuts in three contexts: the outline shows the user's contexts at start with the
 // universal context selected (the state saved by Save says so), and no alert comes first. A
 // shortcut with a hot key and an action of its own, deleted from the list and brought back by
@@ -525,14 +312,7 @@ TEST_F(EditorProgramWithEngine, SaveWithADamagedShortcutsFileLeavesTheActionsRun
     file.close();
 
     startEngine();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
-    env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    m_editor.setProcessEnvironment(env);
-    m_editor.setProcessChannelMode(QProcess::MergedChannels);
-    m_editor.start(m_editorProgram);
-    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(launchEditor());
     // The alert names the file that cannot be read; Return closes it.
     ASSERT_TRUE(waitForActiveWindow("File error", 30000)) << qPrintable(activeWindowTitle());
     saveScreenshot("damaged-file-alert");
@@ -552,6 +332,137 @@ TEST_F(EditorProgramWithEngine, SaveWithADamagedShortcutsFileLeavesTheActionsRun
     keyboard.combo(XK_j);
     EXPECT_TRUE(waitForMark("fired"));
 }
+
+namespace {
+
+// The three saved arrays as the files hold them, values and types (a number read back as
+// another type would show in the text).
+QByteArray savedObjects(const QString &folder)
+{
+    QVariantMap all;
+    all.insert("actions", savedArray(folder, "Actions.plist", "actionsarray"));
+    all.insert("launchers", savedArray(folder, "Launchers.plist", "launchersarray"));
+    all.insert("shortcuts", savedArray(folder, "Shortcuts.plist", "shortcutsarray"));
+    return PropertyList::toData(all);
+}
+
+QVariantList savedListSelection(const QString &configHome)
+{
+    const QVariantList lists = savedWindowState(configHome).value("mainobjectsselection").toList();
+    return lists.isEmpty() ? QVariantList() : lists.constFirst().toMap().value("selectedids").toList();
+}
+
+} // namespace
+
+// Two thousand shortcuts: the outline shows the universal context selected, the list holds every
+// shortcut (Select All selects 2,000 rows, as the saved state says). Delete takes them with their
+// actions and launcher; Undo from the Edit menu, opened once and closed with Escape first, gives
+// them back whole: the saved files equal those saved before, and the hot key runs its action.
+TEST_F(EditorProgramWithEngine, TwoThousandShortcutsAreListedAndUndoFromTheEditMenuGivesThemBackWhole)
+{
+    EngineObjects objects;
+    const quint32 key
+        = objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}});
+    objects.shortcut(
+        "a keyed shortcut", {EngineObjects::command(EngineObjects::markCommand("fired", m_marks))}, {{key, true}}, {0});
+    for (int i = 1; i < 2000; ++i)
+        objects.shortcut(QStringLiteral("shortcut %1").arg(i, 4, 10, QLatin1Char('0')),
+            {EngineObjects::command(QStringLiteral("true %1").arg(i))}, {}, {0});
+    writeEngineObjects(objects);
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+
+    const QString folder = m_temp.path("config/Qova");
+    // Save, and wait until the engine has read what it wrote (a Save pressed twice reloads twice).
+    const auto saveAndWait = [&] {
+        const qsizetype reloads = m_engine->output().count("updateobjects: objects reloaded");
+        return pressUntil(
+            XK_s, true, [&] { return m_engine->output().count("updateobjects: objects reloaded") > reloads; });
+    };
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_EQ(savedWindowState(m_temp.path("config")).value("selectedcontextid").toLongLong(), 0);
+    const QByteArray before = savedObjects(folder);
+    ASSERT_EQ(savedArray(folder, "Shortcuts.plist", "shortcutsarray").size(), 2000);
+    ASSERT_EQ(savedArray(folder, "Actions.plist", "actionsarray").size(), 2000);
+
+    selectFirstRow();
+    press(XK_a, true);
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_EQ(savedListSelection(m_temp.path("config")).size(), 2000);
+    saveScreenshot("two-thousand-selected");
+
+    press(XK_BackSpace, true);
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_TRUE(savedArray(folder, "Shortcuts.plist", "shortcutsarray").isEmpty());
+    EXPECT_TRUE(savedArray(folder, "Actions.plist", "actionsarray").isEmpty());
+    EXPECT_TRUE(savedArray(folder, "Launchers.plist", "launchersarray").isEmpty());
+
+    // Edit, Escape (twice: the menu, then the menu bar), Edit again: its first item is Undo, and
+    // Return takes it.
+    openMenu(XK_e);
+    ASSERT_TRUE(QTest::qWaitFor(popupMenuShown, 5000));
+    press(XK_Escape);
+    press(XK_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !popupMenuShown(); }, 5000));
+    openMenu(XK_e);
+    ASSERT_TRUE(QTest::qWaitFor(popupMenuShown, 5000));
+    saveScreenshot("edit-menu-after-escape");
+    press(XK_Return);
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_EQ(savedObjects(folder), before);
+    EXPECT_TRUE(hotKeyFires());
+}
+
+// An import saved, the editor ended and started again: no alert comes first, the outline's
+// universal context is selected and the list shows the imported shortcut; its hot key runs.
+TEST_F(EditorProgramWithEngine, ASecondStartAfterAnImportShowsTheImportedObjectsWithoutAnAlert)
+{
+    writeEngineObjects(EngineObjects());
+    startEngine();
+    EngineObjects imported;
+    imported.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}}, 1);
+    imported.shortcut(
+        "imported hot key", {EngineObjects::command(EngineObjects::markCommand("fired", m_marks))}, {{1, true}}, {0});
+    ASSERT_NO_FATAL_FAILURE(startEditor({exchangeFile(imported)}));
+    // The import follows the main window: Save again until the file holds it.
+    const QString folder = m_temp.path("config/Qova");
+    const auto savedNames = [&] {
+        QStringList names;
+        for (const QVariant &shortcut : savedArray(folder, "Shortcuts.plist", "shortcutsarray"))
+            names << shortcut.toMap().value("cutname").toString();
+        return names;
+    };
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return savedNames().contains("imported hot key"); }));
+
+    // Ended once saved. (Quit would ask whether to save here although the import was saved.)
+    m_editor.kill();
+    ASSERT_TRUE(m_editor.waitForFinished(30000));
+    m_editorOutput += m_editor.readAll();
+
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+    QTest::qWait(1000);
+    saveScreenshot("second-start-after-import");
+    EXPECT_FALSE(windowShown("File error"));
+    EXPECT_EQ(activeWindowTitle(), "Qova Editor");
+    selectFirstRow();
+    press(XK_a, true);
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return !savedListSelection(m_temp.path("config")).isEmpty(); }));
+    EXPECT_EQ(savedWindowState(m_temp.path("config")).value("selectedcontextid").toLongLong(), 0);
+    QList<qint64> importedIDs;
+    for (const QVariant &shortcut : savedArray(folder, "Shortcuts.plist", "shortcutsarray")) {
+        if (shortcut.toMap().value("cutname").toString() == "imported hot key")
+            importedIDs << shortcut.toMap().value("cutID").toLongLong();
+    }
+    ASSERT_EQ(importedIDs.size(), 1);
+    QList<qint64> selected;
+    for (const QVariant &id : savedListSelection(m_temp.path("config")))
+        selected << id.toLongLong();
+    EXPECT_TRUE(selected.contains(importedIDs.first())) << selected.size();
+    EXPECT_TRUE(hotKeyFires());
+}
+     keyboard.combo(XK_j);
+     EXPECT_TRUE(waitForMark("fired"));
+ }
 
 // A pause before a command, its delay typed in the pause's own action window (opened from the
 // shortcut window's actions with the menu key), then OK, OK and Save, by XTest keys only: the

@@ -252,12 +252,34 @@ TEST_F(ListsTest, FilesDroppedOnATypeGroupBecomeContexts)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Desktop Entry]\nName=Text Editor\nType=Application\nExec=env LANG=C /usr/bin/gedit %U\n");
     file.close();
+    // An entry that starts its program through a link (as Debian's alternatives do) names the
+    // program the link leads to, as the context editor does; an entry of another type is a file.
+    QDir().mkpath(m_temp.path("bin dir"));
+    const QString program = m_temp.path("bin dir/vim.gtk3");
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::link(program, m_temp.path("bin dir/gvim")));
+    const QString linked = m_temp.path("gvim.desktop");
+    QFile linkedFile(linked);
+    ASSERT_TRUE(linkedFile.open(QIODevice::WriteOnly));
+    linkedFile.write(QStringLiteral("[Desktop Entry]\nName=GVim\nType=Application\nExec=\"%1\" -f %F\n")
+                         .arg(m_temp.path("bin dir/gvim"))
+                         .toUtf8());
+    linkedFile.close();
+    const QString site = m_temp.path("site.desktop");
+    QFile siteFile(site);
+    ASSERT_TRUE(siteFile.open(QIODevice::WriteOnly));
+    siteFile.write("[Desktop Entry]\nName=Site\nType=Link\nURL=https://example.org\n");
+    siteFile.close();
     const struct
     {
         QString path;
         QString name;
     } names[] = {{m_temp.path("Safari.app"), "Safari"}, {m_temp.path("Projects"), "Projects"}, {entry, "gedit"},
-        {"/usr/bin/env", "env"}, {m_temp.path("notes.txt"), "notes.txt"}};
+        {linked, "vim.gtk3"}, {site, "site.desktop"}, {"/usr/bin/env", "env"}, {m_temp.path("notes.txt"), "notes.txt"}};
     for (const auto &n : names)
         EXPECT_EQ(QVEContextsOutline::contextNameForFile(n.path), n.name) << qPrintable(n.path);
 

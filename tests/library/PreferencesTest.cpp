@@ -267,7 +267,7 @@ TEST_F(PreferencesTest, TheLoginItemFollowsItsCheck)
 
 // The all-users check: each answer of the copy question, a half-filled folder taking the six files
 // as one set (the replaced ones kept aside), a folder already complete asking nothing, and a
-// missing all-users folder told.
+// missing all-users folder made through the administrator's helper or told with the reason.
 TEST_F(PreferencesTest, AllUsersCopiesTheSixFilesAsOneSet)
 {
     ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
@@ -301,9 +301,14 @@ TEST_F(PreferencesTest, AllUsersCopiesTheSixFilesAsOneSet)
         int alerts;
         bool checkedAfter;
         QByteArray firstFileAfter; // empty: missing
+        int helper = 0;
     };
+    enum Helper { NoHelper, Makes, Refuses };
     const Case cases[] = {
         {"no all-users folder", false, {}, QVHostServices::AlertFirstButton, 1, false, {}},
+        {"no folder, the administrator makes it", false, {}, QVHostServices::AlertFirstButton, 1, true, "current",
+            Makes},
+        {"no folder, the administrator says no", false, {}, QVHostServices::AlertFirstButton, 1, false, {}, Refuses},
         {"copy into an empty folder", true, {}, QVHostServices::AlertFirstButton, 1, true, "current"},
         {"copy into a half-filled folder", true, names.mid(0, 2), QVHostServices::AlertFirstButton, 1, true, "current"},
         {"use the defaults", true, {}, QVHostServices::AlertSecondButton, 1, true, {}},
@@ -320,12 +325,28 @@ TEST_F(PreferencesTest, AllUsersCopiesTheSixFilesAsOneSet)
         m_host->alerts.clear();
         m_host->answer = c.answer;
         QVEPreferencesEditor editor;
-        editor.setShell({{}, {}, {}, {}, [current] {
-                             return current;
-                         }});
+        QVEPreferencesEditor::Shell shell;
+        shell.objectsFolder = [current] {
+            return current;
+        };
+        QStringList asked;
+        if (c.helper != NoHelper) {
+            shell.makeSharedFolder = [&asked, &c](const QString &folder, QString *reason) {
+                asked << folder;
+                if (c.helper == Makes)
+                    return QDir().mkpath(folder);
+                *reason = "an administrator's password was not given";
+                return false;
+            };
+        }
+        editor.setShell(shell);
         editor.getPreferences();
         editor.check("GEAllUsers")->click();
         EXPECT_EQ(m_host->alerts.size(), c.alerts) << qPrintable(m_host->alerts.join('\n'));
+        EXPECT_EQ(asked, c.helper != NoHelper ? QStringList {shared} : QStringList {});
+        if (c.helper == Refuses)
+            EXPECT_TRUE(m_host->alerts.join('\n').contains("password was not given"))
+                << qPrintable(m_host->alerts.join('\n'));
         EXPECT_EQ(editor.check("GEAllUsers")->isChecked(), c.checkedAfter);
         EXPECT_EQ(contents(shared + "/" + names.first()), c.firstFileAfter);
         if (c.firstFileAfter == "current") {

@@ -1,15 +1,19 @@
 // qova-authorize: run by pkexec for the editor, grants or withdraws the calling user's engine the
 // privileged steps it takes (the marker action org.qova.engine and NetworkManager's network
-// control) without asking each time, by writing or removing one polkit rule file.
+// control) without asking each time, by writing or removing one polkit rule file; and makes the
+// folder that keeps the objects of all users.
 //
-// It takes one argument, "grant" or "revoke", and the user from PKEXEC_UID (set by pkexec, which
-// clears the rest of the environment); it reads nothing else from its caller. Nothing is made
-// setuid and no file outside the rules folder is touched.
+// It takes one argument, "grant", "revoke" or "make-shared-folder", and the user from PKEXEC_UID
+// (set by pkexec, which clears the rest of the environment); it reads nothing else from its
+// caller. Nothing is made setuid; no file outside the rules folder is touched, and no folder but
+// the all-users one, whose path and group are fixed when the program is built.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <libgen.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +21,12 @@
 
 #ifndef QOVA_POLKIT_RULES_DIR
 #define QOVA_POLKIT_RULES_DIR "/etc/polkit-1/rules.d"
+#endif
+#ifndef QOVA_SHARED_FOLDER
+#define QOVA_SHARED_FOLDER "/etc/xdg/Qova"
+#endif
+#ifndef QOVA_SHARED_GROUP
+#define QOVA_SHARED_GROUP "sudo"
 #endif
 
 namespace {
@@ -92,12 +102,58 @@ int revoke(const std::string &user)
     return 0;
 }
 
+// The all-users folder, owned by root and the administrators' group, which may write in it
+// (setgid: the files made there stay in the group). Its parent must be a real folder that only
+// root can change, so that no one can swap a link in while the folder is made; the folder itself
+// is opened without following links before its owner and mode are set.
+int makeSharedFolder()
+{
+    const std::string path = QOVA_SHARED_FOLDER;
+    const group *admins = ::getgrnam(QOVA_SHARED_GROUP);
+    if (!admins) {
+        std::fprintf(stderr, "qova-authorize: there is no group %s\n", QOVA_SHARED_GROUP);
+        return kFailed;
+    }
+    const gid_t gid = admins->gr_gid;
+    std::string parentBuffer = path;
+    const std::string parent = ::dirname(parentBuffer.data());
+    struct stat info
+    {
+    };
+    if (::lstat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0
+        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        std::fprintf(stderr, "qova-authorize: %s is not a folder that only root can change\n", parent.c_str());
+        return kFailed;
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "qova-authorize: cannot make %s: %s\n", path.c_str(), std::strerror(errno));
+        return kFailed;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "qova-authorize: %s is not a folder: %s\n", path.c_str(), std::strerror(errno));
+        return kFailed;
+    }
+    const bool set = ::fchown(fd, 0, gid) == 0 && ::fchmod(fd, 02775) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!set) {
+        std::fprintf(
+            stderr, "qova-authorize: cannot set the owner and mode of %s: %s\n", path.c_str(), std::strerror(error));
+        return kFailed;
+    }
+    std::printf("qova-authorize: %s made for the group %s\n", path.c_str(), QOVA_SHARED_GROUP);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || (std::strcmp(argv[1], "grant") != 0 && std::strcmp(argv[1], "revoke") != 0)) {
-        std::fprintf(stderr, "usage: qova-authorize grant|revoke (run by pkexec)\n");
+    if (argc != 2
+        || (std::strcmp(argv[1], "grant") != 0 && std::strcmp(argv[1], "revoke") != 0
+            && std::strcmp(argv[1], "make-shared-folder") != 0)) {
+        std::fprintf(stderr, "usage: qova-authorize grant|revoke|make-shared-folder (run by pkexec)\n");
         return kUsage;
     }
     const char *uidText = std::getenv("PKEXEC_UID");
@@ -113,6 +169,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "qova-authorize: user %lu has no usable name\n", uid);
         return kFailed;
     }
+    if (std::strcmp(argv[1], "make-shared-folder") == 0)
+        return makeSharedFolder();
     const std::string user = account->pw_name;
     return std::strcmp(argv[1], "grant") == 0 ? grant(user) : revoke(user);
 }
