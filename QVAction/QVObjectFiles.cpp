@@ -250,12 +250,13 @@ bool QVObjectFiles::writeObjectFile(
     const QString &folder, Kind kind, const QVariantList &array, quint32 nextID, QString *error)
 {
     // The new file replaces the old one in a single rename: a write that fails leaves the old
-    // file as it was, never a missing or half-written one.
+    // file as it was, never a missing or half-written one. A file that already holds the same
+    // objects and counter is left alone: a save rewrites only the kinds that changed.
     QVariantMap dictionary;
     dictionary.insert(QString::fromLatin1(kNextIDKey), QVariant::fromValue(nextID));
     dictionary.insert(arrayKey(kind), array);
     QString why;
-    if (!PropertyList::writeFile(filePath(folder, kind), dictionary, &why)) {
+    if (!PropertyList::writeFileIfChanged(filePath(folder, kind), dictionary, &why)) {
         qCWarning(lcQVAction, "QVObjectFiles cannot write %s: %s", qPrintable(filePath(folder, kind)), qPrintable(why));
         if (error)
             *error = why;

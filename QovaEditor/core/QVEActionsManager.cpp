@@ -122,9 +122,13 @@ QVariantList QVEActionsManager::actionsDictArray() const
 
 void QVEActionsManager::setActions(const QVariantList &dictionaries)
 {
-    m_actions.reserve(m_actions.size() + size_t(dictionaries.size()));
-    for (const QVariant &dictionary : dictionaries)
-        addActionObject(mapValue(dictionary));
+    std::vector<std::shared_ptr<QVAction>> read;
+    read.reserve(size_t(dictionaries.size()));
+    for (const QVariant &dictionary : dictionaries) {
+        if (auto action = actionFromDictionary(mapValue(dictionary), int(m_actions.size())))
+            read.push_back(std::move(action));
+    }
+    appendRows(m_actions, m_index, std::move(read));
 }
 
 void QVEActionsManager::setObjectsFromFile(const QVariantList &dictionaries)
@@ -171,14 +175,14 @@ void QVEActionsManager::addActionObject(const QVariantMap &dictionary)
     insertActionObject(dictionary, int(m_actions.size()));
 }
 
-void QVEActionsManager::insertActionObject(const QVariantMap &dictionary, int index)
+std::shared_ptr<QVAction> QVEActionsManager::actionFromDictionary(const QVariantMap &dictionary, int index)
 {
     bool missing = false;
     auto action = QVAction::actionWithDictionaryInEditor(dictionary, &missing);
     if (!action) {
         qCWarning(lcEditorStores, "QVEActionsManager insertActionObject: not an action dictionary, left out (ID %s)",
             qPrintable(idText(dictionary.value(kActionID))));
-        return;
+        return nullptr;
     }
     if (missing && !m_missingClasses.contains(action->className())) {
         m_missingClasses.insert(action->className());
@@ -187,9 +191,15 @@ void QVEActionsManager::insertActionObject(const QVariantMap &dictionary, int in
     if (index < 0 || index > int(m_actions.size())) {
         qCWarning(lcEditorStores, "QVEActionsManager insert at %d refused: the store holds %d objects", index,
             int(m_actions.size()));
-        return;
+        return nullptr;
     }
-    insertRow(m_actions, m_index, size_t(index), action);
+    return action;
+}
+
+void QVEActionsManager::insertActionObject(const QVariantMap &dictionary, int index)
+{
+    if (auto action = actionFromDictionary(dictionary, index))
+        insertRow(m_actions, m_index, size_t(index), std::move(action));
 }
 
 void QVEActionsManager::addActionsPboardTypes(const QStringList &types)
@@ -202,29 +212,48 @@ void QVEActionsManager::addActionsPboardTypes(const QStringList &types)
 
 QList<quint32> QVEActionsManager::addActions(const QVariantList &dictionaries, bool withNewID, bool isUndo)
 {
+    return addActionsAt(dictionaries, withNewID, isUndo, {});
+}
+
+QList<quint32> QVEActionsManager::addActionsAt(
+    const QVariantList &dictionaries, bool withNewID, bool isUndo, const QList<int> &rows)
+{
     if (dictionaries.isEmpty() || refuseWhenReadOnly("addActions"))
         return {};
     QList<quint32> ids;
-    for (const QVariant &element : dictionaries) {
-        QVariantMap dictionary = mapValue(element);
+    QSet<quint32> adding;
+    std::vector<std::shared_ptr<QVAction>> added;
+    std::vector<std::pair<int, std::shared_ptr<QVAction>>> placed;
+    for (qsizetype i = 0; i < dictionaries.size(); ++i) {
+        QVariantMap dictionary = mapValue(dictionaries.at(i));
         if (withNewID) {
             dictionary.insert(kActionID, idVariant(QVAction::nextActionID()));
-        } else if (const auto id = idValue(dictionary.value(kActionID)); id && actionWithID(*id)) {
+        } else if (const auto id = idValue(dictionary.value(kActionID));
+                   id && (adding.contains(*id) || actionWithID(*id))) {
             // Never two actions under one ID, whatever an undo history asks.
             qCWarning(lcEditorStores, "QVEActionsManager addActions: action %u is there already, not added again", *id);
             continue;
         }
-        const size_t before = m_actions.size();
-        addActionObject(dictionary);
-        if (m_actions.size() == before)
+        auto action = actionFromDictionary(dictionary, int(m_actions.size()));
+        if (!action)
             continue;
-        const auto &added = m_actions.back();
-        ids << added->IDValue();
-        if (!isUndo)
-            added->setIsNew(true);
+        ids << action->IDValue();
+        adding.insert(action->IDValue());
+        if (i < rows.size())
+            placed.emplace_back(rows.at(i), action);
+        added.push_back(std::move(action));
     }
     if (ids.isEmpty())
         return ids;
+    // One range of rows for the lists (or one per run of rows given back); new ones are marked
+    // once in the store.
+    std::vector<std::shared_ptr<QVAction>> marked = isUndo ? std::vector<std::shared_ptr<QVAction>>() : added;
+    if (placed.size() == added.size())
+        insertRows(m_actions, m_index, std::move(placed));
+    else
+        appendRows(m_actions, m_index, std::move(added));
+    for (const auto &action : marked)
+        action->setIsNew(true);
     undoManager()->registerUndo([this, ids] { delActionsID(ids, false, true); });
     if (!isUndo) {
         setUndoTitle(countedTitle(QStringLiteral("AnnulerAjouterActions"), QStringLiteral("Add %1 Actions"),
@@ -238,27 +267,39 @@ QList<quint32> QVEActionsManager::addActions(const QVariantList &dictionaries, b
 
 void QVEActionsManager::delActionsID(const QList<quint32> &ids, bool withMessage, bool isUndo)
 {
-    QVariantList deleted;
-    QList<quint32> deletedIDs;
-    QString lastName;
+    QSet<quint32> taken;
+    std::vector<std::shared_ptr<QVAction>> actions;
     for (quint32 id : ids) {
         const auto action = actionWithID(id);
-        if (!action || !action->canDeleteWithMessage(withMessage))
+        if (!action || taken.contains(id) || !action->canDeleteWithMessage(withMessage))
             continue;
-        deleted << action->dictValue();
-        deletedIDs << id;
-        lastName = action->nameValue();
-        // Out of the store first: its window, ended by willDelete, finds nothing left to delete.
-        eraseRow(m_actions, m_index, action);
-        action->willDelete();
-        post(N::kSubstituteAction, {{N::kWhatKey, idVariant(id)}});
+        taken.insert(id);
+        actions.push_back(action);
     }
+    // Out of the store first: their windows, ended by willDelete, find nothing left to delete.
+    QVariantList deleted;
+    QList<quint32> deletedIDs;
+    QList<int> rows;
+    QString lastName;
+    for (const auto &[row, action] : eraseRows(m_actions, m_index, actions)) {
+        deleted << action->dictValue();
+        deletedIDs << action->IDValue();
+        rows << row;
+        lastName = action->nameValue();
+    }
+    for (const auto &action : actions) {
+        action->willDelete();
+        post(N::kSubstituteAction, {{N::kWhatKey, idVariant(action->IDValue())}});
+    }
+    actions.clear();
     if (deleted.isEmpty())
         return;
     // Actions deleted with a shortcut come back with the shortcut's undo step.
-    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted,
-            [this](const QVariantList &dictionaries) { addActions(dictionaries, false, true); })) {
-        undoManager()->registerUndo([this, deleted] { addActions(deleted, false, true); });
+    const auto restore = [this](const QVariantList &dictionaries, const QList<int> &at) {
+        addActionsAt(dictionaries, false, true, at);
+    };
+    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted, rows, restore)) {
+        undoManager()->registerUndo([deleted, rows, restore] { restore(deleted, rows); });
         if (!isUndo)
             setUndoTitle(countedTitle(QStringLiteral("AnnulerSupprimerActions"), QStringLiteral("Delete %1 Actions"),
                 QStringLiteral("AnnulerSupprimerAction"), QStringLiteral("Delete Action %1"), int(deleted.size()),

@@ -106,6 +106,11 @@ public:
 
 private:
     QVEActionsManager();
+    /// The action made of the dictionary for the row index; null (with a log line) when none
+    /// can be made or the row is outside the store.
+    std::shared_ptr<QVAction> actionFromDictionary(const QVariantMap &dictionary, int index);
+    /// addActions, the actions put at those rows when given (one per dictionary, ascending).
+    QList<quint32> addActionsAt(const QVariantList &dictionaries, bool withNewID, bool isUndo, const QList<int> &rows);
 
     std::vector<std::shared_ptr<QVAction>> m_actions;
     QVEIDIndex m_index;

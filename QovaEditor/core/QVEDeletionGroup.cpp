@@ -25,8 +25,8 @@ QVEDeletionGroup::~QVEDeletionGroup()
         g_open = nullptr;
 }
 
-bool QVEDeletionGroup::takeDeleted(
-    qova::UndoManager *store, const QList<quint32> &ids, const QVariantList &dictionaries, Restore restore)
+bool QVEDeletionGroup::takeDeleted(qova::UndoManager *store, const QList<quint32> &ids,
+    const QVariantList &dictionaries, const QList<int> &rows, Restore restore)
 {
     if (!g_open || store == g_open->m_owner || dictionaries.isEmpty())
         return false;
@@ -36,8 +36,8 @@ bool QVEDeletionGroup::takeDeleted(
         g_open->m_taken.push_back({store, std::move(restore), {}});
         taken = std::prev(g_open->m_taken.end());
     }
-    for (qsizetype i = 0; i < dictionaries.size() && i < ids.size(); ++i)
-        taken->objects.emplace_back(ids.at(i), dictionaries.at(i));
+    const qsizetype count = std::min({dictionaries.size(), ids.size(), rows.size()});
+    taken->deletions.emplace_back(dictionaries.first(count), rows.first(count));
     return true;
 }
 
@@ -45,23 +45,15 @@ std::function<void()> QVEDeletionGroup::restoreOperation() const
 {
     if (m_taken.empty())
         return {};
-    // Stores in the order they gave objects up: what a deleted object used went before it.
-    std::vector<std::pair<qova::UndoManager *, std::pair<Restore, QVariantList>>> stores;
-    for (const Taken &taken : m_taken) {
-        auto objects = taken.objects;
-        std::stable_sort(
-            objects.begin(), objects.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        QVariantList dictionaries;
-        dictionaries.reserve(qsizetype(objects.size()));
-        for (const auto &object : objects)
-            dictionaries.append(object.second);
-        stores.push_back({taken.store, {taken.restore, dictionaries}});
-    }
-    return [stores] {
-        for (const auto &[store, what] : stores) {
-            store->disableUndoRegistration();
-            what.first(what.second);
-            store->enableUndoRegistration();
+    // Stores in the order they gave objects up: what a deleted object used went before it. In
+    // each store the last deletion goes back first, so that the rows of the earlier ones count
+    // the objects it gives back.
+    return [taken = m_taken] {
+        for (const Taken &store : taken) {
+            store.store->disableUndoRegistration();
+            for (auto it = store.deletions.crbegin(); it != store.deletions.crend(); ++it)
+                store.restore(it->first, it->second);
+            store.store->enableUndoRegistration();
         }
     };
 }

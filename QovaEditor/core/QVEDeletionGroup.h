@@ -23,8 +23,9 @@ class UndoManager;
 class QVEDeletionGroup
 {
 public:
-    /// Adds the objects (dictionaries of one store, as its undo would give them back).
-    using Restore = std::function<void(const QVariantList &)>;
+    /// Puts the objects (dictionaries of one store, as its undo would give them back) back at
+    /// their rows (ascending, as they were taken).
+    using Restore = std::function<void(const QVariantList &, const QList<int> &)>;
 
     explicit QVEDeletionGroup(qova::UndoManager *owner);
     ~QVEDeletionGroup();
@@ -34,16 +35,16 @@ public:
     /// Whether this group is the deletion's own (not one that joined an open group).
     bool isOutermost() const { return m_outer == nullptr; }
 
-    /// A store's deletion of objects (their IDs and dictionaries, in the same order) while the
-    /// deletion of another store is under way: they join the open group, to be given back with
-    /// restore (the store's own history records nothing of them). False when no group of
-    /// another store is open: the store records its own undo step.
-    static bool takeDeleted(
-        qova::UndoManager *store, const QList<quint32> &ids, const QVariantList &dictionaries, Restore restore);
+    /// A store's deletion of objects (their IDs, dictionaries and rows, in the same order, rows
+    /// ascending) while the deletion of another store is under way: they join the open group, to
+    /// be given back with restore (the store's own history records nothing of them). False when
+    /// no group of another store is open: the store records its own undo step.
+    static bool takeDeleted(qova::UndoManager *store, const QList<quint32> &ids, const QVariantList &dictionaries,
+        const QList<int> &rows, Restore restore);
 
-    /// What the group took from the other stores: each store's objects given back in the order
-    /// of their IDs (the order they were made in), none of them recorded in its store's history.
-    /// Empty when the group took nothing.
+    /// What the group took from the other stores: each store's objects given back at the rows
+    /// they had (its last deletion first), none of them recorded in its store's history. Empty
+    /// when the group took nothing.
     std::function<void()> restoreOperation() const;
 
 private:
@@ -51,7 +52,8 @@ private:
     {
         qova::UndoManager *store = nullptr;
         Restore restore;
-        std::vector<std::pair<quint32, QVariant>> objects;
+        /// Each deletion of the store: its dictionaries and rows.
+        std::vector<std::pair<QVariantList, QList<int>>> deletions;
     };
 
     qova::UndoManager *m_owner;

@@ -111,9 +111,11 @@ QVariantList QVELaunchersManager::launchersDictArray() const
 
 void QVELaunchersManager::setLaunchers(const QVariantList &dictionaries)
 {
-    m_launchers.reserve(m_launchers.size() + size_t(dictionaries.size()));
+    std::vector<std::shared_ptr<QVLauncher>> read;
+    read.reserve(size_t(dictionaries.size()));
     for (const QVariant &dictionary : dictionaries)
-        addLauncherObject(mapValue(dictionary));
+        read.push_back(QVLauncher::launcherWithDictionaryInEditor(mapValue(dictionary)));
+    appendRows(m_launchers, m_index, std::move(read));
 }
 
 void QVELaunchersManager::addLauncherObject(const QVariantMap &dictionary)
@@ -144,24 +146,44 @@ std::shared_ptr<QVLauncher> QVELaunchersManager::newLauncherWithDict(const QVari
 
 void QVELaunchersManager::addLaunchers(const QVariantList &dictionaries, bool isUndo)
 {
+    addLaunchersAt(dictionaries, isUndo, {});
+}
+
+void QVELaunchersManager::addLaunchersAt(const QVariantList &dictionaries, bool isUndo, const QList<int> &rows)
+{
     if (dictionaries.isEmpty() || refuseWhenReadOnly("addLaunchers"))
         return;
     QList<quint32> ids;
-    for (const QVariant &element : dictionaries) {
-        const QVariantMap dictionary = mapValue(element);
-        if (const auto id = idValue(dictionary.value(kLauncherID)); id && launcherWithID(*id)) {
+    QSet<quint32> adding;
+    std::vector<std::shared_ptr<QVLauncher>> added;
+    std::vector<std::pair<int, std::shared_ptr<QVLauncher>>> placed;
+    for (qsizetype i = 0; i < dictionaries.size(); ++i) {
+        const QVariantMap dictionary = mapValue(dictionaries.at(i));
+        if (const auto id = idValue(dictionary.value(kLauncherID));
+            id && (adding.contains(*id) || launcherWithID(*id))) {
             // Never two launchers under one ID, whatever an undo history asks.
             qCWarning(
                 lcEditorStores, "QVELaunchersManager addLaunchers: launcher %u is there already, not added again", *id);
             continue;
         }
-        addLauncherObject(dictionary);
-        ids << m_launchers.back()->IDValue();
-        if (!isUndo)
-            m_launchers.back()->setIsNew(true);
+        auto launcher = QVLauncher::launcherWithDictionaryInEditor(dictionary);
+        ids << launcher->IDValue();
+        adding.insert(launcher->IDValue());
+        if (i < rows.size())
+            placed.emplace_back(rows.at(i), launcher);
+        added.push_back(std::move(launcher));
     }
     if (ids.isEmpty())
         return;
+    // One range of rows for the lists (or one per run of rows given back); new ones are marked
+    // once in the store.
+    std::vector<std::shared_ptr<QVLauncher>> marked = isUndo ? std::vector<std::shared_ptr<QVLauncher>>() : added;
+    if (placed.size() == added.size())
+        insertRows(m_launchers, m_index, std::move(placed));
+    else
+        appendRows(m_launchers, m_index, std::move(added));
+    for (const auto &launcher : marked)
+        launcher->setIsNew(true);
     undoManager()->registerUndo([this, ids] { delLaunchersID(ids, false, true); });
     if (!isUndo) {
         setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerAjouterLanceurs"), QStringLiteral("Add %1 Launchers"),
@@ -173,25 +195,37 @@ void QVELaunchersManager::addLaunchers(const QVariantList &dictionaries, bool is
 
 void QVELaunchersManager::delLaunchersID(const QList<quint32> &ids, bool withMessage, bool isUndo)
 {
-    QVariantList deleted;
-    QList<quint32> deletedIDs;
+    QSet<quint32> taken;
+    std::vector<std::shared_ptr<QVLauncher>> launchers;
     for (quint32 id : ids) {
         const auto launcher = launcherWithID(id);
-        if (!launcher || !launcher->canDeleteWithMessage(withMessage))
+        if (!launcher || taken.contains(id) || !launcher->canDeleteWithMessage(withMessage))
             continue;
-        deleted << launcher->dictValue();
-        deletedIDs << id;
-        // Out of the store first: its window, ended by willDelete, finds nothing left to delete.
-        eraseRow(m_launchers, m_index, launcher);
-        launcher->willDelete();
-        post(N::kSubstituteLauncher, {{N::kWhatKey, idVariant(id)}});
+        taken.insert(id);
+        launchers.push_back(launcher);
     }
+    // Out of the store first: their windows, ended by willDelete, find nothing left to delete.
+    QVariantList deleted;
+    QList<quint32> deletedIDs;
+    QList<int> rows;
+    for (const auto &[row, launcher] : eraseRows(m_launchers, m_index, launchers)) {
+        deleted << launcher->dictValue();
+        deletedIDs << launcher->IDValue();
+        rows << row;
+    }
+    for (const auto &launcher : launchers) {
+        launcher->willDelete();
+        post(N::kSubstituteLauncher, {{N::kWhatKey, idVariant(launcher->IDValue())}});
+    }
+    launchers.clear();
     if (deleted.isEmpty())
         return;
     // Launchers deleted with a shortcut come back with the shortcut's undo step.
-    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted,
-            [this](const QVariantList &dictionaries) { addLaunchers(dictionaries, true); })) {
-        undoManager()->registerUndo([this, deleted] { addLaunchers(deleted, true); });
+    const auto restore = [this](const QVariantList &dictionaries, const QList<int> &at) {
+        addLaunchersAt(dictionaries, true, at);
+    };
+    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted, rows, restore)) {
+        undoManager()->registerUndo([deleted, rows, restore] { restore(deleted, rows); });
         if (!isUndo)
             setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerSupprimerLanceurs"),
                 QStringLiteral("Delete %1 Launchers"), {QString::number(deleted.size())}));

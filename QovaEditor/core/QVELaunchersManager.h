@@ -77,6 +77,8 @@ public:
 
 private:
     QVELaunchersManager();
+    /// addLaunchers, the launchers put at those rows when given (one per dictionary, ascending).
+    void addLaunchersAt(const QVariantList &dictionaries, bool isUndo, const QList<int> &rows);
 
     std::vector<std::shared_ptr<QVLauncher>> m_launchers;
     QVEIDIndex m_index;

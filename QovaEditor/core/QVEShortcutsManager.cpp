@@ -150,9 +150,13 @@ QVariantList QVEShortcutsManager::shortcutsDictArray() const
 
 void QVEShortcutsManager::setShortcuts(const QVariantList &dictionaries)
 {
-    m_shortcuts.reserve(m_shortcuts.size() + size_t(dictionaries.size()));
-    for (const QVariant &dictionary : dictionaries)
-        addShortcutObject(mapValue(dictionary));
+    std::vector<std::shared_ptr<QVShortcut>> read;
+    read.reserve(size_t(dictionaries.size()));
+    for (const QVariant &dictionary : dictionaries) {
+        if (auto shortcut = shortcutFromDictionary(mapValue(dictionary), int(m_shortcuts.size())))
+            read.push_back(std::move(shortcut));
+    }
+    appendRows(m_shortcuts, m_index, std::move(read));
 }
 
 void QVEShortcutsManager::addShortcutObject(const QVariantMap &dictionary)
@@ -160,41 +164,67 @@ void QVEShortcutsManager::addShortcutObject(const QVariantMap &dictionary)
     insertShortcutObject(dictionary, int(m_shortcuts.size()));
 }
 
-void QVEShortcutsManager::insertShortcutObject(const QVariantMap &dictionary, int index)
+std::shared_ptr<QVShortcut> QVEShortcutsManager::shortcutFromDictionary(const QVariantMap &dictionary, int index) const
 {
     if (index < 0 || index > int(m_shortcuts.size()) || dictionary.isEmpty()) {
         qCWarning(lcEditorStores,
             "error Editor QVShortcutsManager - SMShortcutsArray cnt %d insertShortcutObject %d for %s",
             int(m_shortcuts.size()), index, qPrintable(idText(dictionary.value(kCutID))));
-        return;
+        return nullptr;
     }
-    insertRow(m_shortcuts, m_index, size_t(index), QVShortcut::shortcutWithDictionaryInEditor(dictionary));
+    return QVShortcut::shortcutWithDictionaryInEditor(dictionary);
+}
+
+void QVEShortcutsManager::insertShortcutObject(const QVariantMap &dictionary, int index)
+{
+    if (auto shortcut = shortcutFromDictionary(dictionary, index))
+        insertRow(m_shortcuts, m_index, size_t(index), std::move(shortcut));
 }
 
 void QVEShortcutsManager::addShortcuts(const QVariantList &dictionaries, bool withNewID, bool isUndo)
 {
+    addShortcutsAt(dictionaries, withNewID, isUndo, {});
+}
+
+void QVEShortcutsManager::addShortcutsAt(
+    const QVariantList &dictionaries, bool withNewID, bool isUndo, const QList<int> &rows)
+{
     if (dictionaries.isEmpty() || refuseWhenReadOnly("addShortcuts"))
         return;
     QList<quint32> ids;
-    for (const QVariant &element : dictionaries) {
-        QVariantMap dictionary = mapValue(element);
+    QSet<quint32> adding;
+    std::vector<std::shared_ptr<QVShortcut>> added;
+    std::vector<std::pair<int, std::shared_ptr<QVShortcut>>> placed;
+    for (qsizetype i = 0; i < dictionaries.size(); ++i) {
+        QVariantMap dictionary = mapValue(dictionaries.at(i));
         if (withNewID) {
             dictionary.insert(kCutID, idVariant(QVShortcut::nextShortcutID()));
-        } else if (const auto id = idValue(dictionary.value(kCutID)); id && objectWithID(*id)) {
+        } else if (const auto id = idValue(dictionary.value(kCutID));
+                   id && (adding.contains(*id) || objectWithID(*id))) {
             qCWarning(
                 lcEditorStores, "QVEShortcutsManager addShortcuts: shortcut %u is there already, not added again", *id);
             continue;
         }
-        const size_t before = m_shortcuts.size();
-        addShortcutObject(dictionary);
-        if (m_shortcuts.size() == before)
+        auto shortcut = shortcutFromDictionary(dictionary, int(m_shortcuts.size()));
+        if (!shortcut)
             continue;
-        ids << m_shortcuts.back()->IDValue();
-        if (!isUndo)
-            m_shortcuts.back()->setIsNew(true);
+        ids << shortcut->IDValue();
+        adding.insert(shortcut->IDValue());
+        if (i < rows.size())
+            placed.emplace_back(rows.at(i), shortcut);
+        added.push_back(std::move(shortcut));
     }
     if (ids.isEmpty())
         return;
+    // One range of rows for the lists (or one per run of rows given back); new ones are marked
+    // once in the store.
+    std::vector<std::shared_ptr<QVShortcut>> marked = isUndo ? std::vector<std::shared_ptr<QVShortcut>>() : added;
+    if (placed.size() == added.size())
+        insertRows(m_shortcuts, m_index, std::move(placed));
+    else
+        appendRows(m_shortcuts, m_index, std::move(added));
+    for (const auto &shortcut : marked)
+        shortcut->setIsNew(true);
     undoManager()->registerUndo([this, ids] { delShortcutsID(ids, false, false, true); });
     if (isUndo) {
         updateShortcuts();
@@ -210,40 +240,57 @@ void QVEShortcutsManager::addShortcuts(const QVariantList &dictionaries, bool wi
 void QVEShortcutsManager::delShortcutsID(
     const QList<quint32> &requested, bool withMessage, bool auxObjects, bool isUndo)
 {
-    // In the store's order: an undo that gives every one back leaves the store as it was.
+    // In the store's order, as any alerts come; the undo puts each back at its row.
     QList<quint32> ids = requested;
     std::stable_sort(
         ids.begin(), ids.end(), [this](quint32 a, quint32 b) { return rowOfObjectID(a) < rowOfObjectID(b); });
     QVEDeletionGroup group(undoManager());
-    QVariantList deleted;
-    QList<quint32> deletedIDs;
-    QString lastName;
+    std::vector<std::shared_ptr<QVShortcut>> shortcuts;
+    QSet<quint32> taken;
     for (quint32 id : std::as_const(ids)) {
         const auto shortcut = objectWithID(id);
-        if (!shortcut || !shortcut->canDeleteWithMessage(withMessage))
+        if (!shortcut || taken.contains(id) || !shortcut->canDeleteWithMessage(withMessage))
             continue;
-        deleted << shortcut->dictValue();
-        deletedIDs << id;
-        lastName = shortcut->nameValue();
-        // Out of the store first: its window, ended below, finds nothing left to delete, and
-        // whatever still holds the shortcut can no longer change it.
-        eraseRow(m_shortcuts, m_index, shortcut);
-        shortcut->willDeleteWithAuxObjects(auxObjects);
+        taken.insert(id);
+        shortcuts.push_back(shortcut);
     }
+    // Out of the store first: their windows, ended below, find nothing left to delete, and
+    // whatever still holds a shortcut can no longer change it.
+    QVariantList deleted;
+    QList<quint32> deletedIDs;
+    QList<int> rows;
+    QString lastName;
+    for (const auto &[row, shortcut] : eraseRows(m_shortcuts, m_index, shortcuts)) {
+        deleted << shortcut->dictValue();
+        deletedIDs << shortcut->IDValue();
+        rows << row;
+        lastName = shortcut->nameValue();
+    }
+    // The actions and launchers they used go in one deletion per store, once no deleted
+    // shortcut names them any more.
+    QList<quint32> actionIDs;
+    QList<quint32> launcherIDs;
+    for (const auto &shortcut : shortcuts)
+        shortcut->unlinkForDeletion(auxObjects, actionIDs, launcherIDs);
+    shortcuts.clear();
+    if (!actionIDs.isEmpty())
+        QVEActionsManager::sharedManager().delActionsID(actionIDs, false, false);
+    if (!launcherIDs.isEmpty())
+        QVELaunchersManager::sharedManager().delLaunchersID(launcherIDs, false, false);
     if (deleted.isEmpty())
         return;
-    const auto restore = [this](const QVariantList &dictionaries) {
-        addShortcuts(dictionaries, false, true);
+    const auto restore = [this](const QVariantList &dictionaries, const QList<int> &at) {
+        addShortcutsAt(dictionaries, false, true, at);
     };
-    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted, restore)) {
+    if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted, rows, restore)) {
         // One step gives back the shortcuts with the actions and launchers they took along; its
         // redo deletes them again, with the same objects.
         undoManager()->registerUndo(
-            [this, deleted, deletedIDs, auxObjects, restore, others = group.restoreOperation()] {
+            [this, deleted, deletedIDs, rows, auxObjects, restore, others = group.restoreOperation()] {
                 if (others)
                     others();
                 undoManager()->disableUndoRegistration();
-                restore(deleted);
+                restore(deleted, rows);
                 undoManager()->enableUndoRegistration();
                 undoManager()->registerUndo(
                     [this, deletedIDs, auxObjects] { delShortcutsID(deletedIDs, false, auxObjects, true); });

@@ -83,6 +83,11 @@ public:
 private:
     QVEShortcutsManager();
     void addNewShortcut(const QVariantMap &dictionary);
+    /// addShortcuts, the shortcuts put at those rows when given (one per dictionary, ascending).
+    void addShortcutsAt(const QVariantList &dictionaries, bool withNewID, bool isUndo, const QList<int> &rows);
+    /// The shortcut made of the dictionary for the row index; null (with a log line) for a row
+    /// outside the store or an empty dictionary.
+    std::shared_ptr<QVShortcut> shortcutFromDictionary(const QVariantMap &dictionary, int index) const;
 
     std::vector<std::shared_ptr<QVShortcut>> m_shortcuts;
     QVEIDIndex m_index;

@@ -136,9 +136,24 @@ protected:
     // in a store (QVEStoreMembership) are marked on the way in and out.
     template<typename T>
     void insertRow(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, size_t at, std::shared_ptr<T> object);
+    /// Appends the objects as one range of rows.
+    template<typename T>
+    void appendRows(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, std::vector<std::shared_ptr<T>> added);
     /// Removes the object from the array (found by identity); false when it is not there.
     template<typename T>
     bool eraseRow(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, const std::shared_ptr<T> &object);
+    /// Puts objects back at their rows (in ascending order, each row counted with the ones
+    /// before it in place, as eraseRows gave them): one insertion per run of neighbouring rows.
+    /// A row past the end appends.
+    template<typename T>
+    void insertRows(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index,
+        std::vector<std::pair<int, std::shared_ptr<T>>> placed);
+    /// Removes the objects (found by identity) from the array: one removal per run of
+    /// neighbouring rows, the last run first. Objects not there are passed over. Returns the
+    /// objects removed with the rows they had, in ascending order of row.
+    template<typename T>
+    std::vector<std::pair<int, std::shared_ptr<T>>> eraseRows(
+        std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, const std::vector<std::shared_ptr<T>> &removed);
     /// Moves rows first..last before the row destination (counted before the move).
     template<typename T>
     bool moveRows(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, int first, int last, int destination);
@@ -166,38 +181,78 @@ private:
     QString m_readOnlyReason;
 };
 
-/// Finds a store's objects by ID in constant time: the position of the first object with each ID,
-/// kept up to date on appends and made again after any other change.
+/// Finds a store's objects by ID: the position of the first object with each ID, kept up to date
+/// on appends and erasures and made again after any other change.
+///
+/// An erasure does not move every later position: the index keeps the positions it was made
+/// with and the sorted list of positions erased since, and a look-up subtracts the erased ones
+/// before it (a binary search). Deleting many rows of a large store therefore never makes the
+/// index again. A store holding the same ID twice (a damaged file) falls back to making the index
+/// again after each erasure: the next object of that ID has to take the erased one's place.
 class QVEIDIndex
 {
 public:
     /// The object just appended at position.
     void appended(quint32 id, size_t position)
     {
-        if (!m_dirty && !m_positions.contains(id))
-            m_positions.insert(id, position);
+        if (m_dirty)
+            return;
+        if (m_positions.contains(id))
+            m_duplicates = true;
+        else
+            m_positions.insert(id, position + m_erased.size());
     }
-    /// After an insertion elsewhere than at the end, a removal or a clearing.
-    void invalidate() { m_dirty = true; }
+    /// After an insertion elsewhere than at the end, a move, a reordering or a clearing.
+    void invalidate()
+    {
+        m_dirty = true;
+        m_erased.clear();
+    }
+    /// The object with the ID at row is about to be erased from the objects.
+    template<typename Objects>
+    void erasing(quint32 id, size_t row, const Objects &objects)
+    {
+        if (m_dirty)
+            return;
+        const auto it = m_positions.find(id);
+        if (m_duplicates || it == m_positions.end() || current(*it) != row || objects[row]->IDValue() != id) {
+            invalidate();
+            return;
+        }
+        m_erased.insert(std::upper_bound(m_erased.begin(), m_erased.end(), *it), *it);
+        m_positions.erase(it);
+    }
     /// The position of the first object with the ID in objects, or -1.
     template<typename Objects>
     qsizetype find(quint32 id, const Objects &objects) const
     {
         if (m_dirty) {
             m_positions.clear();
+            m_positions.reserve(qsizetype(objects.size()));
+            m_erased.clear();
+            m_duplicates = false;
             for (size_t i = 0; i < objects.size(); ++i) {
-                if (!m_positions.contains(objects[i]->IDValue()))
+                if (m_positions.contains(objects[i]->IDValue()))
+                    m_duplicates = true;
+                else
                     m_positions.insert(objects[i]->IDValue(), i);
             }
             m_dirty = false;
         }
         const auto it = m_positions.constFind(id);
-        return it == m_positions.constEnd() ? -1 : qsizetype(*it);
+        return it == m_positions.constEnd() ? -1 : qsizetype(current(*it));
     }
 
 private:
+    size_t current(size_t made) const
+    {
+        return made - size_t(std::lower_bound(m_erased.begin(), m_erased.end(), made) - m_erased.begin());
+    }
+
     mutable QHash<quint32, size_t> m_positions;
+    mutable std::vector<size_t> m_erased;
     mutable bool m_dirty = false;
+    mutable bool m_duplicates = false;
 };
 
 /// The class-wide ID counter of one kind of object.
@@ -257,19 +312,106 @@ void QVEStore::insertRow(
 }
 
 template<typename T>
+void QVEStore::appendRows(
+    std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, std::vector<std::shared_ptr<T>> added)
+{
+    if (added.empty())
+        return;
+    const int first = int(objects.size());
+    Q_EMIT m_rowSignals->rowsAboutToBeInserted(first, first + int(added.size()) - 1);
+    objects.reserve(objects.size() + added.size());
+    for (auto &object : added) {
+        if constexpr (std::is_base_of_v<QVEStoreMembership, T>)
+            object->setStoreState(QVEStoreMembership::State::Stored);
+        objects.push_back(std::move(object));
+        index.appended(objects.back()->IDValue(), objects.size() - 1);
+    }
+    Q_EMIT m_rowSignals->rowsInserted(first, int(objects.size()) - 1);
+}
+
+template<typename T>
+void QVEStore::insertRows(
+    std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, std::vector<std::pair<int, std::shared_ptr<T>>> placed)
+{
+    size_t i = 0;
+    while (i < placed.size()) {
+        // A run: rows that follow one another from where the first lands.
+        const size_t first = std::min(size_t(std::max(placed[i].first, 0)), objects.size());
+        size_t end = i + 1;
+        if (first == objects.size()) // the rest lands at the end
+            end = placed.size();
+        while (end < placed.size() && placed[end].first == placed[end - 1].first + 1)
+            ++end;
+        const size_t count = end - i;
+        Q_EMIT m_rowSignals->rowsAboutToBeInserted(int(first), int(first + count) - 1);
+        const bool atEnd = first == objects.size();
+        std::vector<std::shared_ptr<T>> run;
+        run.reserve(count);
+        for (size_t k = i; k < end; ++k) {
+            if constexpr (std::is_base_of_v<QVEStoreMembership, T>)
+                placed[k].second->setStoreState(QVEStoreMembership::State::Stored);
+            run.push_back(std::move(placed[k].second));
+        }
+        objects.insert(objects.begin() + qsizetype(first), run.begin(), run.end());
+        if (atEnd) {
+            for (size_t row = first; row < objects.size(); ++row)
+                index.appended(objects[row]->IDValue(), row);
+        } else {
+            index.invalidate();
+        }
+        Q_EMIT m_rowSignals->rowsInserted(int(first), int(first + count) - 1);
+        i = end;
+    }
+}
+
+template<typename T>
 bool QVEStore::eraseRow(std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, const std::shared_ptr<T> &object)
 {
-    const auto it = std::find(objects.begin(), objects.end(), object);
-    if (it == objects.end())
-        return false;
-    const int row = int(it - objects.begin());
-    Q_EMIT m_rowSignals->rowsAboutToBeRemoved(row, row);
-    if constexpr (std::is_base_of_v<QVEStoreMembership, T>)
-        object->setStoreState(QVEStoreMembership::State::Removed);
-    objects.erase(it);
-    index.invalidate();
-    Q_EMIT m_rowSignals->rowsRemoved(row, row);
-    return true;
+    return !eraseRows(objects, index, {object}).empty();
+}
+
+template<typename T>
+std::vector<std::pair<int, std::shared_ptr<T>>> QVEStore::eraseRows(
+    std::vector<std::shared_ptr<T>> &objects, QVEIDIndex &index, const std::vector<std::shared_ptr<T>> &removed)
+{
+    // The rows, by the index where it finds the very object, else by a search.
+    std::vector<size_t> rows;
+    rows.reserve(removed.size());
+    for (const auto &object : removed) {
+        if (!object)
+            continue;
+        const qsizetype found = index.find(object->IDValue(), objects);
+        if (found >= 0 && objects[size_t(found)] == object) {
+            rows.push_back(size_t(found));
+        } else if (const auto it = std::find(objects.begin(), objects.end(), object); it != objects.end()) {
+            rows.push_back(size_t(it - objects.begin()));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int, std::shared_ptr<T>>> erased;
+    erased.reserve(rows.size());
+    for (size_t row : rows)
+        erased.emplace_back(int(row), objects[row]);
+    // From the last run to the first, so that the rows of the runs still to go stay as they are.
+    size_t end = rows.size();
+    while (end > 0) {
+        size_t start = end - 1;
+        while (start > 0 && rows[start - 1] + 1 == rows[start])
+            --start;
+        const size_t first = rows[start];
+        const size_t last = rows[end - 1];
+        Q_EMIT m_rowSignals->rowsAboutToBeRemoved(int(first), int(last));
+        for (size_t row = last + 1; row-- > first;) {
+            if constexpr (std::is_base_of_v<QVEStoreMembership, T>)
+                objects[row]->setStoreState(QVEStoreMembership::State::Removed);
+            index.erasing(objects[row]->IDValue(), row, objects);
+        }
+        objects.erase(objects.begin() + qsizetype(first), objects.begin() + qsizetype(last) + 1);
+        Q_EMIT m_rowSignals->rowsRemoved(int(first), int(last));
+        end = start;
+    }
+    return erased;
 }
 
 template<typename T>

@@ -520,6 +520,17 @@ bool QVShortcut::canDeleteWithMessage(bool ask)
 
 void QVShortcut::willDeleteWithAuxObjects(bool aux)
 {
+    QList<quint32> actionIDs;
+    QList<quint32> launcherIDs;
+    unlinkForDeletion(aux, actionIDs, launcherIDs);
+    if (!actionIDs.isEmpty())
+        QVEActionsManager::sharedManager().delActionsID(actionIDs, false, false);
+    if (!launcherIDs.isEmpty())
+        QVELaunchersManager::sharedManager().delLaunchersID(launcherIDs, false, false);
+}
+
+void QVShortcut::unlinkForDeletion(bool aux, QList<quint32> &actionIDs, QList<quint32> &launcherIDs)
+{
     auto &actions = QVEActionsManager::sharedManager();
     auto &launchers = QVELaunchersManager::sharedManager();
     for (const QVariant &reference : m_actions) {
@@ -527,7 +538,7 @@ void QVShortcut::willDeleteWithAuxObjects(bool aux)
         if (auto action = id ? actions.actionWithID(*id) : nullptr) {
             action->removeLinkedObject(this);
             if (aux)
-                actions.delActionsID({*id}, false, false);
+                actionIDs << *id;
         }
     }
     for (const QVariant &reference : m_launchers) {
@@ -535,7 +546,7 @@ void QVShortcut::willDeleteWithAuxObjects(bool aux)
         if (auto launcher = id ? launchers.launcherWithID(*id) : nullptr) {
             launcher->removeLinkedObject(this);
             if (aux)
-                launchers.delLaunchersID({*id}, false, false);
+                launcherIDs << *id;
         }
     }
     for (const QVariant &reference : m_contexts) {

@@ -118,6 +118,10 @@ public:
     /// Unlinks from actions, launchers and contexts; with aux, deletes the actions and
     /// launchers that nothing else uses.
     void willDeleteWithAuxObjects(bool aux);
+    /// What willDeleteWithAuxObjects does but the deletion of the other objects: with aux, the
+    /// IDs of the actions and launchers it names are added to the lists, for the caller to delete
+    /// in one batch (those that something else still uses stay).
+    void unlinkForDeletion(bool aux, QList<quint32> &actionIDs, QList<quint32> &launcherIDs);
 
     // ---- List values ----
     QString linkNameValue() const;

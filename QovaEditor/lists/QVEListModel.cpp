@@ -46,6 +46,17 @@ QVEListModel::QVEListModel(const QVEListKind &kind, QObject *parent)
     , m_kind(kind)
     , m_objects(new QVEObjectListModel(&kind.store(), this))
 {
+    // Connected before the proxy's own connections: the keys are gone before it sorts again.
+    for (const auto signal : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved,
+             &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_objects, signal, this, &QVEListModel::forgetSortKeys);
+    connect(m_objects, &QAbstractItemModel::rowsAboutToBeMoved, this, &QVEListModel::forgetSortKeys);
+    connect(m_objects, &QAbstractItemModel::rowsMoved, this, &QVEListModel::forgetSortKeys);
+    connect(m_objects, &QAbstractItemModel::dataChanged, this, &QVEListModel::forgetSortKeys);
+    connect(m_objects, &QAbstractItemModel::layoutAboutToBeChanged, this, &QVEListModel::forgetSortKeys);
+    connect(m_objects, &QAbstractItemModel::layoutChanged, this, &QVEListModel::forgetSortKeys);
+    connect(m_objects, &QAbstractItemModel::modelAboutToBeReset, this, &QVEListModel::forgetSortKeys);
+    connect(m_objects, &QAbstractItemModel::modelReset, this, &QVEListModel::forgetSortKeys);
     setSourceModel(m_objects);
     setDynamicSortFilter(true);
     setSortRole(QVEObjectListModel::SortKeyRole);
@@ -81,20 +92,42 @@ bool QVEListModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePare
     return m_search.isEmpty() || object->nameValue().contains(m_search, Qt::CaseInsensitive);
 }
 
+const QVEListModel::SortKey &QVEListModel::sortKey(int sourceRow, int column) const
+{
+    const size_t rows = size_t(m_objects->rowCount());
+    if (column != m_sortKeysColumn || m_sortKeys.size() != rows) {
+        m_sortKeys.assign(rows, {});
+        m_sortKeysColumn = column;
+    }
+    static const SortKey none;
+    if (sourceRow < 0 || size_t(sourceRow) >= rows)
+        return none;
+    SortKey &key = m_sortKeys[size_t(sourceRow)];
+    if (!key.made) {
+        key.made = true;
+        if (const QVEMainObject *object = m_objects->store()->mainObjectAtRow(sourceRow)) {
+            key.shown = true;
+            if (column > 0)
+                key.value = object->listCell(column, false).sortKey;
+            key.name = object->nameValue();
+        }
+    }
+    return key;
+}
+
 bool QVEListModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    QVEStore *store = m_objects->store();
-    const QVEMainObject *a = store->mainObjectAtRow(left.row());
-    const QVEMainObject *b = store->mainObjectAtRow(right.row());
-    if (!a || !b)
-        return bool(b);
     const int column = left.column();
+    const SortKey &a = sortKey(left.row(), column);
+    const SortKey &b = sortKey(right.row(), column);
+    if (!a.shown || !b.shown)
+        return b.shown;
     if (column > 0) {
-        const int c = compareValues(a->listCell(column, false).sortKey, b->listCell(column, false).sortKey);
+        const int c = compareValues(a.value, b.value);
         if (c != 0)
             return c < 0;
     }
-    return QVEStore::compareIgnoringCase(a->nameValue(), b->nameValue()) < 0;
+    return QVEStore::compareIgnoringCase(a.name, b.name) < 0;
 }
 
 QVEMainObject *QVEListModel::objectAtRow(int row) const

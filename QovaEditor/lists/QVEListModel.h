@@ -2,6 +2,7 @@
 
 #include <QSortFilterProxyModel>
 #include <optional>
+#include <vector>
 
 class QVEListKind;
 class QVEMainObject;
@@ -59,9 +60,23 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    // What a row sorts by, made once per row and column until the rows or their values change:
+    // a sort compares each row many times.
+    struct SortKey
+    {
+        bool made = false;
+        bool shown = false; ///< the row has an object
+        QVariant value;
+        QString name;
+    };
+    const SortKey &sortKey(int sourceRow, int column) const;
+    void forgetSortKeys() { m_sortKeys.clear(); }
+
     const QVEListKind &m_kind;
     QVEObjectListModel *m_objects;
     QVEObjectsViewer *m_viewer = nullptr;
     std::optional<quint32> m_context;
     QString m_search;
+    mutable std::vector<SortKey> m_sortKeys;
+    mutable int m_sortKeysColumn = -1;
 };

@@ -815,6 +815,39 @@ QByteArray PropertyList::toData(const QVariant &value, Format format, QString *e
     }
 }
 
+bool PropertyList::writeFileIfChanged(const QString &path, const QVariant &value, QString *error, bool *unchanged)
+{
+    if (unchanged)
+        *unchanged = false;
+    QByteArray before;
+    if (QFileInfo(path).isFile()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            before = file.readAll();
+    }
+    QString reason;
+    QByteArray bytes;
+    try {
+        bytes = plistdetail::writeXml(value, &reason, before.size() + before.size() / 8 + 4096);
+    } catch (const std::exception &e) {
+        reason = QStringLiteral("cannot serialise: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    if (bytes.isEmpty()) {
+        setError(error, QStringLiteral("%1: %2").arg(path, reason));
+        return false;
+    }
+    if (bytes == before) {
+        if (unchanged)
+            *unchanged = true;
+        return true;
+    }
+    if (!writeAtomically(path, bytes, &reason)) {
+        setError(error, QStringLiteral("%1: %2").arg(path, reason));
+        return false;
+    }
+    return true;
+}
+
 int PropertyList::removeStaleTemporaryFiles(const QString &folder, const QStringList &fileNames)
 {
     int removed = 0;

@@ -55,6 +55,12 @@ public:
     /// on any failure the old file, if there was one, is still there and whole.
     static bool writeFile(
         const QString &path, const QVariant &value, QString *error = nullptr, Format format = Format::Xml);
+    /// writeFile in XML for a file saved again and again with few changes: the text is made in
+    /// a buffer sized from the file already there, and a file that already holds exactly that
+    /// text is left as it is (unchanged, when given, says so). Either way, on true the file holds
+    /// the value.
+    static bool writeFileIfChanged(
+        const QString &path, const QVariant &value, QString *error = nullptr, bool *unchanged = nullptr);
     /// Removes from the folder the temporary files that writes of the named files (file names
     /// in that folder) left behind when the writing process died: ".<name>.<random>.tmp",
     /// regular files of this user only. A file a live writer is still writing is left alone.

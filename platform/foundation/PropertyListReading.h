@@ -66,7 +66,9 @@ QVariant readXml(const QByteArray &bytes, QString *error);
 
 /// Writes a value as an XML property list. Empty array and an error text for a value that has no
 /// property-list form (see PropertyList).
-QByteArray writeXml(const QVariant &value, QString *error);
+// sizeHint: the bytes expected (the size of the file written over), so that the buffer is not
+// grown piece by piece.
+QByteArray writeXml(const QVariant &value, QString *error, qsizetype sizeHint = 0);
 
 /// The same text read by libplist, for tests that compare the two readers: only for input that
 /// readXml() accepted, whose nesting is known to be bounded.

@@ -31,9 +31,9 @@ constexpr qsizetype kDataLine = 68;
 class XmlWriter
 {
 public:
-    QByteArray write(const QVariant &value, QString *error)
+    QByteArray write(const QVariant &value, QString *error, qsizetype sizeHint)
     {
-        m_out.resize(64 * 1024);
+        m_out.resize(std::max<qsizetype>(64 * 1024, sizeHint));
         m_p = m_out.data();
         m_end = m_p + m_out.size();
         put(kHeader);
@@ -347,9 +347,9 @@ private:
 
 } // namespace
 
-QByteArray writeXml(const QVariant &value, QString *error)
+QByteArray writeXml(const QVariant &value, QString *error, qsizetype sizeHint)
 {
-    return XmlWriter().write(value, error);
+    return XmlWriter().write(value, error, sizeHint);
 }
 
 } // namespace qova::plistdetail

@@ -100,10 +100,10 @@ TEST_F(ListModelTest, EachCommandTouchesOnlyItsRowsAndTheSelectionFollowsItsObje
     EXPECT_EQ(model.index(20, 0).data().toString(), "Renamed");
     EXPECT_EQ(model.index(20, 0).data(QVEObjectListModel::SortKeyRole).toString(), "Renamed");
 
-    // Undo of the removal: the shortcut comes back as one inserted row.
+    // Undo of the removal: the shortcut comes back as one inserted row, at the row it had.
     inserted.clear();
     ASSERT_TRUE(shortcuts().undoManager()->undo());
-    EXPECT_EQ(spans(inserted), QStringList {"10000-10000"});
+    EXPECT_EQ(spans(inserted), QStringList {"10-10"});
     EXPECT_GE(model.rowOfObjectID(removedID), 0);
     EXPECT_TRUE(selectedRowHoldsItsObject());
 

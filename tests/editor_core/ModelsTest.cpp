@@ -9,6 +9,7 @@
 #include "QVEContextsManager.h"
 #include "QVEFiles.h"
 #include "QVELaunchersManager.h"
+#include "QVEObjectListModel.h"
 #include "QVERunParamsLabels.h"
 #include "QVEShortcutsManager.h"
 #include "QVEStore.h"
@@ -18,6 +19,7 @@
 #include "KeyText.h"
 #include "PropertyList.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -560,4 +562,125 @@ TEST_F(EditorCoreTest, RunAndResultParameterLabels)
     EXPECT_EQ(QVERunParamsLabels::labelOfResultParametersDict(
                   {{"resultsuccess", 1}, {"resultfailing", 6}, {"resultdelay", 2.5}}),
         "Success: report and continue, failure: ask, wait 2.5 s");
+}
+
+// Shortcuts deleted in runs of rows and alone, with the actions and launchers only they used,
+// then the deletion undone: every file saved is the file read, value for value and type for
+// type; each run of rows leaves the lists in one removal, and every remaining object is still
+// found at its row. Redo and a second undo change nothing to that.
+TEST_F(EditorCoreTest, FilesSavedAfterABulkDeletionAndItsUndoAreTheFilesRead)
+{
+    constexpr int kShortcuts = 24;
+    QVariantList actions, launchers, shortcuts;
+    for (int i = 0; i < kShortcuts; ++i) {
+        actions << QVariantMap {{"actionID", 100 + i}, {"actionclass", "FixtureMissingShortcut"},
+            {"actionname", QStringLiteral("Action %1").arg(i)},
+            {"actiondata", QVariantMap {{"Action", i % 3}, {"ratio", 0.125 * i}, {"on", i % 2 == 0}}},
+            {"actioneditorrect", "{{0, 0}, {0, 0}}"}, {"actionnotused", false}};
+        // Shortcuts 2k and 2k + 1 share launcher k; the last four have one each.
+        const int launcher = i < 20 ? i / 2 : i - 10;
+        shortcuts << QVariantMap {{"cutID", i}, {"cutname", QStringLiteral("Shortcut %1").arg(i)},
+            {"cuteditorrect", "{{0, 0}, {0, 0}}"},
+            {"cutactions",
+                QVariantList {QVariantMap {{"cutactionID", 100 + i}, {"cutactionactive", true},
+                    {"cutactionrunparams", QVariantMap {{"runrepeatnum", i}, {"runrepeatpause", 0.25}}}}}},
+            {"cutlaunchers", QVariantList {QVariantMap {{"cutlauncherID", launcher}, {"cutlauncheractive", i != 3}}}},
+            {"cutcontexts", QVariantList {QVariantMap {{"cutcontextID", 0}, {"cutcontextactive", true}}}},
+            {"cutrunparams", QVariantMap {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}}},
+            {"cutfuture",
+                QVariantMap {{"big", qint64(1) << 40}, {"negative", -7}, {"bytes", QByteArray("\x01\x02", 2)},
+                    {"when", QDateTime(QDate(2026, 12, 18), QTime(3, 4, 5), Qt::UTC)}}}};
+    }
+    for (int i = 0; i < 14; ++i)
+        launchers << QVariantMap {{"launcherID", i}, {"launchertype", 0}, {"launchereditorrect", "{{0, 0}, {0, 0}}"},
+            {"launcherparams",
+                QVariantMap {{"launcherkeycode", 0xC0000 + i}, {"launcherkeyrelease", false},
+                    {"launcherkeyrepeat", i % 2 == 1}, {"launcherkeyrepeatdelay", 0.5}}}};
+    const QList<std::pair<QString, QVariantMap>> files {{"Actions.plist", {{"nextID", 200}, {"actionsarray", actions}}},
+        {"Contexts.plist",
+            {{"nextID", 1}, {"contextsarray", QVariantList {QVContext::newDataForType(QVContext::Universal)}}}},
+        {"Launchers.plist", {{"nextID", 14}, {"launchersarray", launchers}}},
+        {"Shortcuts.plist", {{"nextID", kShortcuts}, {"shortcutsarray", shortcuts}}},
+        {"Menus.plist", {{"nextID", 0}, {"menusarray", QVariantList()}}},
+        {"Palettes.plist", {{"nextID", 0}, {"palettesarray", QVariantList()}}}};
+    QDir().mkpath(objectsFolder());
+    for (const auto &[name, contents] : files)
+        ASSERT_TRUE(qova::PropertyList::writeFile(objectsFolder() + "/" + name, contents));
+    QVEFiles::shared().readPrefs();
+    ASSERT_TRUE(QVEFiles::shared().writePrefs().ok());
+    const auto saved = [this] {
+        QMap<QString, std::pair<QVariant, QByteArray>> contents;
+        for (const QString &name : {"Actions.plist", "Launchers.plist", "Shortcuts.plist", "Contexts.plist"}) {
+            QFile file(objectsFolder() + "/" + name);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            contents.insert(name, {qova::PropertyList::readFile(file.fileName()), file.readAll()});
+        }
+        return contents;
+    };
+    const auto read = saved();
+
+    auto &store = QVEShortcutsManager::sharedManager();
+    const auto everyRowFound = [] {
+        for (QVEStore *s : {static_cast<QVEStore *>(&QVEShortcutsManager::sharedManager()),
+                 static_cast<QVEStore *>(&QVEActionsManager::sharedManager()),
+                 static_cast<QVEStore *>(&QVELaunchersManager::sharedManager())}) {
+            for (int row = 0; row < s->objectCount(); ++row) {
+                if (s->rowOfObjectID(*s->objectIDAtRow(row)) != row)
+                    return ::testing::AssertionFailure() << qPrintable(s->className()) << " row " << row;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    // The list follows each removal and insertion as Qt's model rules ask.
+    QVEObjectListModel list(&store);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<std::pair<int, int>> removed;
+    const QObject listening;
+    QObject::connect(store.rowSignals(), &QVEStoreSignals::rowsRemoved, &listening, [&removed](int first, int last) {
+        removed.append({first, last});
+    });
+    const QList<quint32> deleted {23, 0, 9, 2, 3, 10, 4, 11};
+    store.delShortcutsID(deleted, false, true, false);
+    endEvent();
+    EXPECT_EQ(removed, (QList<std::pair<int, int>> {{23, 23}, {9, 11}, {2, 4}, {0, 0}}));
+    EXPECT_EQ(store.objectCount(), kShortcuts - 8);
+    EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), kShortcuts - 8);
+    // Launchers 1 (shortcuts 2, 3), 5 (10, 11) and 13 (23) went; 0, 2 and 4 have a user left.
+    EXPECT_EQ(QVELaunchersManager::sharedManager().objectCount(), 14 - 3);
+    EXPECT_FALSE(QVELaunchersManager::sharedManager().launcherWithID(5));
+    EXPECT_TRUE(QVELaunchersManager::sharedManager().launcherWithID(4));
+    EXPECT_TRUE(everyRowFound());
+    ASSERT_TRUE(QVEFiles::shared().writePrefs().ok());
+    EXPECT_NE(saved().value("Shortcuts.plist").second, read.value("Shortcuts.plist").second);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(store.undoManager()->undo());
+        EXPECT_TRUE(everyRowFound());
+        ASSERT_TRUE(QVEFiles::shared().writePrefs().ok());
+        const auto after = saved();
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            EXPECT_TRUE(sameValue(after.value(it.key()).first, it.value().first)) << qPrintable(it.key());
+            EXPECT_EQ(after.value(it.key()).second, it.value().second) << qPrintable(it.key());
+        }
+        EXPECT_EQ(QVELaunchersManager::sharedManager().launcherWithID(5)->linkedObjects().size(), 2);
+        ASSERT_TRUE(store.undoManager()->redo());
+        EXPECT_EQ(store.objectCount(), kShortcuts - 8);
+    }
+}
+
+// A store read with one ID twice finds the second object once the first is deleted.
+TEST_F(EditorCoreTest, DeletingTheFirstOfTwoObjectsOfOneIDFindsTheOther)
+{
+    auto &store = QVEShortcutsManager::sharedManager();
+    QVariantList read;
+    for (int id : {5, 6, 5, 7})
+        read << QVariantMap {{"cutID", id}, {"cutname", QStringLiteral("Shortcut %1").arg(read.size())}};
+    store.setShortcuts(read);
+    ASSERT_EQ(store.rowOfObjectID(5), 0);
+    store.delShortcutsID({5}, false, false, false);
+    EXPECT_EQ(store.rowOfObjectID(5), 1);
+    EXPECT_EQ(store.objectWithID(5)->nameValue(), "Shortcut 2");
+    EXPECT_EQ(store.rowOfObjectID(7), 2);
+    EXPECT_EQ(store.rowOfObjectID(6), 0);
 }
