@@ -95,6 +95,8 @@ QVEEditingFrame::QVEEditingFrame(const QVEEditingKind &kind, QWidget *parent)
         m_nameField = new QLineEdit(this);
         m_nameField->setAccessibleName(localizedText(QStringLiteral("NomChamp"), QStringLiteral("Name")));
         m_topRow->addWidget(m_nameField, 1);
+        // The title follows the name as it is typed; the object takes it when the field is left.
+        connect(m_nameField, &QLineEdit::textEdited, this, &QVEEditingFrame::setTitleForName);
         connect(m_nameField, &QLineEdit::editingFinished, this, [this] {
             Busy busy(this);
             modifyName();
@@ -467,6 +469,13 @@ void QVEEditingFrame::setKeyboardOrder()
             chain << button;
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
+    // Each opening starts in the first field the window shows, never on Help.
+    for (QWidget *widget : std::as_const(chain)) {
+        if (widget->isEnabled() && widget->isVisibleTo(this)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void QVEEditingFrame::keyPressEvent(QKeyEvent *event)
@@ -501,5 +510,14 @@ QRect QVEEditingFrame::currentRect() const
 
 void QVEEditingFrame::setTitleForName(const QString &name)
 {
-    setWindowTitle(QVEStrings::format(m_kind.titleKey, m_kind.titleFallback, {name}));
+    setWindowTitle(titleForName(m_kind.titleKey, m_kind.titleFallback, name));
+}
+
+QString QVEEditingFrame::titleForName(const QString &key, const QString &fallback, const QString &name)
+{
+    // A name of spaces or none at all leaves the kind alone ("Launcher"), never "Launcher: ".
+    QString title = QVEStrings::format(key, fallback, {name.simplified()}).simplified();
+    while (!title.isEmpty() && (title.endsWith(u':') || title.endsWith(u'-')))
+        title = title.chopped(1).trimmed();
+    return title;
 }
