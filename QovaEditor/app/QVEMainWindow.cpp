@@ -432,8 +432,12 @@ QSize QVEMainWindow::firstSize() const
         const auto *table = qobject_cast<const QAbstractItemView *>(list->view());
         if (!table)
             table = list->view()->findChild<QAbstractItemView *>();
-        const auto *header = table ? table->findChild<QHeaderView *>() : nullptr;
-        if (!header || header->orientation() != Qt::Horizontal)
+        const QHeaderView *header = nullptr;
+        for (const QHeaderView *each : table ? table->findChildren<QHeaderView *>() : QList<QHeaderView *>()) {
+            if (each->orientation() == Qt::Horizontal)
+                header = each;
+        }
+        if (!header)
             continue;
         int columns = 0;
         for (int i = 0; i < header->count(); ++i)

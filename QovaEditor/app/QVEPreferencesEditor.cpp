@@ -214,8 +214,12 @@ QWidget *QVEPreferencesEditor::buildMenus()
     auto *layout = new QVBoxLayout(pane);
     QCheckBox *inBar = addCheck(pane, QStringLiteral("MEMenuInBar"), "PrefMenuInBar", "New menus show in the menu bar");
     connect(inBar, &QCheckBox::clicked, this, &QVEPreferencesEditor::modifyMEInBar);
-    addCheck(pane, QStringLiteral("MEMenuImageInBar"), "PrefMenuImageInBar", "    with their image");
-    addCheck(pane, QStringLiteral("MEMenuNameInBar"), "PrefMenuNameInBar", "    with their name");
+    // The two that shape the menus in the bar sit under it, indented by the layout, not by spaces
+    // that a screen reader would read out.
+    for (QCheckBox *under :
+        {addCheck(pane, QStringLiteral("MEMenuImageInBar"), "PrefMenuImageInBar", "with their image"),
+            addCheck(pane, QStringLiteral("MEMenuNameInBar"), "PrefMenuNameInBar", "with their name")})
+        under->setStyleSheet(QStringLiteral("margin-left: 20px"));
     addCheck(pane, QStringLiteral("MEMenuShowImage"), "PrefMenuShowImage", "Show the items' images");
     addCheck(pane, QStringLiteral("MEMenuShowCombo"), "PrefMenuShowCombo", "Show the shortcuts' key combinations");
     layout->addStretch();

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -341,9 +342,16 @@ bool QVEEditingFrame::endFieldEditing()
     // A field whose validator refuses its text keeps the window open.
     QWidget *focus = focusWidget();
     bool refused = false;
-    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+    if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
+        // A text the validator completes ("9:30" for a time) is taken, as leaving the field takes it.
         refused = !edit->hasAcceptableInput();
-    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus))
+        if (refused && edit->validator()) {
+            QString completed = edit->text();
+            int at = 0;
+            edit->validator()->fixup(completed);
+            refused = edit->validator()->validate(completed, at) != QValidator::Acceptable;
+        }
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus))
         refused = !spin->hasAcceptableInput();
     if (refused) {
         alert(title, titleFallback, QStringLiteral("ParametreIncorrect"), QStringLiteral("A value is not valid."),
@@ -469,9 +477,10 @@ void QVEEditingFrame::setKeyboardOrder()
             chain << button;
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
-    // Each opening starts in the first field the window shows, never on Help.
+    // Each opening starts in the first field the window shows, never on Help (with no field to
+    // take the keyboard, the buttons after Help do).
     for (QWidget *widget : std::as_const(chain)) {
-        if (widget->isEnabled() && widget->isVisibleTo(this)) {
+        if (widget != m_helpButton && widget->isEnabled() && widget->isVisibleTo(this)) {
             widget->setFocus(Qt::OtherFocusReason);
             break;
         }

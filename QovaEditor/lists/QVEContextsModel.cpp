@@ -352,7 +352,7 @@ QVariant QVEContextsModel::data(const QModelIndex &index, int role) const
                 return QStringLiteral("%1 (%2)").arg(typeName(*type)).arg(m_groups[size_t(*type)].size());
             return typeName(*type);
         case Qt::DecorationRole:
-            if (*type >= 1)
+            if (*type >= 1 && index.column() == 0)
                 return QVEImages::iconWithName(QStringLiteral("context%1").arg(*type));
             return {};
         case Qt::FontRole:

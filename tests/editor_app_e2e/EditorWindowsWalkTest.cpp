@@ -319,8 +319,9 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
     const auto listRect = a11y().extents(list);
     const auto usedRect = a11y().extents(used);
     ASSERT_TRUE(listRect && usedRect);
-    if (scale == 1)
+    if (scale == 1) {
         EXPECT_LE(usedRect->right(), listRect->right()) << "the \"Used\" column is cut";
+    }
 
     walk(main, mainTitle);
     screenshot(QStringLiteral("main"));
@@ -328,8 +329,9 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
     // Texts read as written: a menu item with "&" in it, and the count of the list's rows.
     EXPECT_FALSE(find(main, AccessibleRole::MenuItem, QStringLiteral("Revert & Quit")).isNull());
 
+    // A new shortcut from the toolbar: its window, cancelled with Escape.
     visit(
-        QStringLiteral("Choose a Model"), QStringLiteral("chooser"),
+        QStringLiteral("Shortcut: …"), QStringLiteral("new-shortcut"),
         [&] { return clickOn(main, AccessibleRole::PushButton, QStringLiteral("Add")); }, XK_Escape);
     visit(
         QStringLiteral("General"), QStringLiteral("preferences"),
@@ -350,9 +352,11 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
     visit(
         QStringLiteral("Shortcut: …"), QStringLiteral("shortcut"),
         [&] {
+            // The first named cell below the column headers.
             AccessibleRef cell;
             for (const AccessibleRef &e : a11y().descendants(list)) {
-                if (a11y().role(e) == AccessibleRole::TableCell && !a11y().name(e).isEmpty()) {
+                const auto rect = a11y().extents(e);
+                if (!a11y().name(e).isEmpty() && rect && rect->top() > usedRect->bottom()) {
                     cell = e;
                     break;
                 }

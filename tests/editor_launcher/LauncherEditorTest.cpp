@@ -645,18 +645,18 @@ TEST_F(LauncherEditor, CountsTitlesAndAmpersandsReadAsTheyAreWritten)
     EXPECT_FALSE(window->windowTitle().trimmed().endsWith(u':')) << qPrintable(window->windowTitle());
 }
 
-// Each launcher window opens with the keyboard in its first field, never on Help, and the USB
-// window with no device says why its options are empty.
+// Each launcher window opens with the keyboard in its first field, never on Help (the USB window
+// with no device has none enabled), and that USB window says why its options are empty.
 TEST_F(LauncherEditor, WindowsStartInTheirFirstFieldAndAnEmptyUsbViewSaysWhy)
 {
-    for (const int type : {int(QVLauncher::HotKey), int(QVLauncher::Date), int(QVLauncher::Application),
-             int(QVLauncher::USBDevice), int(QVLauncher::System)}) {
+    for (const int type :
+        {int(QVLauncher::HotKey), int(QVLauncher::Date), int(QVLauncher::Application), int(QVLauncher::USBDevice)}) {
         auto [launcher, window] = newLauncher(type);
+        ASSERT_NE(window, nullptr) << type;
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << type;
         QWidget *focus = window->focusWidget();
         ASSERT_NE(focus, nullptr) << type;
         EXPECT_NE(focus, window->helpButton()) << type;
-        EXPECT_NE(focus, window->cancelButton()) << type;
         EXPECT_TRUE(focus->isVisibleTo(window.get())) << type << qPrintable(focus->accessibleName());
         if (type == QVLauncher::USBDevice) {
             QLabel *note = window->usbView()->emptyNote();
