@@ -61,7 +61,8 @@ QVEChooserDialog::QVEChooserDialog(const QVariantList &candidates, QWidget *pare
     m_table->setShowGrid(false);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_info->setAccessibleName(QStringLiteral("PBMInfoField"));
+    m_info->setAccessibleName(
+        QVEStrings::localized(QStringLiteral("DescriptionModele"), QStringLiteral("Description")));
     m_info->setWordWrap(true);
     m_info->setMinimumHeight(40);
 

@@ -227,7 +227,9 @@ void QVEController::loadPlugins()
 QAction *QVEController::addCommand(QMenu *menu, const QString &name, const QString &key, const QString &fallback,
     const QKeySequence &shortcut, std::function<void()> perform)
 {
-    QAction *action = menu->addAction(QVEStrings::localized(key, fallback));
+    const QString title = QVEStrings::localized(key, fallback);
+    QAction *action = menu->addAction(QVEStrings::asWritten(title));
+    action->setProperty("accessibleName", title);
     action->setObjectName(name);
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
@@ -262,6 +264,8 @@ void QVEController::buildMenus()
         }
     }
     add->setEnabled(!add->isEmpty());
+    if (add->isEmpty())
+        add->menuAction()->setToolTip(localizedText("AjouterSansModeles", "No action plug-in is installed"));
     addCommand(file, QStringLiteral("MINewMenu"), QStringLiteral("NouveauMenu"), QStringLiteral("New Menu"), {},
         [this] { MINewMenu(); });
     addCommand(file, QStringLiteral("MINewPalette"), QStringLiteral("NouvellePalette"), QStringLiteral("New Palette"),
@@ -341,6 +345,15 @@ void QVEController::buildMenus()
         }
     };
     addTableItems(edit, editItems);
+    // The two deletions differ in what goes with the objects: say so where the user chooses.
+    m_actions.value(QStringLiteral("clear"))
+        ->setToolTip(localizedText("EffacerAide",
+            "Deletes the selected objects with the actions and launchers "
+            "that nothing else uses"));
+    m_actions.value(QStringLiteral("clearStructure"))
+        ->setToolTip(localizedText("EffacerStructureAide",
+            "Deletes the selected objects alone: their actions and launchers stay in the library"));
+    edit->setToolTipsVisible(true);
     edit->addSeparator();
     addCommand(edit, QStringLiteral("find"), QStringLiteral("Rechercher"), QStringLiteral("Find"),
         QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_mainWindow->find(); });
@@ -377,10 +390,14 @@ void QVEController::buildMenus()
     addCommand(help, QStringLiteral("MIContact"), QStringLiteral("EnvoyerRemarques"), QStringLiteral("Send Feedback…"),
         {}, [this] { MIContact(); });
 
-    for (QAction *action : std::as_const(m_actions))
-        action->setProperty("accessibleName", action->text());
+    for (QAction *action : std::as_const(m_actions)) {
+        if (!action->property("accessibleName").isValid())
+            action->setProperty("accessibleName", action->text());
+    }
     for (QMenu *menu : {file, add, edit, objects, engine, help}) {
         menu->setAccessibleName(menu->title().remove(u'&'));
+        // A disabled item says why in its tooltip.
+        menu->setToolTipsVisible(true);
         connect(menu, &QMenu::aboutToShow, this, &QVEController::updateMenus);
     }
     connect(qApp, &QApplication::focusChanged, this, &QVEController::updateMenus);
@@ -405,9 +422,12 @@ void QVEController::updateMenus()
         // in an editing window's table it stays disabled.
         const QString title = target ? target->runTitle(table) : QString();
         if (!title.isEmpty())
-            run->setText(title);
+            run->setText(QVEStrings::asWritten(title));
         else if (target)
             run->setEnabled(false);
+        run->setToolTip(run->isEnabled() || !target
+                ? QString()
+                : localizedText("TesterHorsListes", "Only the objects of the main window's lists are tested"));
     }
     qova::UndoManager *undo = activeUndoManager();
     watchUndoManager(undo);
@@ -713,7 +733,7 @@ QMenu *QVEController::menuForObjects(const QList<QVEMainObject *> &objects, QWid
     auto *menu = new QMenu(parent);
     menu->setAccessibleName(localizedText("Utilisateurs", "Used By"));
     for (int index : usersMenuOrder(titles)) {
-        QAction *item = menu->addAction(titles.at(index));
+        QAction *item = menu->addAction(QVEStrings::asWritten(titles.at(index)));
         item->setProperty("accessibleName", titles.at(index));
         if (!images.at(index).isNull())
             item->setIcon(QIcon(QPixmap::fromImage(images.at(index))));

@@ -134,7 +134,7 @@ void QVEController::updateWindowMenu()
         m_windowMenu->addSeparator();
     for (QVEEditingFrame *frame : open) {
         QPointer<QVEEditingFrame> target(frame);
-        QAction *item = m_windowMenu->addAction(frame->windowTitle(), this, [target] {
+        QAction *item = m_windowMenu->addAction(QVEStrings::asWritten(frame->windowTitle()), this, [target] {
             if (target && target->isEdited())
                 target->makeFront();
         });

@@ -8,6 +8,7 @@
 #include <QVContext.h>
 #include <QVEContextsManager.h>
 #include <QVEHooks.h>
+#include <QVEImages.h>
 #include <QVEMainObject.h>
 #include <QVEStrings.h>
 #include <QVMenu.h>
@@ -20,11 +21,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -136,19 +139,21 @@ QVEMainWindow::QVEMainWindow(
     }
 
     m_split->setObjectName(QStringLiteral("QVWSplit"));
-    m_split->setAccessibleName(QStringLiteral("QVWSplit"));
+    m_split->setAccessibleName(
+        QVEStrings::localized(QStringLiteral("ContextesEtListes"), QStringLiteral("Contexts and lists")));
     m_split->setChildrenCollapsible(false);
     m_split->addWidget(m_contexts->view());
     auto *right = new QWidget(m_split);
     auto *layout = new QVBoxLayout(right);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_topInfo->setAccessibleName(QStringLiteral("QVWTopInfoField"));
-    m_bottomInfo->setAccessibleName(QStringLiteral("QVWBottomInfoField"));
+    m_topInfo->setAccessibleName(
+        QVEStrings::localized(QStringLiteral("NombreObjets"), QStringLiteral("Number of objects")));
+    m_bottomInfo->setAccessibleName(QVEStrings::localized(QStringLiteral("Etat"), QStringLiteral("Status")));
     layout->addWidget(m_topInfo);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_bottomInfo);
     m_tabs->setObjectName(QStringLiteral("QVWMainTabView"));
-    m_tabs->setAccessibleName(QStringLiteral("QVWMainTabView"));
+    m_tabs->setAccessibleName(QVEStrings::localized(QStringLiteral("Listes"), QStringLiteral("Lists")));
     for (int i = 0; i < 3; ++i)
         m_tabs->addTab(m_lists[i]->view(), listNames[i]);
     m_split->addWidget(right);
@@ -204,7 +209,8 @@ QAction *QVEMainWindow::toolbarAction(const QString &identifier)
         action->setText(m_search->accessibleName());
     } else if (buttons.contains(identifier)) {
         const Button button = buttons.value(identifier);
-        action = new QAction(toolbarLabel(identifier, QString::fromLatin1(button.label)), this);
+        action = new QAction(
+            QVEImages::iconWithName(identifier), toolbarLabel(identifier, QString::fromLatin1(button.label)), this);
         action->setToolTip(toolbarLabel(identifier + QStringLiteral("Tip"), action->text()));
         connect(action, &QAction::triggered, this, button.perform);
     } else {
@@ -221,7 +227,8 @@ void QVEMainWindow::buildToolbar()
     m_toolbar->setWindowTitle(QVEStrings::localized(QStringLiteral("BarreOutils"), QStringLiteral("Toolbar")));
     m_toolbar->setAccessibleName(m_toolbar->windowTitle());
     m_toolbar->setMovable(false);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar->setIconSize(QSize(16, 16));
     m_toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_toolbar, &QToolBar::customContextMenuRequested, this, [this](const QPoint &at) {
         QString under;
@@ -254,7 +261,9 @@ void QVEMainWindow::setToolbarItems(const QStringList &items)
             m_toolbar->addSeparator()->setObjectName(kSeparator);
         } else if (item == kSpace || item == kFlexibleSpace) {
             auto *space = new QWidget(m_toolbar);
-            space->setAccessibleName(item);
+            space->setAccessibleName(item == kSpace
+                    ? QVEStrings::localized(kSpace, QStringLiteral("Space"))
+                    : QVEStrings::localized(kFlexibleSpace, QStringLiteral("Flexible Space")));
             if (item == kSpace)
                 space->setFixedWidth(12);
             else
@@ -385,14 +394,15 @@ void QVEMainWindow::display()
     const QVariantMap state = m_windowPref;
     if (state.contains(QStringLiteral("toolbaritems")))
         setToolbarItems(state.value(QStringLiteral("toolbaritems")).toStringList());
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1024, 768);
     if (!state.contains(QStringLiteral("rect2"))) {
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        setGeometry(onScreen(QRect(QPoint(), firstSize()), screen, true));
         showMainViewerWithIdentifier(m_tabs->currentIndex() + 1);
     } else {
         const QRect frame = qova::rectFromString(state.value(QStringLiteral("rect2")).toString()).toRect();
         if (frame.isValid())
-            setGeometry(frame);
+            setGeometry(onScreen(frame, screen, false));
         const QRect left = qova::rectFromString(state.value(QStringLiteral("leftsplitrect")).toString()).toRect();
         if (left.width() > 0)
             m_split->setSizes({left.width(), qMax(100, width() - left.width())});
@@ -412,6 +422,46 @@ void QVEMainWindow::display()
     show();
     raise();
     activateWindow();
+}
+
+QSize QVEMainWindow::firstSize() const
+{
+    // Every column of the widest list at its own width, beside the contexts at theirs.
+    int listsWidth = 0;
+    for (const auto &list : m_lists) {
+        const auto *table = qobject_cast<const QAbstractItemView *>(list->view());
+        if (!table)
+            table = list->view()->findChild<QAbstractItemView *>();
+        const QHeaderView *header = nullptr;
+        for (const QHeaderView *each : table ? table->findChildren<QHeaderView *>() : QList<QHeaderView *>()) {
+            if (each->orientation() == Qt::Horizontal)
+                header = each;
+        }
+        if (!header)
+            continue;
+        int columns = 0;
+        for (int i = 0; i < header->count(); ++i)
+            columns += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
+        const int chrome = 2 * table->contentsMargins().left() + 4
+            + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+        listsWidth = qMax(listsWidth, columns + chrome);
+    }
+    const int contexts = qMax(240, m_split->sizes().value(0));
+    const int width = qMax(contexts + m_split->handleWidth() + listsWidth + 24, minimumSizeHint().width());
+    return {qMax(width, 820), qMax(480, minimumSizeHint().height())};
+}
+
+QRect QVEMainWindow::onScreen(QRect frame, const QRect &screen, bool centre)
+{
+    // The window manager's frame adds a title bar and borders around the window's own rectangle.
+    const QMargins decoration(8, 32, 8, 8);
+    const QRect room = screen.marginsRemoved(decoration);
+    frame.setSize(frame.size().boundedTo(room.size()));
+    if (centre)
+        frame.moveCenter(room.center());
+    frame.moveLeft(qBound(room.left(), frame.left(), room.right() - frame.width() + 1));
+    frame.moveTop(qBound(room.top(), frame.top(), room.bottom() - frame.height() + 1));
+    return frame;
 }
 
 QVariantMap QVEMainWindow::windowPref() const

@@ -105,6 +105,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /// The first size: the contexts and every column of the lists, with no column cut.
+    QSize firstSize() const;
+    /// frame moved (centred when asked) and shrunk so that it and its title bar lie on screen.
+    static QRect onScreen(QRect frame, const QRect &screen, bool centre);
     void buildToolbar();
     void tabChanged(int index);
     QAction *toolbarAction(const QString &identifier);

@@ -79,7 +79,7 @@ QVEPreferencesEditor::QVEPreferencesEditor(QWidget *parent)
     const char *const fallbacks[] = {"General", "Actions", "Shortcuts", "Menus", "Palettes"};
     for (int i = 0; i < 5; ++i) {
         const QString identifier = QStringLiteral("pref%1").arg(i);
-        auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(QVEImages::imageWithName(identifier))),
+        auto *item = new QListWidgetItem(QVEImages::iconWithName(identifier),
             QVEStrings::localized(identifier, QString::fromLatin1(fallbacks[i])), m_selector);
         item->setData(Qt::UserRole, identifier);
         item->setTextAlignment(Qt::AlignHCenter);
@@ -214,8 +214,12 @@ QWidget *QVEPreferencesEditor::buildMenus()
     auto *layout = new QVBoxLayout(pane);
     QCheckBox *inBar = addCheck(pane, QStringLiteral("MEMenuInBar"), "PrefMenuInBar", "New menus show in the menu bar");
     connect(inBar, &QCheckBox::clicked, this, &QVEPreferencesEditor::modifyMEInBar);
-    addCheck(pane, QStringLiteral("MEMenuImageInBar"), "PrefMenuImageInBar", "    with their image");
-    addCheck(pane, QStringLiteral("MEMenuNameInBar"), "PrefMenuNameInBar", "    with their name");
+    // The two that shape the menus in the bar sit under it, indented by the layout, not by spaces
+    // that a screen reader would read out.
+    for (QCheckBox *under :
+        {addCheck(pane, QStringLiteral("MEMenuImageInBar"), "PrefMenuImageInBar", "with their image"),
+            addCheck(pane, QStringLiteral("MEMenuNameInBar"), "PrefMenuNameInBar", "with their name")})
+        under->setStyleSheet(QStringLiteral("margin-left: 20px"));
     addCheck(pane, QStringLiteral("MEMenuShowImage"), "PrefMenuShowImage", "Show the items' images");
     addCheck(pane, QStringLiteral("MEMenuShowCombo"), "PrefMenuShowCombo", "Show the shortcuts' key combinations");
     layout->addStretch();
@@ -289,8 +293,7 @@ QWidget *QVEPreferencesEditor::buildPalettes()
     const char *const styles[] = {"Image and Title", "Image", "Title", "Image over Title", "Small Image and Title",
         "Round Image", "Square Image"};
     for (int tag = 0; tag < 7; ++tag)
-        m_itemsType->addItem(
-            QIcon(QPixmap::fromImage(QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(tag)))),
+        m_itemsType->addItem(QVEImages::iconWithName(QStringLiteral("ButtonType%1").arg(tag)),
             text(QStringLiteral("ButtonTypeName%1").arg(tag).toLatin1().constData(), styles[tag]), tag);
     named(m_itemsType, text("PrefPaletteItemsType", "Button style"));
     sliders->addRow(m_itemsType->accessibleName(), m_itemsType);

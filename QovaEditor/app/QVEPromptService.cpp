@@ -80,7 +80,7 @@ int DialogPromptService::alert(const QString &title, const QString &message, con
     for (int i = 0; i < 3; ++i) {
         if (texts.at(i).isEmpty())
             continue;
-        QPushButton *button = box.addButton(texts.at(i), roles[i]);
+        QPushButton *button = box.addButton(QVEStrings::asWritten(texts.at(i)), roles[i]);
         button->setAccessibleName(texts.at(i));
         made.append({button, answers[i]});
         if (i == 0)

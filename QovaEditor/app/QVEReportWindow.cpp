@@ -24,7 +24,7 @@ QVEReportWindow::QVEReportWindow(QWidget *parent)
     setAccessibleName(windowTitle());
     setObjectName(QStringLiteral("QVEReportWindow"));
     m_text->setReadOnly(true);
-    m_text->setAccessibleName(QStringLiteral("QVEReportText"));
+    m_text->setAccessibleName(QVEStrings::localized(QStringLiteral("TexteRapport"), QStringLiteral("Report text")));
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto *clear
         = new QPushButton(QVEStrings::localized(QStringLiteral("EffacerRapport"), QStringLiteral("Clear")), this);

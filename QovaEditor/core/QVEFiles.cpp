@@ -6,6 +6,7 @@
 #include "QVEContextsManager.h"
 #include "QVEHooks.h"
 #include "QVELaunchersManager.h"
+#include "QVEPreferencesFile.h"
 #include "QVEShortcutsManager.h"
 #include "QVEStore.h"
 #include "QVEStrings.h"
@@ -350,10 +351,12 @@ void QVEFiles::setPreferencesApplier(std::function<void(const QVariantMap &)> ap
 
 void QVEFiles::applyPreferences()
 {
-    bool ok = false;
-    const QVariantMap preferences = qova::PropertyList::readDictionaryFile(
-        QDir(prefsPathForDataType(0)).filePath(QString::fromLatin1(QVObjectFiles::kPreferencesFileName)), &ok);
-    if (!ok)
+    // Read again: the files were just read or copied into place. A damaged file is kept aside
+    // and logged by the reader, and leaves the defaults as they are.
+    QVEPreferencesFile &file = QVEPreferencesFile::shared();
+    file.reload();
+    const QVariantMap preferences = file.values();
+    if (file.wasDamaged() || !QFileInfo::exists(file.path()))
         return;
     applyPreferencesDict(preferences);
 }

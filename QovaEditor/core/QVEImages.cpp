@@ -1,6 +1,7 @@
 #include "QVEImages.h"
 
 #include "QVEStrings.h"
+#include "QVEditorLog.h"
 
 #include "Bundle.h"
 
@@ -9,47 +10,102 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
-#include <QPainter>
+#include <QPixmap>
 
 namespace QVEImages {
 
 namespace {
 
-QImage drawn(const QString &name)
+constexpr int kModelSize = 32;
+
+// The bundle's drawing of that name, or the path of "unknown" when it has none.
+QString drawingPath(const QString &name)
 {
-    // Shapes only, no text: the stand-in must be drawable in any program, without fonts.
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const uint hash = qHash(name);
-    painter.setBrush(QColor::fromHsv(int(hash % 360), 90, 150));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(11, 11, 10, 10));
-    return image;
+    const auto bundle = qova::Bundle::bundleWithPath(QVEStrings::editorBundlePath());
+    const QString path = bundle->pathForResource(name, QStringLiteral("svg"));
+    if (!path.isEmpty() || name == QLatin1String("unknown"))
+        return path;
+    qCWarning(lcEditorModels).noquote() << "no image named" << name << "in the editor bundle";
+    return bundle->pathForResource(QStringLiteral("unknown"), QStringLiteral("svg"));
+}
+
+QImage drawing(const QString &name)
+{
+    const auto bundle = qova::Bundle::bundleWithPath(QVEStrings::editorBundlePath());
+    if (bundle->pathForResource(name, QStringLiteral("svg")).isEmpty()) {
+        // A bundle may bring an image of its own in another format.
+        const QImage own = bundle->imageNamed(name);
+        if (!own.isNull())
+            return own;
+    }
+    const QString path = drawingPath(name);
+    QImageReader reader(path);
+    reader.setScaledSize(QSize(kModelSize, kModelSize));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (!path.isEmpty())
+            qCWarning(lcEditorModels).noquote() << "cannot read" << path << "-" << reader.errorString();
+        // A bundle without its images still gives every model an image of the right size.
+        return emptyImage(kModelSize);
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
 
+QString themeNameOf(const QString &name)
+{
+    // Only where the desktop's icon says the same thing; marks, result codes, rules, context
+    // states and button styles have no name in the theme and stay ours.
+    static const QHash<QString, QString> names {
+        {QStringLiteral("launcher0"), QStringLiteral("input-keyboard")},
+        {QStringLiteral("launcher2"), QStringLiteral("application-x-executable")},
+        {QStringLiteral("launcher3"), QStringLiteral("computer")},
+        {QStringLiteral("launcher5"), QStringLiteral("drive-removable-media")},
+        {QStringLiteral("launcher6"), QStringLiteral("x-office-calendar")},
+        {QStringLiteral("launcher7"), QStringLiteral("network-wired")},
+        {QStringLiteral("system"), QStringLiteral("computer")},
+        {QStringLiteral("unknown"), QStringLiteral("image-missing")},
+        {QStringLiteral("pref0"), QStringLiteral("preferences-system")},
+        {QStringLiteral("AddTBItem"), QStringLiteral("list-add")},
+        {QStringLiteral("DeleteTBItem"), QStringLiteral("edit-delete")},
+        {QStringLiteral("EditTBItem"), QStringLiteral("document-properties")},
+        {QStringLiteral("DuplicateTBItem"), QStringLiteral("edit-copy")},
+    };
+    return names.value(name);
+}
+
 QImage imageWithName(const QString &name)
 {
     if (name == QLatin1String("empty"))
-        return emptyImage(32);
-    // Thousands of launchers share a handful of images: each is made once per bundle.
+        return emptyImage(kModelSize);
+    // Thousands of launchers share a handful of images: each is read once per bundle.
     static QMutex mutex;
     static QHash<QString, QImage> cache;
-    const QString bundlePath = QVEStrings::editorBundlePath();
-    const QString key = bundlePath + u'\n' + name;
+    const QString key = QVEStrings::editorBundlePath() + u'\n' + name;
     QMutexLocker lock(&mutex);
     const auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
-    const QImage found = qova::Bundle::bundleWithPath(bundlePath)->imageNamed(name);
-    const QImage image = found.isNull() ? drawn(name) : found;
+    const QImage image = drawing(name);
     cache.insert(key, image);
     return image;
+}
+
+QIcon iconWithName(const QString &name)
+{
+    if (name == QLatin1String("empty"))
+        return QIcon(QPixmap::fromImage(emptyImage(kModelSize)));
+    static QHash<QString, QIcon> cache;
+    const QString key = QVEStrings::editorBundlePath() + u'\n' + name;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const QIcon own(drawingPath(name));
+    const QString themed = themeNameOf(name);
+    const QIcon icon = themed.isEmpty() ? own : QIcon::fromTheme(themed, own);
+    cache.insert(key, icon);
+    return icon;
 }
 
 QImage emptyImage(int size)
@@ -61,7 +117,7 @@ QImage emptyImage(int size)
 
 QImage unknownIconWithSize(int size)
 {
-    return scaled(drawn(QStringLiteral("?")), size);
+    return scaled(imageWithName(QStringLiteral("unknown")), size);
 }
 
 QImage scaled(const QImage &image, int size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -8,9 +9,16 @@
 /// none is found, and the TIFF form (LZW) in which the object files keep icons.
 namespace QVEImages {
 
-/// The editor bundle's image of that name ("system", "launcher3", "default", "empty"); a drawn
-/// stand-in of 32 x 32 when the bundle has none, so that a model always has an icon.
+/// The editor bundle's image of that name ("system", "launcher3", "default", "empty") at 32 x 32:
+/// its own drawing, never the desktop theme's, since models keep it in their files. The drawing
+/// of "unknown" when the bundle has none, so that a model always has an icon.
 QImage imageWithName(const QString &name);
+/// What a view shows for that name: the desktop icon theme's icon where the theme has one that
+/// fits, else the bundle's drawing, sharp at every scale. The "unknown" drawing for a name the
+/// bundle lacks. Needs the GUI application.
+QIcon iconWithName(const QString &name);
+/// The freedesktop icon name tried first for an image name; empty when none fits.
+QString themeNameOf(const QString &name);
 /// A transparent image of size x size.
 QImage emptyImage(int size);
 /// The icon of an application that cannot be found.

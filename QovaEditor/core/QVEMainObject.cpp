@@ -8,7 +8,8 @@ QVEListCell QVEListCell::usersCell(bool used, bool withImage)
 {
     if (!withImage)
         return {};
-    return {{}, QVEImages::imageWithName(used ? QStringLiteral("usedobject") : QStringLiteral("uncheck")), {}};
+    const QString name = used ? QStringLiteral("usedobject") : QStringLiteral("uncheck");
+    return {{}, QVEImages::imageWithName(name), {}, name};
 }
 
 QList<QVLinkingObject *> QVELinkedObjects::uniqueSnapshot() const

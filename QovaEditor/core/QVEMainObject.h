@@ -29,6 +29,9 @@ struct QVEListCell
     QString text;
     QImage image;
     QVariant sortKey;
+    /// The editor image the cell shows, when it is one ("usedobject"): views draw it as an icon,
+    /// sharp at every scale, in place of image.
+    QString imageName;
 
     /// A column of text that sorts on its text; image() is called only when the image is asked.
     template<typename Image>

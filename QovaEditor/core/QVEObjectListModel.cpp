@@ -1,5 +1,6 @@
 #include "QVEObjectListModel.h"
 
+#include "QVEImages.h"
 #include "QVEMainObject.h"
 #include "QVEStore.h"
 #include "QVEditorLog.h"
@@ -98,6 +99,8 @@ QVariant QVEObjectListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return cell.text;
     case Qt::DecorationRole:
+        if (!cell.imageName.isEmpty())
+            return QVEImages::iconWithName(cell.imageName);
         return cell.image.isNull() ? QVariant() : QVariant(cell.image);
     default:
         return cell.sortKey;

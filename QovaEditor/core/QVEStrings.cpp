@@ -2,6 +2,7 @@
 
 #include "Bundle.h"
 
+#include <QLocale>
 #include <QMutex>
 
 namespace {
@@ -58,6 +59,22 @@ QString QVEStrings::format(const QString &key, const QString &defaultFormat, con
         out += text.at(i);
     }
     return out;
+}
+
+QString QVEStrings::counted(
+    const QString &key, qint64 n, const QString &oneDefault, const QString &otherDefault, const QStringList &arguments)
+{
+    const bool one = n == 1 || n == -1;
+    // A table may write the count as "%1" too, when nothing else fills it.
+    const QStringList filling = arguments.isEmpty() ? QStringList {QLocale().toString(n)} : arguments;
+    QString form = format(one ? key + QStringLiteral("One") : key, one ? oneDefault : otherDefault, filling);
+    return form.replace(QStringLiteral("%n"), QLocale().toString(n));
+}
+
+QString QVEStrings::asWritten(const QString &text)
+{
+    QString shown = text;
+    return shown.replace(u'&', QStringLiteral("&&"));
 }
 
 void QVEStrings::setEditorBundlePath(const QString &path)

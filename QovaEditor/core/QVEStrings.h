@@ -19,6 +19,14 @@ public:
     static QString localized(const QString &key, const QString &defaultValue = {});
     /// localized(key) used as a format: "%1", "%2"... take the arguments in order.
     static QString format(const QString &key, const QString &defaultFormat, const QStringList &arguments);
+    /// A text that counts: the key's "%n" form for n, the key with "One" added when n is 1
+    /// ("%n element" / "%n elements"), "%n" written as the user's locale writes n; "%1"... take
+    /// the arguments.
+    static QString counted(const QString &key, qint64 n, const QString &oneDefault, const QString &otherDefault,
+        const QStringList &arguments = {});
+    /// text as a button or menu item shows it written: "&" is a character there ("Save & Quit",
+    /// a shortcut named "Tom & Jerry"), not the mark of a mnemonic.
+    static QString asWritten(const QString &text);
 
     /// The editor bundle's folder ("Qova Editor.app"); empty goes back to the running program's.
     static void setEditorBundlePath(const QString &path);

@@ -12,6 +12,7 @@
 
 #include <QVContext.h>
 #include <QVEContextsManager.h>
+#include <QVEImages.h>
 #include <QVEPasteboard.h>
 #include <QVEStrings.h>
 
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
@@ -55,23 +57,23 @@ ContextEditorWindow::ContextEditorWindow()
     : QVEEditingFrame(QVEEditingKind::context())
 {
     m_icon = new QVECustomImageView(this);
-    m_icon->setAccessibleName(tr("Icon"));
+    m_icon->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteIcon")));
     setIconWidget(m_icon);
 
     auto *content = new QWidget(this);
     m_description = new QLabel(content);
     m_description->setWordWrap(true);
-    m_description->setAccessibleName(tr("Description"));
+    m_description->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteDescription")));
     m_appRow = new QWidget(content);
     m_appButton = new ApplicationMenuButton(m_appRow);
     useEditorLookups(m_appButton);
     auto *appForm = new QFormLayout(m_appRow);
     appForm->setContentsMargins(0, 0, 0, 0);
-    appForm->addRow(tr("Application:"), m_appButton);
+    appForm->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteApplication")), m_appButton);
 
     m_rules = new ContextRulesList(this);
     m_table = new StripedTableView(content);
-    m_table->setAccessibleName(tr("Rules"));
+    m_table->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteRules")));
     m_table->setModel(m_rules);
     m_rules->setView(m_table);
     m_table->setEditsOnDoubleClick(false);
@@ -89,16 +91,17 @@ ContextEditorWindow::ContextEditorWindow()
 
     m_addButton = new QToolButton(content);
     m_addButton->setText(QStringLiteral("+"));
-    m_addButton->setAccessibleName(tr("Add a rule"));
+    m_addButton->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteAddARule")));
     m_addButton->setPopupMode(QToolButton::InstantPopup);
     auto *addMenu = new QMenu(m_addButton);
-    addMenu->addAction(
+    addMenu->addAction(QVEImages::iconWithName(QStringLiteral("rule0")),
         LauncherEditorAlerts::text(QStringLiteral("DesactiverTousRaccourcis")), this, [this] { newRuleForType(0); });
-    addMenu->addAction(tr("One hot key off"), this, [this] { newRuleForType(1); });
+    addMenu->addAction(QVEImages::iconWithName(QStringLiteral("rule1")),
+        LauncherEditorAlerts::text(QStringLiteral("TexteOneHotKeyOff")), this, [this] { newRuleForType(1); });
     m_addButton->setMenu(addMenu);
     m_deleteButton = new QToolButton(content);
     m_deleteButton->setText(QStringLiteral("−"));
-    m_deleteButton->setAccessibleName(tr("Delete the selected rules"));
+    m_deleteButton->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteDeleteTheSelectedRules")));
     connect(m_deleteButton, &QToolButton::clicked, this, &ContextEditorWindow::deleteSelectedRules);
 
     auto *buttons = new QHBoxLayout;
@@ -109,7 +112,7 @@ ContextEditorWindow::ContextEditorWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_description);
     layout->addWidget(m_appRow);
-    layout->addWidget(new QLabel(tr("While the context is active:"), content));
+    layout->addWidget(new QLabel(LauncherEditorAlerts::text(QStringLiteral("TexteWhileTheContextIsActive")), content));
     layout->addWidget(m_table);
     layout->addLayout(buttons);
     setContentWidget(content);
@@ -209,7 +212,7 @@ int ContextEditorWindow::insertionRow() const
 }
 
 void ContextEditorWindow::addRulesAfterSelection(
-    const QVariantList &rules, const QString &titleKey, const QString &titleFallback)
+    const QVariantList &rules, const QString &titleKey, const QString &titleOneFallback, const QString &titleFallback)
 {
     if (rules.isEmpty())
         return;
@@ -219,7 +222,7 @@ void ContextEditorWindow::addRulesAfterSelection(
         rows << row + i;
     m_rules->addEntries(rules, false, rows, row);
     if (!titleKey.isEmpty())
-        m_rules->setUndoTitle(QVEStrings::format(titleKey, titleFallback, {QString::number(rules.size())}));
+        m_rules->setUndoTitle(QVEStrings::counted(titleKey, rules.size(), titleOneFallback, titleFallback));
 }
 
 void ContextEditorWindow::newRuleForType(int type)
@@ -236,8 +239,11 @@ void ContextEditorWindow::editRuleAtIndex(int row, bool isNew)
         return;
     }
     Busy busy(this);
-    const QString title = QVEStrings::format(
-        QStringLiteral("EditRuleTitle"), QStringLiteral("Rule of the context “%1”"), {m_context->nameValue()});
+    // The context as the window names it now, typed name included.
+    const QString name = (nameField() ? nameField()->text() : lastName()).simplified();
+    const QString title = name.isEmpty()
+        ? LauncherEditorAlerts::text(QStringLiteral("TexteRule"))
+        : QVEStrings::format(QStringLiteral("EditRuleTitle"), QStringLiteral("Rule of the context “%1”"), {name});
     const auto edited = QVERuleEditor::sharedEditor().editRuleParameters(m_rules->referenceAt(row), title);
     // The panel ran its own event loop: the window may have closed meanwhile.
     if (!isEdited() || row >= m_rules->count())
@@ -276,8 +282,8 @@ void ContextEditorWindow::cutSelectedRules()
         return;
     copySelectedRules();
     m_rules->removeSelectedEntries();
-    m_rules->setUndoTitle(QVEStrings::format(
-        QStringLiteral("AnnulerCouperRegles"), QStringLiteral("Cut %1 Rules"), {QString::number(cut)}));
+    m_rules->setUndoTitle(QVEStrings::counted(
+        QStringLiteral("AnnulerCouperRegles"), cut, QStringLiteral("Cut Rule"), QStringLiteral("Cut %n Rules")));
 }
 
 void ContextEditorWindow::pasteRules()
@@ -285,13 +291,14 @@ void ContextEditorWindow::pasteRules()
     const auto rules = QVEPasteboard::dictionariesFromMimeData(
         QApplication::clipboard()->mimeData(), ContextRulesList::kPasteboardType, ContextRulesList::kPasteboardKey);
     if (rules)
-        addRulesAfterSelection(*rules, QStringLiteral("AnnulerCollerRegles"), QStringLiteral("Paste %1 Rules"));
+        addRulesAfterSelection(*rules, QStringLiteral("AnnulerCollerRegles"), QStringLiteral("Paste Rule"),
+            QStringLiteral("Paste %n Rules"));
 }
 
 void ContextEditorWindow::duplicateSelectedRules()
 {
     addRulesAfterSelection(m_rules->rulesAt(m_rules->selectedRows()), QStringLiteral("AnnulerDupliquerRegles"),
-        QStringLiteral("Duplicate %1 Rules"));
+        QStringLiteral("Duplicate Rule"), QStringLiteral("Duplicate %n Rules"));
 }
 
 void ContextEditorWindow::tableClicked(const QModelIndex &index)
@@ -359,10 +366,13 @@ QMenu *ContextEditorWindow::contextMenu(QContextMenuEvent *, QAbstractItemView *
 {
     // A new menu each time: the table deletes the menu it ran.
     auto *menu = new QMenu(this);
-    menu->setAccessibleName(tr("Rules"));
-    for (QAction *item : {menu->addAction(tr("Edit"), this, &ContextEditorWindow::editSelectedRule),
-             menu->addAction(tr("Duplicate"), this, &ContextEditorWindow::duplicateSelectedRules),
-             menu->addAction(tr("Delete"), this, &ContextEditorWindow::deleteSelectedRules)})
+    menu->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteRules")));
+    for (QAction *item : {menu->addAction(LauncherEditorAlerts::text(QStringLiteral("TexteEdit")), this,
+                              &ContextEditorWindow::editSelectedRule),
+             menu->addAction(LauncherEditorAlerts::text(QStringLiteral("TexteDuplicate")), this,
+                 &ContextEditorWindow::duplicateSelectedRules),
+             menu->addAction(LauncherEditorAlerts::text(QStringLiteral("TexteDelete")), this,
+                 &ContextEditorWindow::deleteSelectedRules)})
         item->setProperty("accessibleName", item->text());
     return menu;
 }

@@ -78,7 +78,8 @@ private:
     void tableClicked(const QModelIndex &index);
     void updateButtons();
     int insertionRow() const;
-    void addRulesAfterSelection(const QVariantList &rules, const QString &titleKey, const QString &titleFallback);
+    void addRulesAfterSelection(const QVariantList &rules, const QString &titleKey, const QString &titleOneFallback,
+        const QString &titleFallback);
     void closeWindow();
 
     std::shared_ptr<QVContext> m_context;

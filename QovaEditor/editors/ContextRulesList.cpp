@@ -1,24 +1,25 @@
 #include "ContextRulesList.h"
 
+#include "LauncherEditorAlerts.h"
+
 #include "QVERuleEditor.h"
 
+#include <QVEImages.h>
 #include <QVEStrings.h>
 
-#include <QApplication>
 #include <QIcon>
-#include <QStyle>
 
 namespace {
 
 QVEEditingList::Titles ruleTitles()
 {
-    // Rules are named by their number, one or several.
+    // Rules have no names: one rule is "the rule", several are counted.
     return {
+        {QStringLiteral("AnnulerAjouterRegle"), QStringLiteral("Add Rule")},
         {QStringLiteral("AnnulerAjouterRegles"), QStringLiteral("Add %1 Rules")},
-        {QStringLiteral("AnnulerAjouterRegles"), QStringLiteral("Add %1 Rules")},
+        {QStringLiteral("AnnulerSupprimerRegle"), QStringLiteral("Delete Rule")},
         {QStringLiteral("AnnulerSupprimerRegles"), QStringLiteral("Delete %1 Rules")},
-        {QStringLiteral("AnnulerSupprimerRegles"), QStringLiteral("Delete %1 Rules")},
-        {QStringLiteral("AnnulerDeplacerRegles"), QStringLiteral("Move %1 Rules")},
+        {QStringLiteral("AnnulerDeplacerRegle"), QStringLiteral("Move Rule")},
         {QStringLiteral("AnnulerDeplacerRegles"), QStringLiteral("Move %1 Rules")},
     };
 }
@@ -53,7 +54,7 @@ QVariant ContextRulesList::data(const QModelIndex &index, int role) const
         if (role == Qt::CheckStateRole)
             return rule.value(QStringLiteral("ruleactive")).toBool() ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::AccessibleTextRole)
-            return tr("Active");
+            return LauncherEditorAlerts::text(QStringLiteral("TexteActive"));
         return {};
     }
     switch (role) {
@@ -61,8 +62,7 @@ QVariant ContextRulesList::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return QVERuleEditor::labelOfRule(rule);
     case Qt::DecorationRole:
-        return QApplication::style()->standardIcon(
-            rule.value(QStringLiteral("ruletype")).toInt() == 0 ? QStyle::SP_MediaStop : QStyle::SP_DialogNoButton);
+        return QVEImages::iconWithName(QStringLiteral("rule%1").arg(rule.value(QStringLiteral("ruletype")).toInt()));
     default:
         return {};
     }
@@ -72,11 +72,11 @@ QVariant ContextRulesList::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == ActiveColumn ? QVariant() : QVariant(tr("Rule"));
+    return section == ActiveColumn ? QVariant() : QVariant(LauncherEditorAlerts::text(QStringLiteral("TexteRule")));
 }
 
 QString ContextRulesList::copyTitle(int count) const
 {
-    return QVEStrings::format(
-        QStringLiteral("AnnulerCopierRegles"), QStringLiteral("Copy %1 Rules"), {QString::number(count)});
+    return QVEStrings::counted(
+        QStringLiteral("AnnulerCopierRegles"), count, QStringLiteral("Copy Rule"), QStringLiteral("Copy %n Rules"));
 }

@@ -25,13 +25,13 @@ LEAppView::LEAppView(QWidget *parent)
 {
     setObjectName(QStringLiteral("LEAppView"));
     useEditorLookups(m_appButton);
-    m_eventButton->setAccessibleName(tr("Event"));
-    m_eventButton->addItem(tr("is launched"), 0);
-    m_eventButton->addItem(tr("quits"), 1);
-    m_eventButton->addItem(tr("comes to the front"), 2);
-    m_eventButton->addItem(tr("leaves the front"), 3);
+    m_eventButton->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteEvent")));
+    m_eventButton->addItem(LauncherEditorAlerts::text(QStringLiteral("TexteIsLaunched")), 0);
+    m_eventButton->addItem(LauncherEditorAlerts::text(QStringLiteral("TexteQuits")), 1);
+    m_eventButton->addItem(LauncherEditorAlerts::text(QStringLiteral("TexteComesToTheFront")), 2);
+    m_eventButton->addItem(LauncherEditorAlerts::text(QStringLiteral("TexteLeavesTheFront")), 3);
     auto *form = new QFormLayout(this);
-    form->addRow(tr("When:"), m_appButton);
+    form->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteWhen")), m_appButton);
     form->addRow(QString(), m_eventButton);
     connect(m_appButton, &ApplicationMenuButton::applicationChosen, this, &LEAppView::modifyApplicationFromMenu);
     connect(m_appButton, &ApplicationMenuButton::otherRequested, this, &LEAppView::modifyAppApplication);

@@ -30,17 +30,19 @@ const QString kWarnOver = QStringLiteral("launcherdatewarnover");
 LEDateView::LEDateView(QWidget *parent)
     : QWidget(parent)
     , m_timeField(new QLineEdit(this))
-    , m_weekdaysBox(new QGroupBox(tr("On these days of the week"), this))
-    , m_monthDaysBox(new QGroupBox(tr("On these days of the month"), this))
+    , m_weekdaysBox(new QGroupBox(LauncherEditorAlerts::text(QStringLiteral("TexteOnTheseDaysOfTheWeek")), this))
+    , m_monthDaysBox(new QGroupBox(LauncherEditorAlerts::text(QStringLiteral("TexteOnTheseDaysOfTheMonth")), this))
     , m_exceed(new QComboBox(this))
 {
     setObjectName(QStringLiteral("LEDateView"));
-    m_timeField->setAccessibleName(tr("Time"));
+    m_timeField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteTime")));
     m_timeField->setPlaceholderText(QStringLiteral("12:00:00"));
     m_timeField->setValidator(new TimeOfDayValidator(m_timeField));
 
     auto *typeGroup = new QButtonGroup(this);
-    const QString typeTitles[] = {tr("Every day"), tr("Every week"), tr("Every month")};
+    const QString typeTitles[] = {LauncherEditorAlerts::text(QStringLiteral("TexteEveryDay")),
+        LauncherEditorAlerts::text(QStringLiteral("TexteEveryWeek")),
+        LauncherEditorAlerts::text(QStringLiteral("TexteEveryMonth"))};
     for (int type = 0; type < 3; ++type) {
         auto *option = new QRadioButton(typeTitles[type], this);
         option->setAccessibleName(typeTitles[type]);
@@ -61,27 +63,27 @@ LEDateView::LEDateView(QWidget *parent)
     auto *monthLayout = new QGridLayout(m_monthDaysBox);
     for (int day = 1; day <= 31; ++day) {
         auto *check = new QCheckBox(QString::number(day), m_monthDaysBox);
-        check->setAccessibleName(tr("Day %1").arg(day));
+        check->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteDay1")).arg(day));
         monthLayout->addWidget(check, (day - 1) / 7, (day - 1) % 7);
         m_monthDays << check;
     }
 
     // Item data: the stored code (0 ignore, 1 ask, 2 run at once).
-    m_exceed->addItem(tr("Ask what to do"), 1);
-    m_exceed->addItem(tr("Run at once"), 2);
-    m_exceed->addItem(tr("Ignore it"), 0);
-    m_exceed->setAccessibleName(tr("When the time passed while Qova was not running"));
+    m_exceed->addItem(LauncherEditorAlerts::text(QStringLiteral("TexteAskWhatToDo")), 1);
+    m_exceed->addItem(LauncherEditorAlerts::text(QStringLiteral("TexteRunAtOnce")), 2);
+    m_exceed->addItem(LauncherEditorAlerts::text(QStringLiteral("TexteIgnoreIt")), 0);
+    m_exceed->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteWhenTheTimePassedWhileQova")));
 
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    form->addRow(tr("At:"), m_timeField);
+    form->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteAt")), m_timeField);
     layout->addLayout(form);
     for (QRadioButton *option : std::as_const(m_typeOptions))
         layout->addWidget(option);
     layout->addWidget(m_weekdaysBox);
     layout->addWidget(m_monthDaysBox);
     auto *exceedForm = new QFormLayout;
-    exceedForm->addRow(tr("A time that passed while Qova was not running:"), m_exceed);
+    exceedForm->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteATimeThatPassedWhileQova")), m_exceed);
     layout->addLayout(exceedForm);
 
     connect(m_timeField, &QLineEdit::editingFinished, this, &LEDateView::modifyDateTime);

@@ -32,23 +32,23 @@ LEKeyView::LEKeyView(QWidget *parent)
     : QWidget(parent)
     , m_keyField(new KeyField(KeyField::Role::FirstKey, this))
     , m_secondKeyField(new KeyField(KeyField::Role::SecondKey, this))
-    , m_pressed(new QRadioButton(tr("Run when the key is pressed"), this))
-    , m_released(new QRadioButton(tr("Run when the key is released"), this))
-    , m_repeat(new QCheckBox(tr("Repeat while the key is held"), this))
+    , m_pressed(new QRadioButton(LauncherEditorAlerts::text(QStringLiteral("TexteRunWhenTheKeyIsPressed")), this))
+    , m_released(new QRadioButton(LauncherEditorAlerts::text(QStringLiteral("TexteRunWhenTheKeyIsReleased")), this))
+    , m_repeat(new QCheckBox(LauncherEditorAlerts::text(QStringLiteral("TexteRepeatWhileTheKeyIsHeld")), this))
     , m_delayField(new QLineEdit(this))
-    , m_delayLabel(new QLabel(tr("Every"), this))
-    , m_delayInfo(new QLabel(tr("seconds"), this))
+    , m_delayLabel(new QLabel(LauncherEditorAlerts::text(QStringLiteral("TexteEvery")), this))
+    , m_delayInfo(new QLabel(LauncherEditorAlerts::text(QStringLiteral("TexteSeconds")), this))
 {
     setObjectName(QStringLiteral("LEKeyView"));
-    m_keyField->setAccessibleName(tr("Key combination"));
-    m_keyField->setPlaceholderText(tr("Press the keys"));
-    m_secondKeyField->setAccessibleName(tr("Second key"));
-    m_secondKeyField->setPlaceholderText(tr("None"));
+    m_keyField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteKeyCombination")));
+    m_keyField->setPlaceholderText(LauncherEditorAlerts::text(QStringLiteral("TextePressTheKeys")));
+    m_secondKeyField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteSecondKey")));
+    m_secondKeyField->setPlaceholderText(LauncherEditorAlerts::text(QStringLiteral("TexteNone")));
     setUpRepeatControls(this, m_pressed, m_released, m_repeat, m_delayField);
 
     auto *form = new QFormLayout(this);
-    form->addRow(tr("Key:"), m_keyField);
-    form->addRow(tr("Then key:"), m_secondKeyField);
+    form->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteKey")), m_keyField);
+    form->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteThenKey")), m_secondKeyField);
     form->addRow(m_pressed);
     form->addRow(m_released);
     auto *delayRow = new QHBoxLayout;

@@ -6,6 +6,8 @@
 #include "QVUSBManager.h"
 #include "UndoManager.h"
 
+#include <QVEStrings.h>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,26 +60,31 @@ LEUSBView::LEUSBView(QVUSBManager &manager, QWidget *parent)
     , m_emptyView(new QWidget(m_optionsStack))
     , m_buttonView(new QWidget(m_optionsStack))
     , m_wheelView(new QWidget(m_optionsStack))
-    , m_pressed(new QRadioButton(tr("Run when the button is pressed"), m_buttonView))
-    , m_released(new QRadioButton(tr("Run when the button is released"), m_buttonView))
-    , m_repeat(new QCheckBox(tr("Repeat while the button is held, every"), m_buttonView))
+    , m_pressed(
+          new QRadioButton(LauncherEditorAlerts::text(QStringLiteral("TexteRunWhenTheButtonIsPressed")), m_buttonView))
+    , m_released(
+          new QRadioButton(LauncherEditorAlerts::text(QStringLiteral("TexteRunWhenTheButtonIsReleased")), m_buttonView))
+    , m_repeat(
+          new QCheckBox(LauncherEditorAlerts::text(QStringLiteral("TexteRepeatWhileTheButtonIsHeld")), m_buttonView))
     , m_delayField(new QLineEdit(m_buttonView))
-    , m_delayLabel(new QLabel(tr("seconds"), m_buttonView))
+    , m_delayLabel(new QLabel(LauncherEditorAlerts::text(QStringLiteral("TexteSeconds")), m_buttonView))
     , m_incrementField(new QLineEdit(m_wheelView))
 {
     setObjectName(QStringLiteral("LEUSBView"));
-    m_deviceButton->setAccessibleName(tr("Device"));
-    m_infoField->setAccessibleName(tr("Device information"));
-    m_eventField->setAccessibleName(tr("Captured element"));
-    m_problemField->setAccessibleName(tr("Device problem"));
+    m_deviceButton->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteDevice")));
+    m_infoField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteDeviceInformation")));
+    m_eventField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteCapturedElement")));
+    m_problemField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteDeviceProblem")));
     m_problemField->setWordWrap(true);
     m_problemField->setStyleSheet(QStringLiteral("color: #b00020"));
     m_problemField->hide();
 
     auto *modifierLayout = new QHBoxLayout(m_modifierView);
     modifierLayout->setContentsMargins(0, 0, 0, 0);
-    modifierLayout->addWidget(new QLabel(tr("With:"), m_modifierView));
-    const QString names[] = {tr("Shift"), tr("Ctrl"), tr("Alt"), tr("Super")};
+    modifierLayout->addWidget(new QLabel(LauncherEditorAlerts::text(QStringLiteral("TexteWith")), m_modifierView));
+    const QString names[] = {LauncherEditorAlerts::text(QStringLiteral("TexteShift")),
+        LauncherEditorAlerts::text(QStringLiteral("TexteCtrl")), LauncherEditorAlerts::text(QStringLiteral("TexteAlt")),
+        LauncherEditorAlerts::text(QStringLiteral("TexteSuper"))};
     for (const QString &name : names) {
         auto *check = new QCheckBox(name, m_modifierView);
         check->setAccessibleName(name);
@@ -97,18 +104,27 @@ LEUSBView::LEUSBView(QVUSBManager &manager, QWidget *parent)
     delayRow->addWidget(m_delayLabel);
     buttonLayout->addLayout(delayRow);
 
-    m_incrementField->setAccessibleName(tr("Wheel increment"));
+    m_incrementField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteWheelIncrement")));
     m_incrementField->setValidator(new QIntValidator(-100000, 100000, m_incrementField));
     auto *wheelLayout = new QFormLayout(m_wheelView);
-    wheelLayout->addRow(tr("Run each time the wheel turns by:"), m_incrementField);
+    wheelLayout->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteRunEachTimeTheWheelTurns")), m_incrementField);
 
+    // With nothing chosen yet, the empty view says what to do, or why there is nothing to choose.
+    m_emptyNote = new QLabel(m_emptyView);
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_emptyNote->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteDevices")));
+    auto *emptyLayout = new QVBoxLayout(m_emptyView);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    emptyLayout->addWidget(m_emptyNote);
+    emptyLayout->addStretch(1);
     m_optionsStack->addWidget(m_emptyView);
     m_optionsStack->addWidget(m_buttonView);
     m_optionsStack->addWidget(m_wheelView);
 
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    form->addRow(tr("Device:"), m_deviceButton);
+    form->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteDevice2")), m_deviceButton);
     form->addRow(QString(), m_infoField);
     layout->addLayout(form);
     layout->addWidget(m_problemField);
@@ -188,7 +204,21 @@ void LEUSBView::displayWithParams(const QVariantMap &params, bool isNew)
     int launcherDevice = -1;
     if (m_devices.isEmpty()) {
         m_deviceButton->addItem(text(QStringLiteral("NoUSBDevice")));
+        const int unreadable = m_manager.unreadableDeviceCount();
+        m_emptyNote->setText(unreadable > 0
+                ? QVEStrings::counted(QStringLiteral("USBDevicesNotReadable"), unreadable,
+                    QStringLiteral("A device is connected, but you may not read it. Install the udev rule the "
+                                   "README describes (platform/hid/udev/70-qova-hidraw.rules), then open this "
+                                   "window again."),
+                    QStringLiteral("%n devices are connected, but you may not read them. Install the udev rule "
+                                   "the README describes (platform/hid/udev/70-qova-hidraw.rules), then open "
+                                   "this window again."))
+                : QVEStrings::localized(QStringLiteral("USBNoDeviceConnected"),
+                    QStringLiteral("No USB device with buttons or a wheel is connected. Plug one in, then open "
+                                   "this window again.")));
     } else {
+        m_emptyNote->setText(QVEStrings::localized(QStringLiteral("USBChooseThenPress"),
+            QStringLiteral("Choose a device, then press one of its buttons or turn its wheel.")));
         m_deviceButton->addItem(text(QStringLiteral("ChooseUSBDevice")));
         const QStringList titles = deviceTitles(m_devices);
         for (int i = 0; i < m_devices.size(); ++i) {

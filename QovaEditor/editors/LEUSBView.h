@@ -65,6 +65,8 @@ public:
     QLabel *infoField() const { return m_infoField; }
     QLabel *eventField() const { return m_eventField; }
     QLabel *problemField() const { return m_problemField; }
+    /// What the view says while no button or wheel is chosen (or why there is none to choose).
+    QLabel *emptyNote() const { return m_emptyNote; }
     QCheckBox *modifierCheck(int bit) const;
     QRadioButton *pressedOption() const { return m_pressed; }
     QRadioButton *releasedOption() const { return m_released; }
@@ -106,6 +108,7 @@ private:
     QList<QCheckBox *> m_modifierChecks;
     QStackedWidget *m_optionsStack;
     QWidget *m_emptyView;
+    QLabel *m_emptyNote = nullptr;
     QWidget *m_buttonView;
     QWidget *m_wheelView;
     QRadioButton *m_pressed;

@@ -33,10 +33,10 @@ LauncherEditorWindow::LauncherEditorWindow(QVUSBManager *usbManager)
     auto *content = new QWidget(this);
     m_descriptionField = new QLabel(content);
     m_descriptionField->setWordWrap(true);
-    m_descriptionField->setAccessibleName(tr("Description"));
+    m_descriptionField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteDescription")));
     m_usedWarningField = new QLabel(content);
     m_usedWarningField->setWordWrap(true);
-    m_usedWarningField->setAccessibleName(tr("Warning"));
+    m_usedWarningField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteWarning")));
     m_accessory = new QStackedWidget(content);
     m_noView = new QWidget(m_accessory);
     m_keyView = new LEKeyView(m_accessory);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -95,6 +96,8 @@ QVEEditingFrame::QVEEditingFrame(const QVEEditingKind &kind, QWidget *parent)
         m_nameField = new QLineEdit(this);
         m_nameField->setAccessibleName(localizedText(QStringLiteral("NomChamp"), QStringLiteral("Name")));
         m_topRow->addWidget(m_nameField, 1);
+        // The title follows the name as it is typed; the object takes it when the field is left.
+        connect(m_nameField, &QLineEdit::textEdited, this, &QVEEditingFrame::setTitleForName);
         connect(m_nameField, &QLineEdit::editingFinished, this, [this] {
             Busy busy(this);
             modifyName();
@@ -339,9 +342,16 @@ bool QVEEditingFrame::endFieldEditing()
     // A field whose validator refuses its text keeps the window open.
     QWidget *focus = focusWidget();
     bool refused = false;
-    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+    if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
+        // A text the validator completes ("9:30" for a time) is taken, as leaving the field takes it.
         refused = !edit->hasAcceptableInput();
-    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus))
+        if (refused && edit->validator()) {
+            QString completed = edit->text();
+            int at = 0;
+            edit->validator()->fixup(completed);
+            refused = edit->validator()->validate(completed, at) != QValidator::Acceptable;
+        }
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus))
         refused = !spin->hasAcceptableInput();
     if (refused) {
         alert(title, titleFallback, QStringLiteral("ParametreIncorrect"), QStringLiteral("A value is not valid."),
@@ -467,6 +477,14 @@ void QVEEditingFrame::setKeyboardOrder()
             chain << button;
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
+    // Each opening starts in the first field the window shows, never on Help (with no field to
+    // take the keyboard, the buttons after Help do).
+    for (QWidget *widget : std::as_const(chain)) {
+        if (widget != m_helpButton && widget->isEnabled() && widget->isVisibleTo(this)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void QVEEditingFrame::keyPressEvent(QKeyEvent *event)
@@ -501,5 +519,14 @@ QRect QVEEditingFrame::currentRect() const
 
 void QVEEditingFrame::setTitleForName(const QString &name)
 {
-    setWindowTitle(QVEStrings::format(m_kind.titleKey, m_kind.titleFallback, {name}));
+    setWindowTitle(titleForName(m_kind.titleKey, m_kind.titleFallback, name));
+}
+
+QString QVEEditingFrame::titleForName(const QString &key, const QString &fallback, const QString &name)
+{
+    // A name of spaces or none at all leaves the kind alone ("Launcher"), never "Launcher: ".
+    QString title = QVEStrings::format(key, fallback, {name.simplified()}).simplified();
+    while (!title.isEmpty() && (title.endsWith(u':') || title.endsWith(u'-')))
+        title = title.chopped(1).trimmed();
+    return title;
 }

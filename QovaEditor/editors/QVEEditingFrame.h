@@ -95,6 +95,9 @@ public:
     QPushButton *okButton() const { return m_okButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QPushButton *helpButton() const { return m_helpButton; }
+    /// The title format of that key filled with name: one space between words, and no dangling
+    /// ":" when the name is empty ("Launcher", not "Launcher: ").
+    static QString titleForName(const QString &key, const QString &fallback, const QString &name);
     /// The icon at the left of the name (an image or an icon well); replaces the one before.
     void setIconWidget(QWidget *widget);
     /// The window's own content, between the name and the buttons.

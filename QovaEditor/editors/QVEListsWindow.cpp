@@ -243,8 +243,8 @@ void QVEListsWindow::buildAddMenus()
     for (const QVariant &entryValue : QVELaunchersManager::sharedManager().launchersMenuEntries()) {
         const QVariantMap entry = entryValue.toMap();
         const QVariantList variants = entry.value(QStringLiteral("variants")).toList();
-        const QIcon icon(QPixmap::fromImage(
-            QVEImages::imageWithName(QStringLiteral("launcher%1").arg(entry.value(QStringLiteral("type")).toInt()))));
+        const QIcon icon
+            = QVEImages::iconWithName(QStringLiteral("launcher%1").arg(entry.value(QStringLiteral("type")).toInt()));
         const QString title = entry.value(QStringLiteral("title")).toString();
         if (variants.size() == 1) {
             const QVariantMap launcher = variants.first().toMap();
@@ -266,8 +266,9 @@ void QVEListsWindow::buildAddMenus()
     contexts->clear();
     heading(contexts, text("Nouveau...", "New\u2026"));
     for (int type = QVContext::AppFrontmost; type <= QVContext::AppNotRunning; ++type) {
-        connect(contexts->addAction(QVContext::descriptionForContextType(type)), &QAction::triggered, this,
-            [this, type] { newContextOfType(type); });
+        connect(contexts->addAction(QVEImages::iconWithName(QStringLiteral("context%1").arg(type)),
+                    QVContext::descriptionForContextType(type)),
+            &QAction::triggered, this, [this, type] { newContextOfType(type); });
     }
     contexts->addSeparator();
     showLibraryItem(contexts, QVEWindowServices::LibraryContexts);

@@ -103,14 +103,14 @@ std::optional<QVariantMap> QVERuleEditor::editRuleParameters(const QVariantMap &
     panel.setAccessibleName(title);
     auto *layout = new QVBoxLayout(&panel);
     auto *titleField = new QLabel(title, &panel);
-    titleField->setAccessibleName(tr("Rule"));
+    titleField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteRule")));
     layout->addWidget(titleField);
     if (type == OneKey) {
         m_keyField = new KeyField(KeyField::Role::FirstKey, &panel);
-        m_keyField->setAccessibleName(tr("Key combination"));
-        m_keyField->setPlaceholderText(tr("Press the keys"));
+        m_keyField->setAccessibleName(LauncherEditorAlerts::text(QStringLiteral("TexteKeyCombination")));
+        m_keyField->setPlaceholderText(LauncherEditorAlerts::text(QStringLiteral("TextePressTheKeys")));
         auto *form = new QFormLayout;
-        form->addRow(tr("Hot key switched off:"), m_keyField);
+        form->addRow(LauncherEditorAlerts::text(QStringLiteral("TexteHotKeySwitchedOff")), m_keyField);
         layout->addLayout(form);
         connect(m_keyField, &KeyField::keyRecorded, &panel, [this](int keycode) {
             setOneKeyKeycode(keycode, false,

@@ -312,7 +312,7 @@ QVERunResultParamsEditor::QVERunResultParamsEditor()
     for (int code = 0; code <= 6; ++code) {
         const QString title
             = QVEStrings::localized(QStringLiteral("ResultLabel%1").arg(code), QStringLiteral("result %1").arg(code));
-        const QIcon icon(QPixmap::fromImage(QVEImages::imageWithName(QStringLiteral("result%1").arg(code))));
+        const QIcon icon = QVEImages::iconWithName(QStringLiteral("result%1").arg(code));
         m_successButton->addItem(icon, title, code);
         m_failingButton->addItem(icon, title, code);
     }

@@ -363,12 +363,11 @@ QVEActionRefList::QVEActionRefList(QObject *parent)
 QString QVEActionRefList::repeatText(const QVariantMap &runParams)
 {
     const qint64 repeat = intValue(runParams.value(QStringLiteral("runrepeatnum")));
-    const QString times = QVEStrings::localized(QStringLiteral("Fois"), QStringLiteral("times"));
     if (repeat == -1)
         return QVEStrings::localized(QStringLiteral("Infini"), QStringLiteral("until stopped"));
-    if (repeat == 0)
-        return QStringLiteral("1 %1").arg(times);
-    return QStringLiteral("%1 %2").arg(repeat).arg(times);
+    // 0 is the stored form of a single run.
+    return QVEStrings::counted(
+        QStringLiteral("NombreFois"), qMax<qint64>(repeat, 1), QStringLiteral("%n time"), QStringLiteral("%n times"));
 }
 
 QString QVEActionRefList::pauseText(const QVariantMap &runParams)
@@ -459,7 +458,7 @@ QVariant QVEActionRefList::data(const QModelIndex &index, int role) const
         const qint64 code = intValue(resultParams.value(
             index.column() == SuccessColumn ? QStringLiteral("resultsuccess") : QStringLiteral("resultfailing")));
         if (role == Qt::DecorationRole)
-            return QPixmap::fromImage(QVEImages::imageWithName(QStringLiteral("result%1").arg(code)).scaled(16, 16));
+            return QVEImages::iconWithName(QStringLiteral("result%1").arg(code));
         if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
             return QVEStrings::localized(
                 QStringLiteral("ResultLabel%1").arg(code), QStringLiteral("result %1").arg(code));

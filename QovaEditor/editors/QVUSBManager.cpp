@@ -3,6 +3,7 @@
 #include "LauncherEditorLog.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <bit>
@@ -37,6 +38,23 @@ QVariantList QVUSBManager::devicesArray()
     if (!m_built)
         rebuildDevicesArray();
     return m_devices;
+}
+
+int QVUSBManager::unreadableDeviceCount() const
+{
+    // Device nodes are root's unless the udev rule gives them to the user at the seat; the
+    // descriptors under /sys stay readable either way, so the list alone cannot tell.
+    int count = 0;
+    for (const qova::hid::HidDevice &device : m_list.devices()) {
+        for (const qova::hid::HidInterface &node : device.interfaces) {
+            const QFileInfo file(node.info.node);
+            if (file.exists() && !file.isReadable()) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
 }
 
 void QVUSBManager::rebuildDevicesArray()

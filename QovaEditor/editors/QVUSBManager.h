@@ -34,6 +34,8 @@ public:
     /// The devices with a button or a wheel (and the key banks), as read last;
     /// {"vendorID", "productID", "productname", "buttoncount", "wheelcount"}.
     QVariantList devicesArray();
+    /// How many of the system's HID devices, as read last, have a node the user may not read.
+    int unreadableDeviceCount() const;
     void rebuildDevicesArray();
     const qova::hid::HidDevice *deviceWithVendorID(int vendorID, int productID) const;
 

@@ -33,7 +33,7 @@ bool nameLess(quint32 a, quint32 b)
 
 QIcon markIcon(bool on, const QString &onName)
 {
-    return QIcon(QPixmap::fromImage(QVEImages::imageWithName(on ? onName : QStringLiteral("uncheck"))));
+    return QVEImages::iconWithName(on ? onName : QStringLiteral("uncheck"));
 }
 
 } // namespace

@@ -327,8 +327,8 @@ QVariant QVEContextsModel::data(const QModelIndex &index, int role) const
             return {};
         switch (role) {
         case Qt::DecorationRole:
-            return QIcon(QPixmap::fromImage(QVEImages::imageWithName(
-                context->isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))));
+            return QVEImages::iconWithName(
+                context->isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"));
         case Qt::AccessibleTextRole:
             return context->isUsed() ? tr("used") : tr("not used");
         case UsedRole:
@@ -351,6 +351,10 @@ QVariant QVEContextsModel::data(const QModelIndex &index, int role) const
             if (*type >= 1)
                 return QStringLiteral("%1 (%2)").arg(typeName(*type)).arg(m_groups[size_t(*type)].size());
             return typeName(*type);
+        case Qt::DecorationRole:
+            if (*type >= 1 && index.column() == 0)
+                return QVEImages::iconWithName(QStringLiteral("context%1").arg(*type));
+            return {};
         case Qt::FontRole:
             if (*type >= 1) {
                 QFont bold;

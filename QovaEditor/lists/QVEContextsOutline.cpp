@@ -3,6 +3,7 @@
 #include <DesktopApplications.h>
 #include <QVContext.h>
 #include <QVEContextsManager.h>
+#include <QVEImages.h>
 #include <QVEMainObject.h>
 #include <QVEMenusManager.h>
 #include <QVEPalettesManager.h>
@@ -163,7 +164,8 @@ QVEContextsOutline::QVEContextsOutline(QVEListsHost host, QObject *parent)
     auto *types = new QMenu(m_add);
     types->setAccessibleName(m_add->accessibleName());
     for (int type = 0; type < QVEContextsModel::kTypes; ++type) {
-        QAction *item = types->addAction(QVEContextsModel::typeName(type));
+        QAction *item = types->addAction(
+            QVEImages::iconWithName(QStringLiteral("context%1").arg(type)), QVEContextsModel::typeName(type));
         item->setObjectName(QStringLiteral("addContext%1").arg(type));
         item->setData(type);
         item->setProperty("accessibleName", item->text());

@@ -286,7 +286,7 @@ QVariant QVELaunchersModel::data(const QModelIndex &index, int role) const
             return bold;
         }
         case Qt::DecorationRole:
-            return QIcon(QPixmap::fromImage(QVEImages::imageWithName(QStringLiteral("launcher%1").arg(*type))));
+            return QVEImages::iconWithName(QStringLiteral("launcher%1").arg(*type));
         case GroupTypeRole:
             return *type;
         default:
@@ -306,8 +306,8 @@ QVariant QVELaunchersModel::data(const QModelIndex &index, int role) const
         return launcher->nameValue();
     case Qt::DecorationRole:
         if (index.column() == kUsedColumn)
-            return QIcon(QPixmap::fromImage(QVEImages::imageWithName(
-                launcher->isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"))));
+            return QVEImages::iconWithName(
+                launcher->isUsed() ? QStringLiteral("usedobject") : QStringLiteral("uncheck"));
         return {};
     case LauncherIDRole:
         return QVariant::fromValue(*id);

@@ -1,6 +1,7 @@
 #include "QVEListDelegate.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 
@@ -39,7 +40,13 @@ void QVEListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
-    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.canConvert<QIcon>() && decoration.typeId() == QMetaType::QIcon) {
+        // A named image: drawn at the screen's scale, sharp.
+        decoration.value<QIcon>().paint(painter, centredImageRect(option.rect, QSize(16, 16)));
+        return;
+    }
+    const QImage image = decoration.value<QImage>();
     if (image.isNull())
         return;
     const QImage scaled = image.size().boundedTo(QSize(16, 16)) == image.size()

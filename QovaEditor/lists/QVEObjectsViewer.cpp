@@ -399,8 +399,8 @@ void QVEObjectsViewer::updateCount()
 void QVEObjectsViewer::showCount()
 {
     if (m_host.setTopInfoField) {
-        m_host.setTopInfoField(QVEStrings::format(
-            QStringLiteral("NombreElements"), QStringLiteral("%1 elements"), {QString::number(m_model->rowCount())}));
+        m_host.setTopInfoField(QVEStrings::counted(QStringLiteral("NombreElements"), m_model->rowCount(),
+            QStringLiteral("%n element"), QStringLiteral("%n elements")));
     }
 }
 

@@ -105,8 +105,7 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
         {"ItemsType3", "Name over icon"}, {"ItemsType4", "Icon left of name"}, {"ItemsType5", "Icon right of name"},
         {"ItemsType6", "Icon behind name"}};
     for (int tag = 0; tag < 7; ++tag)
-        m_itemsType->addItem(
-            QIcon(QPixmap::fromImage(QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(tag)))),
+        m_itemsType->addItem(QVEImages::iconWithName(QStringLiteral("ButtonType%1").arg(tag)),
             text(styles[tag][0], styles[tag][1]), tag);
     connect(m_itemsType, &QComboBox::activated, this, &QVEPaletteEditorWindow::modifyItemsType);
     m_pick = new QPushButton(withLetter(text("DefinirPosition", "Pick on the Screen\u2026"), u'k'), this);

@@ -238,7 +238,8 @@ QVEListCell QVMenu::listCell(int column, bool withImage) const
     case LinksColumn:
         return QVEListCell::usersCell(isUsed(), withImage);
     case InBarColumn:
-        return {{}, withImage && m_inBar ? QVEImages::imageWithName(QStringLiteral("menubar")) : QImage(), {}};
+        return {{}, withImage && m_inBar ? QVEImages::imageWithName(QStringLiteral("menubar")) : QImage(), {},
+            withImage && m_inBar ? QStringLiteral("menubar") : QString()};
     default:
         return {};
     }

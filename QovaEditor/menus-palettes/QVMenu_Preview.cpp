@@ -5,6 +5,7 @@
 #include "KeyText.h"
 #include "QVAction.h"
 #include "QVEImages.h"
+#include "QVEStrings.h"
 #include "QVEValues.h"
 #include "QVMPLog.h"
 #include "QVMPStores.h"
@@ -92,7 +93,7 @@ QMenu *QVMenu::buildMenu(const QVariantList &items, bool showImage, bool showCom
                                          << "- item left out";
                 break;
             }
-            QAction *action = menu->addAction(shortcut->nameValue(), menu, &QVMenu::doNothing);
+            QAction *action = menu->addAction(QVEStrings::asWritten(shortcut->nameValue()), menu, &QVMenu::doNothing);
             if (showImage)
                 action->setIcon(iconOf(shortcut->imageValueWithSize(16)));
             if (showCombo)
@@ -108,7 +109,7 @@ QMenu *QVMenu::buildMenu(const QVariantList &items, bool showImage, bool showCom
                                          << "- item left out";
                 break;
             }
-            QAction *action = menu->addAction(object->nameValue(), menu, &QVMenu::doNothing);
+            QAction *action = menu->addAction(QVEStrings::asWritten(object->nameValue()), menu, &QVMenu::doNothing);
             if (showImage)
                 action->setIcon(iconOf(object->imageValueWithSize(16)));
             break;
@@ -120,7 +121,7 @@ QMenu *QVMenu::buildMenu(const QVariantList &items, bool showImage, bool showCom
                 qCDebug(lcMenusPalettes) << "QVMenu menuWithItemsDict: no menu" << (id ? *id : 0) << "- item left out";
                 break;
             }
-            QAction *action = menu->addAction(submenu->nameValue());
+            QAction *action = menu->addAction(QVEStrings::asWritten(submenu->nameValue()));
             if (showImage)
                 action->setIcon(iconOf(submenu->imageValueWithSize(16)));
             if (chain.contains(*id)) {

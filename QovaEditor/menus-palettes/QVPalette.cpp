@@ -253,9 +253,10 @@ QVEListCell QVPalette::listCell(int column, bool withImage) const
         const QString text = showActiveValue();
         return {text, {}, text};
     }
-    case ItemsTypeColumn:
-        return {{}, withImage ? QVEImages::imageWithName(QStringLiteral("ButtonType%1").arg(m_itemsType)) : QImage(),
-            itemsTypeValue()};
+    case ItemsTypeColumn: {
+        const QString image = withImage ? QStringLiteral("ButtonType%1").arg(m_itemsType) : QString();
+        return {{}, withImage ? QVEImages::imageWithName(image) : QImage(), itemsTypeValue(), image};
+    }
     case LaunchersColumn:
         return QVEListCell::textCell(launchersValue(), withImage, [this] { return launchersImageValue(); });
     case ItemsColumn:

@@ -11,6 +11,8 @@
 #include "LauncherEditorWindow.h"
 #include "LauncherTestHost.h"
 #include "QVELaunchersManager.h"
+#include "QVEShortcutLists.h"
+#include "QVEStrings.h"
 #include "QVLauncher.h"
 #include "QVUSBManager.h"
 #include "TimeOfDayValidator.h"
@@ -18,10 +20,12 @@
 #include "testing/FakeHidSystem.h"
 
 #include "QVEEditingWindows.h"
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -595,5 +599,71 @@ TEST_F(LauncherEditor, ParametersOfTheWrongTypesOpenAsEmptyValuesAndNothingBreak
             EXPECT_FALSE(window->isEdited());
             EXPECT_EQ(m_testHost->holds, 0);
         }
+    }
+}
+
+// The texts the windows show: counts in their singular and plural forms, titles without a
+// dangling colon or doubled spaces, and "&" read as written wherever a text is not a mnemonic.
+TEST_F(LauncherEditor, CountsTitlesAndAmpersandsReadAsTheyAreWritten)
+{
+    struct Count
+    {
+        qint64 stored;
+        const char *shown;
+    };
+    // 0 is how a single run is stored.
+    for (const Count &c : {Count {-1, "until stopped"}, Count {0, "1 time"}, Count {1, "1 time"}, Count {2, "2 times"},
+             Count {12, "12 times"}}) {
+        EXPECT_EQ(QVEActionRefList::repeatText({{"runrepeatnum", c.stored}}), QString::fromUtf8(c.shown)) << c.stored;
+    }
+
+    struct Title
+    {
+        const char *name;
+        const char *title;
+    };
+    for (const Title &t :
+        {Title {"", "Launcher"}, Title {"   ", "Launcher"}, Title {" (pressed)", "Launcher: (pressed)"},
+            Title {"F1  (pressed)", "Launcher: F1 (pressed)"}, Title {"Mail & News", "Launcher: Mail & News"}}) {
+        EXPECT_EQ(QVEEditingFrame::titleForName(
+                      QStringLiteral("TitreLanceur"), QStringLiteral("Launcher: %1"), QString::fromUtf8(t.name)),
+            QString::fromUtf8(t.title))
+            << t.name;
+    }
+
+    // A button or menu item given a text as written shows it whole and takes no mnemonic from it.
+    for (const char *text : {"Save & Quit", "Revert & Quit", "Tom && Jerry", "R&D", "Plain"}) {
+        const QString written = QString::fromUtf8(text);
+        QAction item(QVEStrings::asWritten(written));
+        EXPECT_EQ(item.iconText(), written) << text;
+        EXPECT_TRUE(QKeySequence::mnemonic(item.text()).isEmpty()) << text;
+    }
+
+    // A new hot-key launcher has no key yet: its window's title names the kind alone.
+    auto [launcher, window] = newLauncher(QVLauncher::HotKey);
+    EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("  "))) << qPrintable(window->windowTitle());
+    EXPECT_FALSE(window->windowTitle().trimmed().endsWith(u':')) << qPrintable(window->windowTitle());
+}
+
+// Each launcher window opens with the keyboard in its first field, never on Help (the USB window
+// with no device has none enabled), and that USB window says why its options are empty.
+TEST_F(LauncherEditor, WindowsStartInTheirFirstFieldAndAnEmptyUsbViewSaysWhy)
+{
+    for (const int type :
+        {int(QVLauncher::HotKey), int(QVLauncher::Date), int(QVLauncher::Application), int(QVLauncher::USBDevice)}) {
+        auto [launcher, window] = newLauncher(type);
+        ASSERT_NE(window, nullptr) << type;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << type;
+        QWidget *focus = window->focusWidget();
+        ASSERT_NE(focus, nullptr) << type;
+        EXPECT_NE(focus, window->helpButton()) << type;
+        EXPECT_TRUE(focus->isVisibleTo(window.get())) << type << qPrintable(focus->accessibleName());
+        if (type == QVLauncher::USBDevice) {
+            QLabel *note = window->usbView()->emptyNote();
+            EXPECT_TRUE(note->isVisibleTo(window.get()));
+            EXPECT_TRUE(note->text().startsWith(QStringLiteral("No USB device"))) << qPrintable(note->text());
+        }
+        window->abortEditing();
+        settle();
     }
 }

@@ -4,7 +4,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
-/// "Preferences.plist" of the preferences folder, as the editor reads and writes it.
+/// "Preferences.plist" of the preferences folder, as the editor reads and writes it: the one
+/// reader and writer of that file in the editor (the stores' defaults, the preferences window,
+/// the windows' places).
 ///
 /// Read once at the first need. A file that exists but cannot be read is copied aside
 /// ("Preferences.plist.damaged", then ".damaged-2" and so on: no earlier copy is replaced) and

@@ -1,9 +1,9 @@
 #include "QVEPreferencesFile.h"
 
-#include "QVEAppLog.h"
+#include "QVEFiles.h"
+#include "QVEditorLog.h"
 
 #include <PropertyList.h>
-#include <QVEFiles.h>
 #include <QVObjectFiles.h>
 
 #include <QDir>
@@ -55,10 +55,10 @@ void QVEPreferencesFile::read()
     m_damaged = true;
     m_keptAside = QVEFiles::copyDamagedAside(file);
     if (!m_keptAside.isEmpty())
-        qCWarning(lcEditorApp, "QVEPreferencesFile: %s cannot be read (%s); a copy is kept as %s", qPrintable(file),
+        qCWarning(lcEditorFiles, "QVEPreferencesFile: %s cannot be read (%s); a copy is kept as %s", qPrintable(file),
             qPrintable(error), qPrintable(m_keptAside));
     else
-        qCWarning(lcEditorApp, "QVEPreferencesFile: %s cannot be read (%s), nor copied aside", qPrintable(file),
+        qCWarning(lcEditorFiles, "QVEPreferencesFile: %s cannot be read (%s), nor copied aside", qPrintable(file),
             qPrintable(error));
 }
 
@@ -89,14 +89,14 @@ bool QVEPreferencesFile::writeValues(const QVariantMap &values, QString *error)
     if (m_damaged && (m_keptAside.isEmpty() || !QFileInfo::exists(m_keptAside))) {
         // The user's other settings would be lost with nothing kept: leave the file alone.
         const QString reason = QStringLiteral("%1 is damaged and could not be kept aside").arg(file);
-        qCWarning(lcEditorApp, "QVEPreferencesFile: %s; nothing is written", qPrintable(reason));
+        qCWarning(lcEditorFiles, "QVEPreferencesFile: %s; nothing is written", qPrintable(reason));
         if (error)
             *error = reason;
         return false;
     }
     QString reason;
     if (!qova::PropertyList::writeFile(file, values, &reason)) {
-        qCWarning(lcEditorApp, "QVEPreferencesFile: cannot write %s: %s", qPrintable(file), qPrintable(reason));
+        qCWarning(lcEditorFiles, "QVEPreferencesFile: cannot write %s: %s", qPrintable(file), qPrintable(reason));
         if (error)
             *error = reason;
         return false;

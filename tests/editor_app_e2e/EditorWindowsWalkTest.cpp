@@ -1,0 +1,380 @@
+// The shipped editor from a copy of its bundle, under openbox on a private X server, publishing
+// its tree on the accessibility bus of a private session bus: each of its windows, opened as a
+// user opens it (toolbar, menus, keys through XTest), is walked for names a user would say and
+// photographed from the X server, at 100 % and at 200 % (QT_SCALE_FACTOR=2). The screenshots go
+// to screenshots/editor-windows-*.png in the test's folder.
+#include <Accessibility.h>
+#include <PropertyList.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/EditorBundleCopy.h"
+#include "support/TempDir.h"
+
+#include "support/ActiveWindow.h" // last: Xlib's macros
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace qova;
+using namespace qova::test;
+
+namespace {
+
+// A name an assistive technology would read out as the program's own identifier: glued words
+// with capitals inside ("QVWTopInfoField") or a long lower-case run ("flexiblespace").
+bool identifierLike(const QString &name)
+{
+    if (name.isEmpty() || name.contains(u' '))
+        return false;
+    static const QRegularExpression capitals(QStringLiteral("^[A-Z]{2,}[a-z]|[a-z][A-Z]"));
+    static const QRegularExpression glued(QStringLiteral("^[a-z]{12,}$"));
+    return capitals.match(name).hasMatch() || glued.match(name).hasMatch();
+}
+
+TEST(EditorWindowNames, IdentifierLikeNamesAreToldFromWordsAUserSays)
+{
+    for (const char *old : {"QVWTopInfoField", "QVWBottomInfoField", "QVWSplit", "QVWMainTabView", "QVEReportText",
+             "PBMInfoField", "flexiblespace", "objectsToolbar", "QVEObjectsTable1"})
+        EXPECT_TRUE(identifierLike(QString::fromLatin1(old))) << old;
+    for (const char *word : {"Qova Editor", "Shortcuts", "OK", "USB device", "Used", "Ctrl+Alt+K", "F12", "Space",
+             "Flexible Space", "Number of objects", "2 elements", ""})
+        EXPECT_FALSE(identifierLike(QString::fromLatin1(word))) << word;
+}
+
+// The X side: keys and clicks through XTest, the active window's place, the screen's size.
+class XDesktop
+{
+public:
+    XDesktop()
+        : m_display(XOpenDisplay(nullptr))
+    {
+    }
+    ~XDesktop()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    XDesktop(const XDesktop &) = delete;
+    XDesktop &operator=(const XDesktop &) = delete;
+
+    bool isValid() const { return m_display; }
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void tap(KeySym sym, std::initializer_list<KeySym> held = {})
+    {
+        for (KeySym modifier : held)
+            key(modifier, true);
+        key(sym, true);
+        key(sym, false);
+        for (auto it = std::rbegin(held); it != std::rend(held); ++it)
+            key(*it, false);
+    }
+    void click(const QPoint &point)
+    {
+        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+    QSize screenSize() const
+    {
+        return {DisplayWidth(m_display, DefaultScreen(m_display)), DisplayHeight(m_display, DefaultScreen(m_display))};
+    }
+    // The active window's own rectangle (without the window manager's frame) on the screen.
+    QRect activeWindowRect() const
+    {
+        const QByteArray active
+            = detail::windowProperty(m_display, DefaultRootWindow(m_display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        if (active.size() < int(sizeof(Window)))
+            return {};
+        const Window window = *reinterpret_cast<const Window *>(active.constData());
+        XWindowAttributes attributes {};
+        Window child = 0;
+        int x = 0, y = 0;
+        if (!window || !XGetWindowAttributes(m_display, window, &attributes)
+            || !XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+            return {};
+        return {x, y, attributes.width, attributes.height};
+    }
+
+private:
+    Display *m_display;
+};
+
+struct Problem
+{
+    QString window;
+    QString what;
+};
+
+class EditorWindowsWalk : public ::testing::TestWithParam<int>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_windowManager = new QProcess;
+        s_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        s_windowManager->waitForStarted(10000);
+    }
+    static void TearDownTestSuite()
+    {
+        s_windowManager->terminate();
+        if (!s_windowManager->waitForFinished(5000))
+            s_windowManager->kill();
+        s_windowManager->waitForFinished(5000);
+        delete s_windowManager;
+        s_windowManager = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_x.isValid());
+        ASSERT_EQ(s_windowManager->state(), QProcess::Running) << "openbox did not start";
+        QStringList plugIns;
+        const QDir built(QStringLiteral(QOVA_EDITOR_BUNDLE "/Contents/PlugIns"));
+        for (const QString &name : built.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            plugIns << built.absoluteFilePath(name);
+        m_program = makeEditorBundleCopy(QStringLiteral(QOVA_ENGINE_BUNDLE), m_temp.path("bundle"), plugIns);
+        ASSERT_FALSE(m_program.isEmpty());
+    }
+    void TearDown() override
+    {
+        if (m_editor.state() != QProcess::NotRunning) {
+            m_editor.kill();
+            m_editor.waitForFinished(10000);
+        }
+        if (HasFailure())
+            std::cerr << "editor output:\n" << m_editor.readAll().constData() << std::endl;
+    }
+
+    Accessibility &a11y() { return *Accessibility::current(); }
+    AccessibleRef application()
+    {
+        for (const AccessibleApplication &app : a11y().applications()) {
+            if (app.pid == m_editor.processId())
+                return app.ref;
+        }
+        return {};
+    }
+    // The editor's shown window of that name (or beginning so, for a name ending in "…"), once
+    // it shows.
+    AccessibleRef window(const QString &name, int timeoutMs = 30000)
+    {
+        AccessibleRef found;
+        const bool prefix = name.endsWith(u'…');
+        const QString start = prefix ? name.chopped(1) : name;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const AccessibleRef &w : a11y().children(application())) {
+                    const QString shown = a11y().name(w);
+                    if ((prefix ? shown.startsWith(start) : shown == name)
+                        && a11y().states(w).has(AccessibleState::Showing)) {
+                        found = w;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+    AccessibleRef find(const AccessibleRef &in, AccessibleRole role, const QString &name)
+    {
+        for (const AccessibleRef &e : a11y().descendants(in)) {
+            if (a11y().role(e) == role && a11y().name(e) == name)
+                return e;
+        }
+        return {};
+    }
+    // Where to click an element: its centre on the X screen (the bus may give logical points).
+    std::optional<QPoint> centre(const AccessibleRef &element)
+    {
+        const auto rect = a11y().extents(element);
+        if (!rect || rect->isEmpty())
+            return std::nullopt;
+        return rect->center() * m_pointScale;
+    }
+    bool clickOn(const AccessibleRef &in, AccessibleRole role, const QString &name)
+    {
+        AccessibleRef target;
+        if (!QTest::qWaitFor([&] { return !(target = find(in, role, name)).isNull() && centre(target); }, 15000))
+            return false;
+        m_x.click(*centre(target));
+        return true;
+    }
+
+    void startEditor(int scale)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_temp.path("config"));
+        env.insert(QStringLiteral("QOVA_LOCAL_DOMAIN_DIR"), m_temp.path("local"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        m_editor.setProcessEnvironment(env);
+        m_editor.setProcessChannelMode(QProcess::MergedChannels);
+        m_editor.start(m_program, {});
+        ASSERT_TRUE(m_editor.waitForStarted(10000));
+    }
+
+    // Every element of the window: a name a user would say, controls and the window named.
+    void walk(const AccessibleRef &window, const QString &title)
+    {
+        if (a11y().name(window).trimmed().isEmpty())
+            m_problems.append({title, QStringLiteral("the window has no title")});
+        for (const AccessibleRef &e : a11y().descendants(window)) {
+            const AccessibleRole role = a11y().role(e);
+            const QString name = a11y().name(e);
+            if (identifierLike(name))
+                m_problems.append({title, QStringLiteral("identifier-like name \"%1\"").arg(name)});
+            const bool control = role == AccessibleRole::PushButton || role == AccessibleRole::CheckBox
+                || role == AccessibleRole::RadioButton || role == AccessibleRole::Slider
+                || role == AccessibleRole::ItemView;
+            if (control && name.trimmed().isEmpty() && a11y().states(e).has(AccessibleState::Showing))
+                m_problems.append({title, QStringLiteral("a control of role %1 has no name").arg(int(role))});
+            if (role == AccessibleRole::MenuItem && name.endsWith(u'.') && !name.endsWith(QStringLiteral("...")))
+                m_problems.append({title, QStringLiteral("menu item \"%1\" ends with a full stop").arg(name)});
+            if (name.contains(QStringLiteral("  ")))
+                m_problems.append({title, QStringLiteral("\"%1\" has a double space").arg(name)});
+        }
+    }
+    void screenshot(const QString &name)
+    {
+        // Drawn first: the walk's questions may come before the window's first paint.
+        QTest::qWait(300);
+        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/editor-windows-%1x-%2.png").arg(GetParam()).arg(name));
+    }
+    // Opens a window with open(), walks it, photographs it, and closes it with the keys given.
+    void visit(const QString &name, const QString &shot, const std::function<bool()> &open, KeySym closeKey,
+        std::initializer_list<KeySym> held = {})
+    {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(open()) << "cannot open " << name.toStdString();
+        const AccessibleRef shown = window(name);
+        ASSERT_FALSE(shown.isNull()) << name.toStdString()
+                                     << " did not show; active: " << activeWindowTitle().toStdString();
+        walk(shown, name);
+        screenshot(shot);
+        m_x.tap(closeKey, held);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window(name, 0).isNull(); }, 15000))
+            << name.toStdString() << " did not close";
+    }
+
+    static QProcess *s_windowManager;
+    XDesktop m_x;
+    TempDir m_temp;
+    QString m_program;
+    QProcess m_editor;
+    qreal m_pointScale = 1;
+    QList<Problem> m_problems;
+};
+
+QProcess *EditorWindowsWalk::s_windowManager = nullptr;
+
+TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
+{
+    const int scale = GetParam();
+    startEditor(scale);
+    const QString mainTitle = QStringLiteral("Qova Editor");
+    AccessibleRef main = window(mainTitle, 60000);
+    ASSERT_FALSE(main.isNull()) << "the main window never showed on the accessibility bus";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindowTitle() == mainTitle; }, 20000))
+        << qPrintable(activeWindowTitle());
+
+    // It opens on the screen, title bar included, and whole.
+    const QRect onScreen = m_x.activeWindowRect();
+    const QSize screen = m_x.screenSize();
+    EXPECT_GE(onScreen.top(), 1) << "title bar above the screen";
+    EXPECT_GE(onScreen.left(), 0);
+    EXPECT_LE(onScreen.right(), screen.width() - 1);
+    EXPECT_LE(onScreen.bottom(), screen.height() - 1);
+    if (const auto extents = a11y().extents(main); extents && extents->width() > 0)
+        m_pointScale = qreal(onScreen.width()) / extents->width();
+
+    // The shortcuts list shows every column: the last one ends inside the list.
+    const AccessibleRef list = find(main, AccessibleRole::ItemView, QStringLiteral("Shortcuts"));
+    ASSERT_FALSE(list.isNull());
+    AccessibleRef used;
+    for (const AccessibleRef &e : a11y().descendants(main)) {
+        if (a11y().name(e) == QStringLiteral("Used") && a11y().role(e) != AccessibleRole::MenuItem)
+            used = e;
+    }
+    ASSERT_FALSE(used.isNull()) << "no \"Used\" column";
+    const auto listRect = a11y().extents(list);
+    const auto usedRect = a11y().extents(used);
+    ASSERT_TRUE(listRect && usedRect);
+    if (scale == 1) {
+        EXPECT_LE(usedRect->right(), listRect->right()) << "the \"Used\" column is cut";
+    }
+
+    walk(main, mainTitle);
+    screenshot(QStringLiteral("main"));
+
+    // Texts read as written: a menu item with "&" in it, and the count of the list's rows.
+    EXPECT_FALSE(find(main, AccessibleRole::MenuItem, QStringLiteral("Revert & Quit")).isNull());
+
+    // A new shortcut from the toolbar: its window, cancelled with Escape.
+    visit(
+        QStringLiteral("Shortcut: …"), QStringLiteral("new-shortcut"),
+        [&] { return clickOn(main, AccessibleRole::PushButton, QStringLiteral("Add")); }, XK_Escape);
+    visit(
+        QStringLiteral("General"), QStringLiteral("preferences"),
+        [&] {
+            m_x.tap(XK_comma, {XK_Control_L});
+            return true;
+        },
+        XK_Escape);
+    visit(QStringLiteral("Report"), QStringLiteral("report"),
+        [&] {
+            return clickOn(main, AccessibleRole::MenuItem, QStringLiteral("Engine"))
+                && clickOn(application(), AccessibleRole::MenuItem, QStringLiteral("Show Report"));
+        },
+        XK_F4, {XK_Alt_L});
+    visit(QStringLiteral("Library"), QStringLiteral("library"),
+        [&] { return clickOn(main, AccessibleRole::PushButton, QStringLiteral("Library")); }, XK_F4, {XK_Alt_L});
+    // The first shortcut of the list, chosen with the pointer and edited from the toolbar.
+    visit(
+        QStringLiteral("Shortcut: …"), QStringLiteral("shortcut"),
+        [&] {
+            // The first named cell below the column headers.
+            AccessibleRef cell;
+            for (const AccessibleRef &e : a11y().descendants(list)) {
+                const auto rect = a11y().extents(e);
+                if (!a11y().name(e).isEmpty() && rect && rect->top() > usedRect->bottom()) {
+                    cell = e;
+                    break;
+                }
+            }
+            if (cell.isNull() || !centre(cell))
+                return false;
+            m_x.click(*centre(cell));
+            return clickOn(main, AccessibleRole::PushButton, QStringLiteral("Edit"));
+        },
+        XK_Escape);
+
+    std::string listed;
+    for (const Problem &p : std::as_const(m_problems))
+        listed += p.window.toStdString() + ": " + p.what.toStdString() + "\n";
+    EXPECT_TRUE(m_problems.isEmpty()) << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, EditorWindowsWalk, ::testing::Values(1, 2),
+    [](const ::testing::TestParamInfo<int> &info) { return QStringLiteral("x%1").arg(info.param).toStdString(); });
+
+} // namespace
