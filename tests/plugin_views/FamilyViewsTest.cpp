@@ -590,6 +590,14 @@ TEST_F(FamilyViewsTest, TheSoundMenuListsTheFoldersOnceAtEveryEdit)
             EXPECT_EQ(undoSteps(action), 2);
             EXPECT_EQ(undoTitle(action), "Undo Change Sound to bell.oga");
             EXPECT_EQ(button->toolTip(), "Sound location:\n" + bell);
+            // Choose… offers the audio types the MIME database knows.
+            m_prompts->files << bell;
+            button->menu()->actions().constLast()->trigger();
+            endEvent();
+            ASSERT_FALSE(m_prompts->fileFilters.isEmpty());
+            const QString filter = m_prompts->fileFilters.constLast().join(u' ');
+            EXPECT_TRUE(filter.contains("*.oga")) << qPrintable(filter);
+            EXPECT_TRUE(filter.contains("*.wav")) << qPrintable(filter);
             editor->okButton()->click();
         } else {
             editor->cancelButton()->click();

@@ -12,6 +12,7 @@
 #include <QFormLayout>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QPushButton>
 
 Q_LOGGING_CATEGORY(lcSoundEditor, "qova.plugins.sound")
@@ -20,6 +21,18 @@ namespace {
 
 const QString kPath = QStringLiteral("Path");
 const QString kFSRef = QStringLiteral("FSRef");
+
+// The file name extensions of the audio types the shared MIME database knows.
+QStringList audioSuffixes()
+{
+    QStringList suffixes;
+    for (const QMimeType &type : QMimeDatabase().allMimeTypes()) {
+        if (type.name().startsWith(QLatin1String("audio/")))
+            suffixes << type.suffixes();
+    }
+    suffixes.removeDuplicates();
+    return suffixes;
+}
 
 class SoundShortcut : public QVEditorAction
 {
@@ -147,11 +160,8 @@ private:
         m_menu->addSeparator();
         QAction *other = m_menu->addAction(text(QStringLiteral("Choisir"), QStringLiteral("Choose…")));
         QObject::connect(other, &QAction::triggered, m_menu, [this] {
-            const std::optional<QString> path = host()->getDocumentOfTypesFromPath(
-                {QStringLiteral("wav"), QStringLiteral("ogg"), QStringLiteral("oga"), QStringLiteral("mp3"),
-                    QStringLiteral("flac"), QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("au"),
-                    QStringLiteral("m4a"), QStringLiteral("opus")},
-                edited(kPath).toString());
+            const std::optional<QString> path
+                = host()->getDocumentOfTypesFromPath(audioSuffixes(), edited(kPath).toString());
             if (path)
                 chooseSound(*path);
         });
