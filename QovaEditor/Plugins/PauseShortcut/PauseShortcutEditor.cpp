@@ -23,12 +23,12 @@ Q_LOGGING_CATEGORY(lcPauseEditor, "qova.plugins.pause")
 
 namespace {
 
-const QString kAction = QStringLiteral("Action");
-const QString kSeconds = QStringLiteral("Seconds");
-const QString kApplication = QStringLiteral("Application");
-const QString kTitle = QStringLiteral("Title");
-const QString kIgnoreCase = QStringLiteral("IgnoreCase");
-const QString kInvertCondition = QStringLiteral("InvertCondition");
+const QString kActionKey = QStringLiteral("Action");
+const QString kSecondsKey = QStringLiteral("Seconds");
+const QString kApplicationKey = QStringLiteral("Application");
+const QString kTitleKey = QStringLiteral("Title");
+const QString kIgnoreCaseKey = QStringLiteral("IgnoreCase");
+const QString kInvertConditionKey = QStringLiteral("InvertCondition");
 
 /// Seconds as the user types them: no trailing zeros ("2.5", "0").
 class SecondsField : public QDoubleSpinBox
@@ -64,15 +64,15 @@ protected:
     {
         switch (PauseShortcutData::categoryOfAction(model)) {
         case 1:
-            return {{kSeconds, data.real(kSeconds)}};
+            return {{kSecondsKey, data.real(kSecondsKey)}};
         case 2:
-            return {{kApplication, data.string(kApplication)}};
+            return {{kApplicationKey, data.string(kApplicationKey)}};
         default: {
             // "Window open" reads no title and no case switch.
             const bool windowOpen = model == PauseShortcutData::kModelWindowOpen;
-            return {{kTitle, windowOpen ? QString() : data.string(kTitle)},
-                {kIgnoreCase, windowOpen ? false : data.boolean(kIgnoreCase)},
-                {kInvertCondition, data.boolean(kInvertCondition)}};
+            return {{kTitleKey, windowOpen ? QString() : data.string(kTitleKey)},
+                {kIgnoreCaseKey, windowOpen ? false : data.boolean(kIgnoreCaseKey)},
+                {kInvertConditionKey, data.boolean(kInvertConditionKey)}};
         }
         }
     }
@@ -82,8 +82,8 @@ protected:
         QVariantMap values = QVEditorAction::valuesToEdit();
         // A model that uses no switch shows them off.
         if (modelID() == PauseShortcutData::kModelFrontWindowChanged) {
-            values.insert(kIgnoreCase, false);
-            values.insert(kInvertCondition, false);
+            values.insert(kIgnoreCaseKey, false);
+            values.insert(kInvertConditionKey, false);
         }
         return values;
     }
@@ -91,7 +91,7 @@ protected:
     std::optional<QString> suggestedName(const QVariantMap &values) const override
     {
         // The case and invert switches never propose a name.
-        if (QVOnlyKeysChanged(editedValues(), values, {kIgnoreCase, kInvertCondition}))
+        if (QVOnlyKeysChanged(editedValues(), values, {kIgnoreCaseKey, kInvertConditionKey}))
             return std::nullopt;
         const auto cls = std::dynamic_pointer_cast<const PauseShortcutClass>(actionClass());
         if (!cls)
@@ -99,9 +99,9 @@ protected:
         const QStringList changed = QVChangedKeys(editedValues(), values);
         // A new model is named with the application or title shown; a delay, application or
         // title with the value given.
-        return cls->nameForActionDelayApplicationTitle(values.value(kAction).toInt(),
-            changed.contains(kAction) ? 0.0 : values.value(kSeconds).toDouble(), values.value(kApplication).toString(),
-            values.value(kTitle).toString());
+        return cls->nameForActionDelayApplicationTitle(values.value(kActionKey).toInt(),
+            changed.contains(kActionKey) ? 0.0 : values.value(kSecondsKey).toDouble(),
+            values.value(kApplicationKey).toString(), values.value(kTitleKey).toString());
     }
 
     QWidget *makeView(QWidget *parent) override
@@ -120,7 +120,8 @@ protected:
             // The text inside is what takes the keys.
             if (auto *text = seconds->findChild<QLineEdit *>())
                 text->setAccessibleName(seconds->accessibleName());
-            bindNumber(kSeconds, seconds, QStringLiteral("AnnulerModifierDelai"), QStringLiteral("Change Delay to %1"));
+            bindNumber(
+                kSecondsKey, seconds, QStringLiteral("AnnulerModifierDelai"), QStringLiteral("Change Delay to %1"));
             break;
         }
         case 2: {
@@ -154,16 +155,16 @@ protected:
             m_titleLabel = new QLabel(m_titleField->accessibleName() + u':', view);
             form->addRow(m_titleLabel, m_titleField);
             bindLineEdit(
-                kTitle, m_titleField, QStringLiteral("AnnulerModifierTitre"), QStringLiteral("Change Title to %1"));
+                kTitleKey, m_titleField, QStringLiteral("AnnulerModifierTitre"), QStringLiteral("Change Title to %1"));
             m_caseCheck = new QCheckBox(text(QStringLiteral("IgnorerCasse"), QStringLiteral("Ignore case")), view);
             m_caseCheck->setAccessibleName(m_caseCheck->text());
             form->addRow(QString(), m_caseCheck);
-            bindCheckBox(kIgnoreCase, m_caseCheck, QStringLiteral("AnnulerIgnorerCasse%1"),
+            bindCheckBox(kIgnoreCaseKey, m_caseCheck, QStringLiteral("AnnulerIgnorerCasse%1"),
                 QStringLiteral("Ignore Case"), QStringLiteral("Match Case"));
             m_invertCheck = new QCheckBox(view);
             m_invertCheck->setAccessibleName(text(QStringLiteral("InverserCondition"), QStringLiteral("Invert")));
             form->addRow(QString(), m_invertCheck);
-            bindCheckBox(kInvertCondition, m_invertCheck, QStringLiteral("AnnulerInverserCondition%1"),
+            bindCheckBox(kInvertConditionKey, m_invertCheck, QStringLiteral("AnnulerInverserCondition%1"),
                 QStringLiteral("Invert Condition"), QStringLiteral("Do Not Invert Condition"));
             break;
         }
@@ -180,8 +181,9 @@ protected:
             m_appButton->setEnabled(named);
             m_appLabel->setEnabled(named);
             if (named) {
-                if (m_appButton->applicationName() != edited(kApplication).toString() || m_appButton->text().isEmpty())
-                    m_appButton->setApplicationName(edited(kApplication).toString());
+                if (m_appButton->applicationName() != edited(kApplicationKey).toString()
+                    || m_appButton->text().isEmpty())
+                    m_appButton->setApplicationName(edited(kApplicationKey).toString());
             } else {
                 // The application stays in the data; the pop-up shows none.
                 m_appButton->setText(QString());
@@ -200,7 +202,7 @@ protected:
                     : QString());
             // The field shows the edited title whenever the model uses it (undo back to such a
             // model shows it again); the other models show it empty, and OK stores it so.
-            const QString shown = usesTitle ? edited(kTitle).toString() : QString();
+            const QString shown = usesTitle ? edited(kTitleKey).toString() : QString();
             if (m_titleField->text() != shown) {
                 const QSignalBlocker blocker(m_titleField);
                 m_titleField->setText(shown);
@@ -217,7 +219,7 @@ private:
             if (model >= first && model <= last)
                 popUp->addItem(actionClass()->titleOfModelID(model), model);
         }
-        bindPopUp(kAction, popUp, QStringLiteral("AnnulerSelectionnerAction"), QStringLiteral("Choose %1"));
+        bindPopUp(kActionKey, popUp, QStringLiteral("AnnulerSelectionnerAction"), QStringLiteral("Choose %1"));
         return popUp;
     }
 
@@ -229,7 +231,7 @@ private:
         QString display = applicationFileName(path);
         if (m_appButton && m_appButton->applicationPath() == path && !m_appButton->applicationTitle().isEmpty())
             display = m_appButton->applicationTitle();
-        modify(kApplication, applicationFileName(path),
+        modify(kApplicationKey, applicationFileName(path),
             undoTitle(
                 QStringLiteral("AnnulerModifierApplication"), QStringLiteral("Change Application to %1"), display),
             true);
