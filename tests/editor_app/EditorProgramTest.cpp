@@ -272,8 +272,17 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
     m_editor.setProcessChannelMode(QProcess::MergedChannels);
     m_editor.start(m_program, {});
     ASSERT_TRUE(m_editor.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
-        << qPrintable(activeWindowTitle());
+    // A program started without a click may open behind the window the user last typed in (the
+    // window manager's focus-stealing rule): the user then clicks it, here a pager's request.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            if (activeWindowTitle() == "Qova Editor")
+                return true;
+            activateWindowTitled(QStringLiteral("Qova Editor"));
+            return false;
+        },
+        30000))
+        << qPrintable(activeWindowTitle()) << " shown: " << windowShown(QStringLiteral("Qova Editor"));
     // The window is active before it has settled its lists: a user's first keys come later.
     QTest::qWait(1000);
     // Engine menu by its keys, then Restart Engine (the fourth item).

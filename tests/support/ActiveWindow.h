@@ -72,6 +72,36 @@ inline bool windowShown(const QString &prefix)
     return shown;
 }
 
+// Asks the window manager of $DISPLAY, as a pager or a click would, to make the managed window
+// titled exactly title active. False when no such window is managed.
+inline bool activateWindowTitled(const QString &title)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const QByteArray list = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    Window found = 0;
+    for (int at = 0; at + int(sizeof(Window)) <= list.size() && !found; at += int(sizeof(Window))) {
+        const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
+        if (detail::windowTitle(display, window) == title)
+            found = window;
+    }
+    if (found) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = found;
+        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // from a pager: the user asked for it
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(
+            display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return found != 0;
+}
+
 // Whether a pop-up menu (a mapped override-redirect window of some size) is on $DISPLAY.
 inline bool popupMenuShown()
 {
