@@ -48,8 +48,8 @@ void QVEObjectListModel::followStore()
             continue;
         QVEStoreSignals *otherRows = other->rowSignals();
         connect(otherRows, &QVEStoreSignals::objectChanged, this, &QVEObjectListModel::othersChanged);
-        connect(otherRows, &QVEStoreSignals::rowsInserted, this, &QVEObjectListModel::othersChanged);
-        connect(otherRows, &QVEStoreSignals::rowsRemoved, this, &QVEObjectListModel::othersChanged);
+        // Once per change of the other store, not once per run of rows it inserted or removed.
+        connect(otherRows, &QVEStoreSignals::rowsChanged, this, &QVEObjectListModel::othersChanged);
         connect(otherRows, &QVEStoreSignals::reset, this, &QVEObjectListModel::othersChanged);
     }
 }

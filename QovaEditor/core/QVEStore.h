@@ -309,6 +309,7 @@ void QVEStore::insertRow(
     else
         index.invalidate();
     Q_EMIT m_rowSignals->rowsInserted(row, row);
+    Q_EMIT m_rowSignals->rowsChanged();
 }
 
 template<typename T>
@@ -327,6 +328,7 @@ void QVEStore::appendRows(
         index.appended(objects.back()->IDValue(), objects.size() - 1);
     }
     Q_EMIT m_rowSignals->rowsInserted(first, int(objects.size()) - 1);
+    Q_EMIT m_rowSignals->rowsChanged();
 }
 
 template<typename T>
@@ -362,6 +364,8 @@ void QVEStore::insertRows(
         Q_EMIT m_rowSignals->rowsInserted(int(first), int(first + count) - 1);
         i = end;
     }
+    if (!placed.empty())
+        Q_EMIT m_rowSignals->rowsChanged();
 }
 
 template<typename T>
@@ -411,6 +415,8 @@ std::vector<std::pair<int, std::shared_ptr<T>>> QVEStore::eraseRows(
         Q_EMIT m_rowSignals->rowsRemoved(int(first), int(last));
         end = start;
     }
+    if (!erased.empty())
+        Q_EMIT m_rowSignals->rowsChanged();
     return erased;
 }
 

@@ -22,6 +22,9 @@ Q_SIGNALS:
     void rowsInserted(int first, int last);
     void rowsAboutToBeRemoved(int first, int last);
     void rowsRemoved(int first, int last);
+    /// After the rows inserted or removed by one change, however many runs of rows it took: for
+    /// lists that show values of this store's objects in another store's rows.
+    void rowsChanged();
     /// Rows first..last go before the row destination (of the order before the move), as
     /// QAbstractItemModel::beginMoveRows counts it.
     void rowsAboutToBeMoved(int first, int last, int destination);
