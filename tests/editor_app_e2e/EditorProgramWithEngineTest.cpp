@@ -460,9 +460,6 @@ TEST_F(EditorProgramWithEngine, ASecondStartAfterAnImportShowsTheImportedObjects
     EXPECT_TRUE(selected.contains(importedIDs.first())) << selected.size();
     EXPECT_TRUE(hotKeyFires());
 }
-     keyboard.combo(XK_j);
-     EXPECT_TRUE(waitForMark("fired"));
- }
 
 // A pause before a command, its delay typed in the pause's own action window (opened from the
 // shortcut window's actions with the menu key), then OK, OK and Save, by XTest keys only: the
