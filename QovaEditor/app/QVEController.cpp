@@ -60,6 +60,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -169,6 +170,15 @@ void QVEController::finishLaunching()
             QTimer::singleShot(200, qApp, &QCoreApplication::quit);
             return true;
         });
+    m_mainWindow->setQuitWithoutQuestion([this] {
+        if (hasUnsavedChanges() || editingWindowsHoldChanges())
+            return false;
+        // Nothing to save but where the windows and lists stand.
+        QVEFiles::shared().writeWindowStates();
+        m_quitting = true;
+        QTimer::singleShot(200, qApp, &QCoreApplication::quit);
+        return true;
+    });
     QVEFiles::shared().readPrefs();
     snapshotSavedState();
     installEditingWindows();
@@ -285,7 +295,7 @@ void QVEController::buildMenus()
         QStringLiteral("Revert & Quit"), {}, [this] {
             if (revertToSaved()) {
                 m_quitting = true;
-                m_mainWindow->setCloseHandlers(nullptr, nullptr);
+                m_mainWindow->allowClose();
                 QTimer::singleShot(200, qApp, &QCoreApplication::quit);
             }
         });
@@ -918,6 +928,12 @@ void onSessionEndSignal(int signal)
 
 } // namespace
 
+bool QVEController::editingWindowsHoldChanges() const
+{
+    const auto frames = QVEEditingWindows::shared().openWindows();
+    return std::any_of(frames.begin(), frames.end(), frameHoldsChanges);
+}
+
 bool QVEController::settleEditingWindows(bool ask)
 {
     QList<QPointer<QVEEditingFrame>> changed;
@@ -978,7 +994,7 @@ void QVEController::installSessionEndSignals()
         saveForSessionEnd();
         m_quitting = true;
         if (m_mainWindow)
-            m_mainWindow->setCloseHandlers(nullptr, nullptr);
+            m_mainWindow->allowClose();
         QCoreApplication::quit();
     });
     struct sigaction action = {};

@@ -156,6 +156,8 @@ public:
     /// Open editing windows holding changes not yet confirmed: asked (Keep, Cancel, Discard) or,
     /// without asking, kept (OK). False when the user cancelled or a window refused its OK.
     bool settleEditingWindows(bool ask);
+    /// Whether an open editing window holds changes not confirmed with OK.
+    bool editingWindowsHoldChanges() const;
     /// SIGTERM and SIGHUP take the session-end path, then the editor quits.
     void installSessionEndSignals();
 

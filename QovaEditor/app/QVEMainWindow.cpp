@@ -576,8 +576,15 @@ void QVEMainWindow::setCloseHandlers(std::function<bool()> saveAndQuit, std::fun
     m_revertAndQuit = std::move(revertAndQuit);
 }
 
+void QVEMainWindow::setQuitWithoutQuestion(std::function<bool()> quitWithoutQuestion)
+{
+    m_quitWithoutQuestion = std::move(quitWithoutQuestion);
+}
+
 bool QVEMainWindow::windowShouldClose()
 {
+    if (m_quitWithoutQuestion && m_quitWithoutQuestion())
+        return true;
     const int answer = PromptService::current()->alert(
         QVEStrings::localized(QStringLiteral("VouloirQuitter"), QStringLiteral("Save your changes before quitting?")),
         QString(),

@@ -94,6 +94,11 @@ public:
     /// What the close question's answers do: save and quit, revert and quit; false keeps the
     /// window open.
     void setCloseHandlers(std::function<bool()> saveAndQuit, std::function<bool()> revertAndQuit);
+    /// Asked first at each close: true when the window may close without the question (nothing
+    /// unsaved); it then does what quitting needs by itself.
+    void setQuitWithoutQuestion(std::function<bool()> quitWithoutQuestion);
+    /// The next close happens without any question (the quit is already decided).
+    void allowClose() { m_closeAllowed = true; }
     /// The close question; true when the window may close.
     bool windowShouldClose();
 
@@ -128,4 +133,5 @@ private:
     bool m_closeAllowed = false;
     std::function<bool()> m_saveAndQuit;
     std::function<bool()> m_revertAndQuit;
+    std::function<bool()> m_quitWithoutQuestion;
 };

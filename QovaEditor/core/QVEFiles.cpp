@@ -170,6 +170,15 @@ void QVEFiles::ensureCoreStores()
     QVEShortcutsManager::sharedManager();
 }
 
+void QVEFiles::writeWindowStates()
+{
+    const QVariantMap states = QVEWindowServices::current()->windowStates();
+    auto &defaults = qova::UserDefaults::shared();
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        defaults.setObject(it.value(), it.key());
+    defaults.synchronize();
+}
+
 QVEFiles::SaveResult QVEFiles::writePrefs()
 {
     ensureCoreStores();
@@ -214,11 +223,7 @@ QVEFiles::SaveResult QVEFiles::writePrefs()
         }
     }
 
-    const QVariantMap states = QVEWindowServices::current()->windowStates();
-    auto &defaults = qova::UserDefaults::shared();
-    for (auto it = states.cbegin(); it != states.cend(); ++it)
-        defaults.setObject(it.value(), it.key());
-    defaults.synchronize();
+    writeWindowStates();
 
     if (!result.failed.isEmpty()) {
         // The previous versions are said to be kept only where there are some.

@@ -60,6 +60,8 @@ public:
     /// a kind that had no store at the reading is not written: its file was not read. Failures are logged and
     /// shown in one alert ("ErreurFichier" / "FichiersPasEnregistres").
     SaveResult writePrefs();
+    /// The windows' states (the main window, the lists, their selections) written to the user defaults.
+    void writeWindowStates();
     /// The kind's file written alone (the crash-safety tests stop a save at any moment).
     bool writeKind(QVObjectFiles::Kind kind, QString *error = nullptr);
 

@@ -1202,6 +1202,58 @@ TEST_F(EditorApp, OutlineShowsTheReadContextsAndKeepsItsSelectionOverReloads)
     QVEContextsManager::sharedManager().removeAllObjects();
 }
 
+// What an import adds is unsaved until Save; once saved, nothing is left that Quit would ask
+// about (the close question comes only with changes).
+TEST_F(EditorApp, ASavedImportLeavesNoUnsavedChanges)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
+    ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
+    const QString objects = emptyObjectFiles(m_temp);
+    ASSERT_TRUE(QVObjectFiles::writeObjectFile(
+        objects, QVObjectFiles::Kind::Contexts, {contextData(QVContext::Universal, 0, "Universal")}, 1));
+    ASSERT_TRUE(
+        qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
+    QVEFiles::shared().forgetFolders();
+    auto controller = std::make_unique<QVEController>(QString());
+    installMainLists(*controller);
+    controller->finishLaunching();
+    EXPECT_FALSE(controller->hasUnsavedChanges());
+
+    const QVariantMap once {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}};
+    const QString exchange = m_temp.path("hot key.qvex");
+    ASSERT_TRUE(qova::PropertyList::writeFile(exchange,
+        QVariantMap {
+            {"exportedactions",
+                QVariantList {QVariantMap {{"actionID", 4}, {"actionname", "fired"}, {"actionclass", "CommandShortcut"},
+                    {"actiondata", QVariantMap {{"Action", 1}, {"Source", "true"}, {"InTerminal", false}}}}}},
+            {"exportedlaunchers",
+                QVariantList {QVariantMap {{"launcherID", 3}, {"launchertype", 0},
+                    {"launcherparams", QVariantMap {{"launcherkeycode", 0x60026}, {"launcherkeyrelease", false}}}}}},
+            {"exportedcontexts", QVariantList {contextData(QVContext::Universal, 0, "Universal")}},
+            {"exportedshortcuts",
+                QVariantList {QVariantMap {{"cutID", 9}, {"cutname", "imported"}, {"cutimage", QByteArray()},
+                    {"cutrunparams", once},
+                    {"cutactions",
+                        QVariantList {
+                            QVariantMap {{"cutactionID", 4}, {"cutactionactive", true}, {"cutactionrunparams", once}}}},
+                    {"cutlaunchers", QVariantList {QVariantMap {{"cutlauncherID", 3}, {"cutlauncheractive", true}}}},
+                    {"cutcontexts", QVariantList {QVariantMap {{"cutcontextID", 0}, {"cutcontextactive", true}}}}}}}}));
+    // This test program holds no command family.
+    m_prompts->expect("CommandShortcut is missing", PromptService::FirstButton);
+    ASSERT_TRUE(QVEImporter::sharedImporter().importFromFile(exchange).ok);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->hasUnsavedChanges());
+    ASSERT_TRUE(controller->MIUpdateNow());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->hasUnsavedChanges());
+    EXPECT_EQ(QVEShortcutsManager::sharedManager().objectCount(), 1);
+
+    controller.reset();
+    QVEFiles::shared().forgetFolders();
+    clearStores();
+    QVEContextsManager::sharedManager().removeAllObjects();
+}
+
 // A "Preferences.plist" that cannot be read is told once at start, with the copy kept aside.
 TEST_F(EditorApp, ADamagedPreferencesFileIsToldAtStart)
 {

@@ -134,6 +134,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
         env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
         env.insert("QT_QPA_PLATFORM", "xcb");
+        // Its windows on the accessibility bus, where a test finds what to click.
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         m_editor.setProcessEnvironment(env);
         m_editor.setProcessChannelMode(QProcess::MergedChannels);
         m_editor.start(m_editorProgram, arguments);

@@ -4,9 +4,69 @@
 // engine; the engine's report lines reach the report window; Clear empties the window and
 // "Report.plist"; Stop Shortcuts ends a run; Restart Engine gives the engine's name a new owner.
 // Screenshots from the X server go to the test output.
+#include <Accessibility.h> // before Xlib's macros
+
 #include "EditorProgramWithEngine.h"
 
 #include <QDateTime>
+
+#include <X11/extensions/XTest.h>
+
+#include <optional>
+
+namespace {
+
+// The pointer of the private X server, moved and clicked through XTest.
+class XTestPointer
+{
+public:
+    XTestPointer()
+        : m_display(XOpenDisplay(nullptr))
+    {
+    }
+    ~XTestPointer()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    XTestPointer(const XTestPointer &) = delete;
+    XTestPointer &operator=(const XTestPointer &) = delete;
+
+    void doubleClick(const QPoint &point)
+    {
+        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        }
+        XSync(m_display, False);
+    }
+
+private:
+    Display *m_display;
+};
+
+// Where the shown element of that role and name of the program's windows is on the screen.
+std::optional<QRect> accessibleRect(qint64 pid, qova::AccessibleRole role, const QString &name)
+{
+    qova::Accessibility &a11y = *qova::Accessibility::current();
+    for (const qova::AccessibleApplication &app : a11y.applications()) {
+        if (app.pid != pid)
+            continue;
+        for (const qova::AccessibleRef &window : a11y.children(app.ref)) {
+            for (const qova::AccessibleRef &element : a11y.descendants(window)) {
+                if (a11y.role(element) != role || a11y.name(element) != name)
+                    continue;
+                const auto rect = a11y.extents(element);
+                if (rect && !rect->isEmpty() && a11y.states(element).has(qova::AccessibleState::Showing))
+                    return rect;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 TEST_F(EditorProgramWithEngine, ImportedShortcutFiresAfterSaveRunsOnTestAndReports)
 {
@@ -292,6 +352,22 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     EXPECT_EQ(savedArray(folder, "Launchers.plist", "launchersarray").size(), 1);
     keyboard.combo(XK_j);
     EXPECT_TRUE(waitForMark("fired"));
+
+    // A double click on the xterm context's row in the outline (found on the accessibility bus)
+    // opens its window.
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    const QString xtermName = QStringLiteral("context %1").arg(xterm);
+    std::optional<QRect> row;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, xtermName);
+            return row.has_value();
+        },
+        20000))
+        << "no outline row " << qPrintable(xtermName);
+    XTestPointer().doubleClick(row->center());
+    ASSERT_TRUE(waitForActiveWindow("Context: " + xtermName)) << qPrintable(activeWindowTitle());
+    saveScreenshot("context-window-from-double-click");
 }
 
 // A truncated "Shortcuts.plist" is kept aside and Save leaves every action's mark as read: once
@@ -434,10 +510,21 @@ TEST_F(EditorProgramWithEngine, ASecondStartAfterAnImportShowsTheImportedObjects
     };
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return savedNames().contains("imported hot key"); }));
 
-    // Ended once saved. (Quit would ask whether to save here although the import was saved.)
-    m_editor.kill();
-    ASSERT_TRUE(m_editor.waitForFinished(30000));
-    m_editorOutput += m_editor.readAll();
+    // Once saved, nothing is left to ask about: Quit ends the editor at once.
+    const auto ended = [&] {
+        const bool done = QTest::qWaitFor(
+            [&] {
+                m_editorOutput += m_editor.readAll();
+                return m_editor.state() == QProcess::NotRunning;
+            },
+            30000);
+        if (!done)
+            saveScreenshot("editor-not-ended");
+        return done;
+    };
+    press(XK_q, true);
+    ASSERT_TRUE(ended()) << "still running; question shown: " << windowShown("Save your changes");
+    EXPECT_EQ(m_editor.exitStatus(), QProcess::NormalExit);
 
     ASSERT_NO_FATAL_FAILURE(startEditor());
     QTest::qWait(1000);
@@ -459,6 +546,19 @@ TEST_F(EditorProgramWithEngine, ASecondStartAfterAnImportShowsTheImportedObjects
         selected << id.toLongLong();
     EXPECT_TRUE(selected.contains(importedIDs.first())) << selected.size();
     EXPECT_TRUE(hotKeyFires());
+
+    // A deletion not saved, then SIGTERM (log-out): the editor saves it and ends, asking nothing.
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    press(XK_BackSpace, true);
+    // The Edit menu shown after it: the deletion was taken.
+    openMenu(XK_e);
+    ASSERT_TRUE(QTest::qWaitFor(popupMenuShown, 5000));
+    press(XK_Escape);
+    press(XK_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !popupMenuShown(); }, 5000));
+    m_editor.terminate();
+    ASSERT_TRUE(ended()) << "still running; question shown: " << windowShown("Save your changes");
+    EXPECT_FALSE(savedNames().contains("imported hot key")) << qPrintable(savedNames().join(", "));
 }
 
 // A pause before a command, its delay typed in the pause's own action window (opened from the
