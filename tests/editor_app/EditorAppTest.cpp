@@ -1133,6 +1133,22 @@ QVariantMap contextData(int type, quint32 id, const QString &name)
     return context;
 }
 
+// The controller started on object files whose only objects are the contexts, without the
+// hot-key clash warning.
+std::unique_ptr<QVEController> controllerOnContexts(const TempDir &temp, const QVariantList &contexts)
+{
+    const QString objects = emptyObjectFiles(temp);
+    EXPECT_TRUE(
+        QVObjectFiles::writeObjectFile(objects, QVObjectFiles::Kind::Contexts, contexts, quint32(contexts.size())));
+    EXPECT_TRUE(
+        qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
+    QVEFiles::shared().forgetFolders();
+    auto controller = std::make_unique<QVEController>(QString());
+    installMainLists(*controller);
+    controller->finishLaunching();
+    return controller;
+}
+
 } // namespace
 
 // The outline at start shows the contexts read from the files with the context of the saved
@@ -1142,17 +1158,9 @@ TEST_F(EditorApp, OutlineShowsTheReadContextsAndKeepsItsSelectionOverReloads)
 {
     ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
     ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
-    const QString objects = emptyObjectFiles(m_temp);
-    ASSERT_TRUE(QVObjectFiles::writeObjectFile(objects, QVObjectFiles::Kind::Contexts,
+    auto controller = controllerOnContexts(m_temp,
         {contextData(QVContext::Universal, 0, "Universal"), contextData(QVContext::AppFrontmost, 1, "In xterm"),
-            contextData(QVContext::AppRunning, 2, "With gvim")},
-        3));
-    ASSERT_TRUE(
-        qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
-    QVEFiles::shared().forgetFolders();
-    auto controller = std::make_unique<QVEController>(QString());
-    installMainLists(*controller);
-    controller->finishLaunching();
+            contextData(QVContext::AppRunning, 2, "With gvim")});
     auto *tree = controller->mainWindow()->findChild<QTreeView *>("CVContextsTable");
     ASSERT_TRUE(tree);
     const QStringList texts = treeTexts(tree->model());
@@ -1208,15 +1216,7 @@ TEST_F(EditorApp, ASavedImportLeavesNoUnsavedChanges)
 {
     ScopedEnv config("XDG_CONFIG_HOME", m_temp.path("config").toUtf8());
     ScopedEnv local("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local").toUtf8());
-    const QString objects = emptyObjectFiles(m_temp);
-    ASSERT_TRUE(QVObjectFiles::writeObjectFile(
-        objects, QVObjectFiles::Kind::Contexts, {contextData(QVContext::Universal, 0, "Universal")}, 1));
-    ASSERT_TRUE(
-        qova::PropertyList::writeFile(objects + "/Preferences.plist", QVariantMap {{"GEHotkeyConflict", false}}));
-    QVEFiles::shared().forgetFolders();
-    auto controller = std::make_unique<QVEController>(QString());
-    installMainLists(*controller);
-    controller->finishLaunching();
+    auto controller = controllerOnContexts(m_temp, {contextData(QVContext::Universal, 0, "Universal")});
     EXPECT_FALSE(controller->hasUnsavedChanges());
 
     const QVariantMap once {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}};
