@@ -193,6 +193,27 @@ protected:
         keyboard.key(XK_Alt_L, false);
         QTest::qWait(100);
     }
+    // A key with Alt (a label's or button's letter), to the window that has the focus.
+    void pressWithAlt(KeySym sym)
+    {
+        keyboard.key(XK_Alt_L, true);
+        press(sym);
+        keyboard.key(XK_Alt_L, false);
+        QTest::qWait(200);
+    }
+    // The main window's first row (the list before the search field), Return: that shortcut's
+    // window, titled with its name.
+    void openFirstShortcut(const QString &name)
+    {
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+        QTest::qWait(500);
+        press(XK_f, true);
+        press(XK_Tab, false, true);
+        press(XK_space, true);
+        press(XK_Return);
+        ASSERT_TRUE(waitForActiveWindow("Shortcut: " + name)) << qPrintable(activeWindowTitle());
+        QTest::qWait(1000);
+    }
     // A key with Control (and Shift), to the window that has the focus.
     void press(KeySym sym, bool control = false, bool shift = false)
     {

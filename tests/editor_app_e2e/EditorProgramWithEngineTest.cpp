@@ -174,12 +174,6 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
         return marks() == expected;
     };
     // From the list's row to the window's actions, cut the first and paste it after the other.
-    const auto altKey = [&](KeySym sym) {
-        keyboard.key(XK_Alt_L, true);
-        press(sym);
-        keyboard.key(XK_Alt_L, false);
-        QTest::qWait(200);
-    };
     const auto openAndReorder = [&](bool selectTheRow) {
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
         // The list comes before the search field (Ctrl+F); Ctrl+Space selects its row (the row
@@ -193,7 +187,7 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
         ASSERT_TRUE(waitForActiveWindow("Shortcut: ordered")) << qPrintable(activeWindowTitle());
         QTest::qWait(1000);
         // The actions table by its label's letter (Alt+A); its first row, cut, pasted after the other.
-        altKey(XK_a);
+        pressWithAlt(XK_a);
         press(XK_space, true);
         press(XK_x, true);
         press(XK_v, true);
@@ -202,7 +196,7 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
 
     ASSERT_NO_FATAL_FAILURE(openAndReorder(true));
     // The run panel by its button's letter (Alt+R): three runs, OK.
-    altKey(XK_r);
+    pressWithAlt(XK_r);
     ASSERT_TRUE(waitForActiveWindow("Run Parameters")) << qPrintable(activeWindowTitle());
     QTest::qWait(500);
     press(XK_Tab);
@@ -214,18 +208,18 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     saveScreenshot("shortcut-window");
     // Test (Alt+T): the engine runs the window's order three times, nothing is saved.
     QFile::remove(m_marks);
-    altKey(XK_t);
+    pressWithAlt(XK_t);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().size() >= 6; }, 20000)) << qPrintable(marks().join(','));
     QTest::qWait(500);
     EXPECT_EQ(marks(), (QStringList {"second", "first", "second", "first", "second", "first"}));
 
     // Cancel (Alt+C): the saved shortcut is unchanged.
-    altKey(XK_c);
+    pressWithAlt(XK_c);
     EXPECT_TRUE(hotKeyRuns({"first", "second"})) << qPrintable(marks().join(','));
 
     // Again, then OK (Alt+O) and Save (Ctrl+S): the engine reloads and the hot key runs the new order.
     ASSERT_NO_FATAL_FAILURE(openAndReorder(false));
-    altKey(XK_o);
+    pressWithAlt(XK_o);
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     press(XK_s, true);
     ASSERT_TRUE(m_engine->waitForOutput("QVAppl updateobjects: objects reloaded", 15000));
@@ -476,24 +470,10 @@ TEST_F(EditorProgramWithEngine, APauseTypedInItsActionWindowDelaysTheCommand)
     writeEngineObjects(objects);
     startEngine();
     ASSERT_NO_FATAL_FAILURE(startEditor());
-    const auto altKey = [&](KeySym sym) {
-        keyboard.key(XK_Alt_L, true);
-        press(sym);
-        keyboard.key(XK_Alt_L, false);
-        QTest::qWait(200);
-    };
 
-    // The list's row (before the search field), Return: the shortcut's window.
-    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    QTest::qWait(500);
-    press(XK_f, true);
-    press(XK_Tab, false, true);
-    press(XK_space, true);
-    press(XK_Return);
-    ASSERT_TRUE(waitForActiveWindow("Shortcut: paced")) << qPrintable(activeWindowTitle());
-    QTest::qWait(1000);
+    ASSERT_NO_FATAL_FAILURE(openFirstShortcut("paced"));
     // Its actions (Alt+A), the first row, the menu key's first item (Edit): the pause's window.
-    altKey(XK_a);
+    pressWithAlt(XK_a);
     press(XK_space, true);
     ASSERT_TRUE(pressUntil(XK_Menu, false, popupMenuShown));
     press(XK_Down);
@@ -508,7 +488,7 @@ TEST_F(EditorProgramWithEngine, APauseTypedInItsActionWindowDelaysTheCommand)
     saveScreenshot("pause-action-window");
     press(XK_Return);
     ASSERT_TRUE(waitForActiveWindow("Shortcut: paced")) << qPrintable(activeWindowTitle());
-    altKey(XK_o);
+    pressWithAlt(XK_o);
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
     double seconds = -1;
@@ -559,12 +539,6 @@ TEST_F(EditorProgramWithEngine, AnAddressAKeyPressAndATypedTextEditedInTheirWind
     }
     ASSERT_FALSE(windowShown(missing));
     ASSERT_NO_FATAL_FAILURE(startEditor());
-    const auto altKey = [&](KeySym sym) {
-        keyboard.key(XK_Alt_L, true);
-        press(sym);
-        keyboard.key(XK_Alt_L, false);
-        QTest::qWait(200);
-    };
     const auto backTabs = [&](int count) {
         for (int i = 0; i < count; ++i)
             press(XK_Tab, false, true);
@@ -572,7 +546,7 @@ TEST_F(EditorProgramWithEngine, AnAddressAKeyPressAndATypedTextEditedInTheirWind
     // The actions (Alt+A), their row (Up to the first, then Down), the menu key's first item
     // (Edit): that action's window.
     const auto openAction = [&](int row, const QString &title) {
-        altKey(XK_a);
+        pressWithAlt(XK_a);
         for (int i = 0; i < 3; ++i)
             press(XK_Up);
         // A move selects: the first row is reached from the second.
@@ -593,15 +567,7 @@ TEST_F(EditorProgramWithEngine, AnAddressAKeyPressAndATypedTextEditedInTheirWind
         press(XK_space);
     };
 
-    // The list's first row (before the search field), Return: the shortcut's window.
-    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    QTest::qWait(500);
-    press(XK_f, true);
-    press(XK_Tab, false, true);
-    press(XK_space, true);
-    press(XK_Return);
-    ASSERT_TRUE(waitForActiveWindow("Shortcut: families")) << qPrintable(activeWindowTitle());
-    QTest::qWait(1000);
+    ASSERT_NO_FATAL_FAILURE(openFirstShortcut("families"));
 
     // The address: back from the buttons (OK, Cancel, Test, Help) past the application to the
     // address field; Return is OK.
@@ -638,7 +604,7 @@ TEST_F(EditorProgramWithEngine, AnAddressAKeyPressAndATypedTextEditedInTheirWind
     ASSERT_NO_FATAL_FAILURE(okByName("Action: families 3"));
     ASSERT_TRUE(waitForActiveWindow("Shortcut: families")) << qPrintable(activeWindowTitle());
     saveScreenshot("families-shortcut-window");
-    altKey(XK_o);
+    pressWithAlt(XK_o);
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
 
