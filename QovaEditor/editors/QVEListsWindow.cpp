@@ -459,8 +459,11 @@ QMenu *QVEListsWindow::contextMenu(QContextMenuEvent *event, QAbstractItemView *
     if (!list)
         return nullptr;
     table->setFocus(Qt::PopupFocusReason);
-    // The clicked row alone, when it was not selected.
-    const QModelIndex clicked = table->indexAt(table->viewport()->mapFromGlobal(event->globalPos()));
+    // The clicked row alone, when it was not selected. The menu key asks about the current row:
+    // its position comes in the table's coordinates, above the header, not the rows'.
+    const QModelIndex clicked = event->reason() == QContextMenuEvent::Keyboard
+        ? table->currentIndex()
+        : table->indexAt(table->viewport()->mapFromGlobal(event->globalPos()));
     if (clicked.isValid() && !list->selectedRows().contains(clicked.row()))
         list->selectRow(clicked.row());
     auto *menu = new QMenu(this);

@@ -27,6 +27,7 @@
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 #include "support/ActiveWindow.h"
+#include <X11/XKBlib.h>
 
 using namespace qova;
 using namespace qova::test;
@@ -194,6 +195,27 @@ protected:
         keyboard.key(XK_Alt_L, false);
         QTest::qWait(100);
     }
+    // A key with Alt (a label's or button's letter), to the window that has the focus.
+    void pressWithAlt(KeySym sym)
+    {
+        keyboard.key(XK_Alt_L, true);
+        press(sym);
+        keyboard.key(XK_Alt_L, false);
+        QTest::qWait(200);
+    }
+    // The main window's first row (the list before the search field), Return: that shortcut's
+    // window, titled with its name.
+    void openFirstShortcut(const QString &name)
+    {
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+        QTest::qWait(500);
+        press(XK_f, true);
+        press(XK_Tab, false, true);
+        press(XK_space, true);
+        press(XK_Return);
+        ASSERT_TRUE(waitForActiveWindow("Shortcut: " + name)) << qPrintable(activeWindowTitle());
+        QTest::qWait(1000);
+    }
     // A key with Control (and Shift), to the window that has the focus.
     void press(KeySym sym, bool control = false, bool shift = false)
     {
@@ -208,6 +230,64 @@ protected:
         if (control)
             keyboard.key(XK_Control_L, false);
         QTest::qWait(100);
+    }
+    // Text typed key by key, with Shift where the character is on the key's shifted level.
+    void typeText(const QString &text)
+    {
+        Display *display = XOpenDisplay(nullptr);
+        ASSERT_TRUE(display);
+        for (const QChar c : text) {
+            const KeySym sym = c == u' ' ? XK_space : KeySym(c.unicode());
+            const KeyCode code = XKeysymToKeycode(display, sym);
+            ASSERT_NE(code, 0) << int(c.unicode());
+            const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != sym;
+            press(sym, false, shifted);
+        }
+        XCloseDisplay(display);
+    }
+    // A left click at (x, y) of the managed window titled title, through XTest.
+    bool clickInWindow(const QString &title, int x, int y)
+    {
+        Display *display = XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        const QByteArray list
+            = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+        bool clicked = false;
+        for (int at = 0; at + int(sizeof(Window)) <= list.size() && !clicked; at += int(sizeof(Window))) {
+            const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            if (detail::windowTitle(display, window) != title
+                || !XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child))
+                continue;
+            XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            XSync(display, False);
+            clicked = true;
+        }
+        XCloseDisplay(display);
+        QTest::qWait(100);
+        return clicked;
+    }
+    // The width of the managed window titled title; 0 when none is.
+    static int windowWidth(const QString &title)
+    {
+        Display *display = XOpenDisplay(nullptr);
+        if (!display)
+            return 0;
+        const QByteArray list
+            = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+        int width = 0;
+        for (int at = 0; at + int(sizeof(Window)) <= list.size() && !width; at += int(sizeof(Window))) {
+            const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
+            XWindowAttributes attributes;
+            if (detail::windowTitle(display, window) == title && XGetWindowAttributes(display, window, &attributes))
+                width = attributes.width;
+        }
+        XCloseDisplay(display);
+        return width;
     }
     // The report window's whole text, as the user copies it (select all, copy).
     QString copiedReportText()

@@ -234,12 +234,6 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
         return marks() == expected;
     };
     // From the list's row to the window's actions, cut the first and paste it after the other.
-    const auto altKey = [&](KeySym sym) {
-        keyboard.key(XK_Alt_L, true);
-        press(sym);
-        keyboard.key(XK_Alt_L, false);
-        QTest::qWait(200);
-    };
     const auto openAndReorder = [&](bool selectTheRow) {
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
         // The list comes before the search field (Ctrl+F); Ctrl+Space selects its row (the row
@@ -253,7 +247,7 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
         ASSERT_TRUE(waitForActiveWindow("Shortcut: ordered")) << qPrintable(activeWindowTitle());
         QTest::qWait(1000);
         // The actions table by its label's letter (Alt+A); its first row, cut, pasted after the other.
-        altKey(XK_a);
+        pressWithAlt(XK_a);
         press(XK_space, true);
         press(XK_x, true);
         press(XK_v, true);
@@ -262,7 +256,7 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
 
     ASSERT_NO_FATAL_FAILURE(openAndReorder(true));
     // The run panel by its button's letter (Alt+R): three runs, OK.
-    altKey(XK_r);
+    pressWithAlt(XK_r);
     ASSERT_TRUE(waitForActiveWindow("Run Parameters")) << qPrintable(activeWindowTitle());
     QTest::qWait(500);
     press(XK_Tab);
@@ -274,18 +268,18 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     saveScreenshot("shortcut-window");
     // Test (Alt+T): the engine runs the window's order three times, nothing is saved.
     QFile::remove(m_marks);
-    altKey(XK_t);
+    pressWithAlt(XK_t);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().size() >= 6; }, 20000)) << qPrintable(marks().join(','));
     QTest::qWait(500);
     EXPECT_EQ(marks(), (QStringList {"second", "first", "second", "first", "second", "first"}));
 
     // Cancel (Alt+C): the saved shortcut is unchanged.
-    altKey(XK_c);
+    pressWithAlt(XK_c);
     EXPECT_TRUE(hotKeyRuns({"first", "second"})) << qPrintable(marks().join(','));
 
     // Again, then OK (Alt+O) and Save (Ctrl+S): the engine reloads and the hot key runs the new order.
     ASSERT_NO_FATAL_FAILURE(openAndReorder(false));
-    altKey(XK_o);
+    pressWithAlt(XK_o);
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     press(XK_s, true);
     ASSERT_TRUE(m_engine->waitForOutput("QVAppl updateobjects: objects reloaded", 15000));
@@ -576,24 +570,10 @@ TEST_F(EditorProgramWithEngine, APauseTypedInItsActionWindowDelaysTheCommand)
     writeEngineObjects(objects);
     startEngine();
     ASSERT_NO_FATAL_FAILURE(startEditor());
-    const auto altKey = [&](KeySym sym) {
-        keyboard.key(XK_Alt_L, true);
-        press(sym);
-        keyboard.key(XK_Alt_L, false);
-        QTest::qWait(200);
-    };
 
-    // The list's row (before the search field), Return: the shortcut's window.
-    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    QTest::qWait(500);
-    press(XK_f, true);
-    press(XK_Tab, false, true);
-    press(XK_space, true);
-    press(XK_Return);
-    ASSERT_TRUE(waitForActiveWindow("Shortcut: paced")) << qPrintable(activeWindowTitle());
-    QTest::qWait(1000);
+    ASSERT_NO_FATAL_FAILURE(openFirstShortcut("paced"));
     // Its actions (Alt+A), the first row, the menu key's first item (Edit): the pause's window.
-    altKey(XK_a);
+    pressWithAlt(XK_a);
     press(XK_space, true);
     ASSERT_TRUE(pressUntil(XK_Menu, false, popupMenuShown));
     press(XK_Down);
@@ -608,7 +588,7 @@ TEST_F(EditorProgramWithEngine, APauseTypedInItsActionWindowDelaysTheCommand)
     saveScreenshot("pause-action-window");
     press(XK_Return);
     ASSERT_TRUE(waitForActiveWindow("Shortcut: paced")) << qPrintable(activeWindowTitle());
-    altKey(XK_o);
+    pressWithAlt(XK_o);
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
     double seconds = -1;
@@ -622,4 +602,150 @@ TEST_F(EditorProgramWithEngine, APauseTypedInItsActionWindowDelaysTheCommand)
     keyboard.combo(XK_j);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !linesOf(stamps).isEmpty(); }, 20000));
     EXPECT_GE(linesOf(stamps).constFirst().toDouble() - pressed, 1.0) << qPrintable(linesOf(stamps).join(','));
+}
+
+// An address, a key press and a typed text edited in their own action windows (opened from the
+// shortcut window's actions with the menu key), OK, OK and Save: "Actions.plist" holds what was
+// typed, with its types. The key field records Ctrl+Alt+K, an engine hot key, while it has the
+// focus (the engine holds its hot keys off meanwhile, so the guarded shortcut does not run); once
+// the window is closed the same keys run it again.
+TEST_F(EditorProgramWithEngine, AnAddressAKeyPressAndATypedTextEditedInTheirWindowsAreSaved)
+{
+    EngineObjects objects;
+    objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}}, 1);
+    objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::K}, {"launcherkeyrelease", false}}, 2);
+    const QVariantList actions {
+        QVariantMap {{"actionclass", "URLShortcut"},
+            {"actiondata", QVariantMap {{"Action", 1}, {"Address", QString()}, {"Application", QString()}}}},
+        QVariantMap {{"actionclass", "KeyShortcut"},
+            {"actiondata", QVariantMap {{"Action", 1}, {"Keycode", 0}, {"AsciiCode", 0}, {"String", QString()}}}},
+        QVariantMap {{"actionclass", "KeyboardShortcut"},
+            {"actiondata", QVariantMap {{"Action", 1}, {"Text", QString()}, {"CharSecond", 50}}}},
+    };
+    objects.shortcut("families", actions, {{1, true}}, {0}, 1);
+    objects.shortcut(
+        "guarded", {EngineObjects::command(EngineObjects::markCommand("fired", m_marks))}, {{2, true}}, {0}, 2);
+    writeEngineObjects(objects);
+    startEngine();
+    // The engine runs none of these families: it says so once, and the alert is answered first.
+    const QString missing = QStringLiteral("A plug-in is missing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(missing); }, 30000));
+    for (int attempt = 0; attempt < 6 && windowShown(missing); ++attempt) {
+        activateWindowTitled(missing);
+        QTest::qWait(300);
+        if (activeWindowTitle() == missing)
+            press(XK_Return);
+        (void)QTest::qWaitFor([&] { return !windowShown(missing); }, 3000);
+    }
+    ASSERT_FALSE(windowShown(missing));
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+    const auto backTabs = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            press(XK_Tab, false, true);
+    };
+    // The actions (Alt+A), their row (Up to the first, then Down), the menu key's first item
+    // (Edit): that action's window.
+    const auto openAction = [&](int row, const QString &title) {
+        pressWithAlt(XK_a);
+        for (int i = 0; i < 3; ++i)
+            press(XK_Up);
+        // A move selects: the first row is reached from the second.
+        for (int i = 0; i < std::max(row, 1); ++i)
+            press(XK_Down);
+        if (row == 0)
+            press(XK_Up);
+        ASSERT_TRUE(pressUntil(XK_Menu, false, popupMenuShown));
+        press(XK_Down);
+        press(XK_Return);
+        ASSERT_TRUE(waitForActiveWindow(title)) << qPrintable(activeWindowTitle());
+        QTest::qWait(1000);
+    };
+    // OK from the name field (a click there ends a key field's recording): Shift+Tab is OK.
+    const auto okByName = [&](const QString &title) {
+        ASSERT_TRUE(clickInWindow(title, windowWidth(title) / 2, 22));
+        press(XK_Tab, false, true);
+        press(XK_space);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openFirstShortcut("families"));
+
+    // The address: back from the buttons (OK, Cancel, Test, Help) past the application to the
+    // address field; Return is OK.
+    ASSERT_NO_FATAL_FAILURE(openAction(0, "Action: families 1"));
+    backTabs(6);
+    press(XK_a, true);
+    ASSERT_NO_FATAL_FAILURE(typeText("https://example.org/qova?x=1"));
+    saveScreenshot("url-action-window");
+    press(XK_Return);
+    ASSERT_TRUE(waitForActiveWindow("Shortcut: families")) << qPrintable(activeWindowTitle());
+
+    // The key press: back past the five modifier checks to the key field, which records
+    // Ctrl+Alt+K once the engine has its hot keys off.
+    ASSERT_NO_FATAL_FAILURE(openAction(1, "Action: families 2"));
+    const qsizetype held = m_engine->output().count("deactivatekeycombo YES: hot keys off");
+    backTabs(10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_engine->output().count("deactivatekeycombo YES: hot keys off") > held; }, 15000));
+    keyboard.combo(XK_k);
+    QTest::qWait(500);
+    saveScreenshot("key-action-window");
+    ASSERT_NO_FATAL_FAILURE(okByName("Action: families 2"));
+    ASSERT_TRUE(waitForActiveWindow("Shortcut: families")) << qPrintable(activeWindowTitle());
+    EXPECT_FALSE(marks().contains("fired"));
+
+    // The typed text: the speed first (back past the buttons), then the text above it.
+    ASSERT_NO_FATAL_FAILURE(openAction(2, "Action: families 3"));
+    backTabs(5);
+    press(XK_a, true);
+    ASSERT_NO_FATAL_FAILURE(typeText("20"));
+    backTabs(1);
+    ASSERT_NO_FATAL_FAILURE(typeText("Hello, World!"));
+    saveScreenshot("typing-action-window");
+    ASSERT_NO_FATAL_FAILURE(okByName("Action: families 3"));
+    ASSERT_TRUE(waitForActiveWindow("Shortcut: families")) << qPrintable(activeWindowTitle());
+    saveScreenshot("families-shortcut-window");
+    pressWithAlt(XK_o);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
+
+    QHash<QString, QVariantMap> saved;
+    for (const QVariant &action : savedArray(m_temp.path("config/Qova"), "Actions.plist", "actionsarray"))
+        saved.insert(action.toMap().value("actionclass").toString(), action.toMap().value("actiondata").toMap());
+    const auto isInteger = [](const QVariant &value) {
+        const int type = value.metaType().id();
+        return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+            || type == QMetaType::ULongLong;
+    };
+    const auto isString = [](const QVariant &value) {
+        return value.metaType().id() == QMetaType::QString;
+    };
+
+    const QVariantMap url = saved.value("URLShortcut");
+    EXPECT_TRUE(isString(url.value("Address")));
+    EXPECT_EQ(url.value("Address").toString(), "https://example.org/qova?x=1");
+    EXPECT_TRUE(isString(url.value("Application")));
+    EXPECT_EQ(url.value("Application").toString(), "");
+
+    const QVariantMap key = saved.value("KeyShortcut");
+    EXPECT_TRUE(isInteger(key.value("Keycode")));
+    EXPECT_EQ(key.value("Keycode").toLongLong(), kCtrlAlt | VirtualKey::K);
+    EXPECT_TRUE(isString(key.value("String")));
+    EXPECT_EQ(key.value("String").toString(), "k");
+    EXPECT_TRUE(isInteger(key.value("AsciiCode")));
+    EXPECT_EQ(key.value("AsciiCode").toInt(), int('k'));
+
+    const QVariantMap typing = saved.value("KeyboardShortcut");
+    EXPECT_TRUE(isString(typing.value("Text")));
+    EXPECT_EQ(typing.value("Text").toString(), "Hello, World!");
+    EXPECT_TRUE(isInteger(typing.value("CharSecond")));
+    EXPECT_EQ(typing.value("CharSecond").toInt(), 20);
+
+    // The hot keys are on again: Ctrl+Alt+K runs the guarded shortcut.
+    EXPECT_FALSE(marks().contains("fired"));
+    bool fired = false;
+    for (int attempt = 0; attempt < 5 && !fired; ++attempt) {
+        keyboard.combo(XK_k);
+        fired = QTest::qWaitFor([&] { return marks().contains("fired"); }, 5000);
+    }
+    EXPECT_TRUE(fired);
 }

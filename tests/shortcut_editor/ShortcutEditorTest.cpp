@@ -557,8 +557,9 @@ TEST_F(ShortcutEditorTest, TheIconFollowsTheFirstActionAndAnEmptyWellStoresTheDe
         QVEImages::imageWithName("default").convertToFormat(QImage::Format_ARGB32));
 }
 
-// The context menu of a table: a right click on a row that is not selected selects it alone; the
-// menu offers the table's commands, the actions-only ones only in the actions table.
+// The context menu of a table: a right click on a row that is not selected selects it alone, the
+// menu key the current row; the menu offers the table's commands, the actions-only ones only in
+// the actions table.
 TEST_F(ShortcutEditorTest, TheContextMenuSelectsTheClickedRowAndOffersTheTablesCommands)
 {
     const auto window = open(storedShortcut(storedActions("abc"), storedLaunchers(1)));
@@ -577,5 +578,13 @@ TEST_F(ShortcutEditorTest, TheContextMenuSelectsTheClickedRowAndOffersTheTablesC
     EXPECT_EQ(enabled.size(), 9) << qPrintable(enabled.join(", ")); // all but Paste
     std::unique_ptr<QMenu> launchersMenu(window->contextMenu(&event, window->launchersTable()));
     EXPECT_EQ(launchersMenu->actions().size(), 6);
+
+    // The menu key acts on the current row, wherever the position it comes with falls (the
+    // table's own coordinates put the second row's centre on the first row, under the header).
+    table->selectionModel()->setCurrentIndex(window->actionsList()->index(1, 1), QItemSelectionModel::NoUpdate);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, onFirst, table->viewport()->mapToGlobal(onFirst));
+    std::unique_ptr<QMenu> keyMenu(window->contextMenu(&key, table));
+    ASSERT_TRUE(keyMenu);
+    EXPECT_EQ(window->actionsList()->selectedRows(), QList<int> {1});
     window->abortEditing();
 }
