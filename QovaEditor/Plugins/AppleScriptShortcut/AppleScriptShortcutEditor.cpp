@@ -5,7 +5,7 @@
 
 #include <PluginExport.h>
 #include <QVEPathPullDown.h>
-#include <QVEditorAction.h>
+#include <QVFileEditorAction.h>
 #include <QVFileReference.h>
 
 #include <QDesktopServices>
@@ -25,23 +25,13 @@ namespace {
 const QString kSource = QStringLiteral("Source");
 const QString kCompiled = QStringLiteral("CompiledScript");
 const QString kPath = QStringLiteral("Path");
-const QString kFSRef = QStringLiteral("FSRef");
 
-class AppleScriptShortcut : public QVEditorAction
+class AppleScriptShortcut : public QVFileEditorAction
 {
 public:
     AppleScriptShortcut()
-        : QVEditorAction(lcScriptEditor())
-        , m_file(QVFileReference::Form::File, kPath, kFSRef)
+        : QVFileEditorAction(lcScriptEditor(), 2)
     {
-    }
-
-    bool initWithDictionaryInEditor(const QVariantMap &dictionary) override
-    {
-        if (!QVEditorAction::initWithDictionaryInEditor(dictionary))
-            return false;
-        m_file.read(workingData());
-        return true;
     }
 
     bool isValid() const override
@@ -72,7 +62,7 @@ protected:
     {
         QVariantMap values = editedValues();
         if (modelID() == 2)
-            values.insert(kPath, m_file.bestPath(workingData()));
+            values.insert(kPath, bestPath());
         return values;
     }
 
@@ -145,21 +135,7 @@ protected:
         return values;
     }
 
-    void committed(QVariantMap &workingData) override
-    {
-        if (modelID() == 2) {
-            m_file.commit(workingData.value(kPath).toString(), workingData);
-            m_file.read(workingData);
-        }
-    }
-
 private:
-    QString bestPath() const
-    {
-        auto &self = const_cast<AppleScriptShortcut &>(*this);
-        return self.m_file.bestPath(self.workingData());
-    }
-
     void chooseFile()
     {
         const std::optional<QString> path
@@ -173,7 +149,6 @@ private:
         setPossibleImageValue(host()->iconImageForPathWithSize(*path, 32));
     }
 
-    QVFileReference m_file;
     QPointer<QPlainTextEdit> m_text;
     QPointer<QVEPathPullDown> m_pathButton;
 };

@@ -5,7 +5,7 @@
 #include <PluginExport.h>
 #include <QVDateFormatField.h>
 #include <QVEPathPullDown.h>
-#include <QVEditorAction.h>
+#include <QVFileEditorAction.h>
 #include <QVFileReference.h>
 
 #include <QFileInfo>
@@ -21,24 +21,14 @@ namespace {
 
 const QString kText = QStringLiteral("Text");
 const QString kPath = QStringLiteral("Path");
-const QString kFSRef = QStringLiteral("FSRef");
 const QString kCharSecond = QStringLiteral("CharSecond");
 
-class KeyboardShortcut : public QVEditorAction
+class KeyboardShortcut : public QVFileEditorAction
 {
 public:
     KeyboardShortcut()
-        : QVEditorAction(lcKeyboardEditor())
-        , m_file(QVFileReference::Form::File, kPath, kFSRef)
+        : QVFileEditorAction(lcKeyboardEditor(), 3)
     {
-    }
-
-    bool initWithDictionaryInEditor(const QVariantMap &dictionary) override
-    {
-        if (!QVEditorAction::initWithDictionaryInEditor(dictionary))
-            return false;
-        m_file.read(workingData());
-        return true;
     }
 
     bool isValid() const override { return modelID() != 3 || QVFileReference::existsAt(bestPath()); }
@@ -74,7 +64,7 @@ protected:
     {
         QVariantMap values = editedValues();
         if (modelID() == 3)
-            values.insert(kPath, m_file.bestPath(workingData()));
+            values.insert(kPath, bestPath());
         return values;
     }
 
@@ -144,21 +134,7 @@ protected:
         return values;
     }
 
-    void committed(QVariantMap &workingData) override
-    {
-        if (modelID() == 3) {
-            m_file.commit(workingData.value(kPath).toString(), workingData);
-            m_file.read(workingData);
-        }
-    }
-
 private:
-    QString bestPath() const
-    {
-        auto &self = const_cast<KeyboardShortcut &>(*this);
-        return self.m_file.bestPath(self.workingData());
-    }
-
     void chooseFile()
     {
         const std::optional<QString> path = host()->getDocumentOfTypesFromPath(
@@ -173,7 +149,6 @@ private:
         setPossibleImageValue(host()->iconImageForPathWithSize(*path, 32));
     }
 
-    QVFileReference m_file;
     QPointer<QPlainTextEdit> m_text;
     QPointer<QSpinBox> m_speed;
     QPointer<QVEPathPullDown> m_pathButton;

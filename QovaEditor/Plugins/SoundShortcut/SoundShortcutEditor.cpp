@@ -4,7 +4,7 @@
 #include "SoundShortcutData.h"
 
 #include <PluginExport.h>
-#include <QVEditorAction.h>
+#include <QVFileEditorAction.h>
 #include <QVFileReference.h>
 
 #include <QComboBox>
@@ -20,7 +20,6 @@ Q_LOGGING_CATEGORY(lcSoundEditor, "qova.plugins.sound")
 namespace {
 
 const QString kPath = QStringLiteral("Path");
-const QString kFSRef = QStringLiteral("FSRef");
 
 // The file name extensions of the audio types the shared MIME database knows.
 QStringList audioSuffixes()
@@ -34,21 +33,12 @@ QStringList audioSuffixes()
     return suffixes;
 }
 
-class SoundShortcut : public QVEditorAction
+class SoundShortcut : public QVFileEditorAction
 {
 public:
     SoundShortcut()
-        : QVEditorAction(lcSoundEditor())
-        , m_file(QVFileReference::Form::File, kPath, kFSRef)
+        : QVFileEditorAction(lcSoundEditor(), SoundShortcutData::kModelFile)
     {
-    }
-
-    bool initWithDictionaryInEditor(const QVariantMap &dictionary) override
-    {
-        if (!QVEditorAction::initWithDictionaryInEditor(dictionary))
-            return false;
-        m_file.read(workingData());
-        return true;
     }
 
     bool isValid() const override
@@ -83,7 +73,7 @@ protected:
     {
         QVariantMap values = editedValues();
         if (modelID() == SoundShortcutData::kModelFile)
-            values.insert(kPath, m_file.bestPath(workingData()));
+            values.insert(kPath, bestPath());
         return values;
     }
 
@@ -129,21 +119,7 @@ protected:
             .nameForAction(values.value(QStringLiteral("Action")).toInt(), values.value(kPath).toString());
     }
 
-    void committed(QVariantMap &workingData) override
-    {
-        if (modelID() == SoundShortcutData::kModelFile) {
-            m_file.commit(workingData.value(kPath).toString(), workingData);
-            m_file.read(workingData);
-        }
-    }
-
 private:
-    QString bestPath() const
-    {
-        auto &self = const_cast<SoundShortcut &>(*this);
-        return self.m_file.bestPath(self.workingData());
-    }
-
     // The sections as the folders are now: each section once, however often the action is edited.
     void fillMenu()
     {
@@ -192,7 +168,6 @@ private:
         setPossibleImageValue(host()->iconImageForPathWithSize(path, 32));
     }
 
-    QVFileReference m_file;
     QPointer<QPushButton> m_soundButton;
     QPointer<QMenu> m_menu;
 };
