@@ -195,13 +195,14 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     saveScreenshot("chooser");
     EXPECT_TRUE(pressKeyUntil(XK_Escape, [] { return !windowShown("Choose a Model"); }));
 
-    // Quit from the bus (as the engine asks) answers at once and brings the close question.
+    // Quit from the bus (as the engine asks) answers at once; with nothing unsaved (the damaged
+    // file imported nothing) the editor ends without a close question.
     QDBusMessage quit
         = QDBusMessage::createMethodCall("org.qova.QovaEditor", "/org/qova/QovaEditor", "org.qova.QovaEditor", "Quit");
     EXPECT_NE(QDBusConnection::sessionBus().call(quit, QDBus::Block, 10000).type(), QDBusMessage::ErrorMessage);
-    QTest::qWait(1500);
-    saveScreenshot("close-question");
-    EXPECT_EQ(m_editor.state(), QProcess::Running);
+    EXPECT_TRUE(m_editor.waitForFinished(30000));
+    EXPECT_EQ(m_editor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_editor.exitCode(), 0);
 }
 
 // A hot key that the desktop also takes (Alt+F4, the window manager's close in the desktop's own
