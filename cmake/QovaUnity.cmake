@@ -8,7 +8,8 @@ set(CMAKE_UNITY_BUILD ${QOVA_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
 
 # Sources that cannot share a translation unit with the others of their target (names of their
-# own at file scope that another source of the target uses as well), relative to the top folder.
+# own at file scope that another source of the target uses as well, or macros, such as Xlib's,
+# that would reach the sources after them), relative to the top folder.
 set(QOVA_UNITY_SEPARATE_SOURCES
   Qova/app/QVMissingDevicesWindow.cpp
   Qova/contexts/QVContextsManager.cpp
@@ -38,6 +39,7 @@ set(QOVA_UNITY_SEPARATE_SOURCES
   tests/keycodes/KeyboardLayoutTest.cpp
   tests/menus_palettes/StoreSignalsTest.cpp
   tests/plugins_editor/CommandEditorTest.cpp
+  tests/plugins_editor/FolderEditorTest.cpp
 )
 
 function(qova_unity_collect_targets dir out)

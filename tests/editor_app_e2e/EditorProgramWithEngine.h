@@ -72,6 +72,7 @@ protected:
         m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_windowManager.start("openbox", {"--sm-disable"});
         ASSERT_TRUE(m_windowManager.waitForStarted(10000));
+        ASSERT_TRUE(windowManagerManagesWindows()) << "openbox does not manage windows";
         keyboard.settleFirstKey();
     }
     void TearDown() override

@@ -26,6 +26,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "support/ActiveWindow.h" // last: Xlib's macros
+
 using namespace qova::test;
 
 namespace {
@@ -276,6 +278,8 @@ TEST_F(FolderEditorTest, TheRectangleIsTheUppermostFileManagerWindows)
     QProcess openbox;
     openbox.start("openbox", {"--sm-disable"});
     ASSERT_TRUE(openbox.waitForStarted(10000));
+    // A window mapped while openbox is still starting may never be managed.
+    ASSERT_TRUE(qova::test::windowManagerManagesWindows()) << "openbox does not manage windows";
     // Two windows of the file manager's class, the second above the first, and another
     // program's window above both.
     QList<QProcess *> windows;
