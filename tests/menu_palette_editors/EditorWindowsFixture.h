@@ -111,4 +111,32 @@ protected:
     }
 };
 
+// Installs Manager's editor factory making Window windows for the test, and ends the editing of
+// those still open at its end.
+template<typename Manager, typename Window>
+class EditorFactoryTest : public EditorWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorWindowsTest::SetUp();
+        Manager::setEditorFactory([this] {
+            auto window = Window::make();
+            m_opened << window;
+            return window;
+        });
+    }
+    void TearDown() override
+    {
+        for (const auto &weak : m_opened) {
+            if (const auto window = weak.lock(); window && window->isEdited())
+                window->abortEditing();
+        }
+        Manager::setEditorFactory(nullptr);
+        EditorWindowsTest::TearDown();
+    }
+
+    QList<std::weak_ptr<Window>> m_opened;
+};
+
 } // namespace qova::test

@@ -41,27 +41,9 @@ using namespace qova::test;
 
 namespace {
 
-class MenuEditorTest : public EditorWindowsTest
+class MenuEditorTest : public EditorFactoryTest<QVEMenusManager, QVEMenuEditorWindow>
 {
 protected:
-    void SetUp() override
-    {
-        EditorWindowsTest::SetUp();
-        QVEMenusManager::setEditorFactory([this]() -> std::shared_ptr<QVEMenuEditor> {
-            auto window = QVEMenuEditorWindow::make();
-            m_opened << window;
-            return window;
-        });
-    }
-    void TearDown() override
-    {
-        for (const auto &weak : m_opened) {
-            if (const auto window = weak.lock(); window && window->isEdited())
-                window->abortEditing();
-        }
-        QVEMenusManager::setEditorFactory(nullptr);
-        EditorWindowsTest::TearDown();
-    }
     static std::shared_ptr<QVMenu> storedMenu(const QString &name, const QVariantList &items = {})
     {
         QVariantMap data = QVMenu::newData();
@@ -89,7 +71,6 @@ protected:
         }
         return out.join(' ');
     }
-    QList<std::weak_ptr<QVEMenuEditorWindow>> m_opened;
 };
 
 } // namespace

@@ -21,27 +21,9 @@ using namespace qova::test;
 
 namespace {
 
-class PaletteEditorTest : public EditorWindowsTest
+class PaletteEditorTest : public EditorFactoryTest<QVEPalettesManager, QVEPaletteEditorWindow>
 {
 protected:
-    void SetUp() override
-    {
-        EditorWindowsTest::SetUp();
-        QVEPalettesManager::setEditorFactory([this]() -> std::shared_ptr<QVEPaletteEditor> {
-            auto window = QVEPaletteEditorWindow::make();
-            m_opened << window;
-            return window;
-        });
-    }
-    void TearDown() override
-    {
-        for (const auto &weak : m_opened) {
-            if (const auto window = weak.lock(); window && window->isEdited())
-                window->abortEditing();
-        }
-        QVEPalettesManager::setEditorFactory(nullptr);
-        EditorWindowsTest::TearDown();
-    }
     static std::shared_ptr<QVPalette> storedPalette(QPointF location, int origin, const QVariantList &items = {})
     {
         QVariantMap data = QVPalette::newData();
@@ -65,8 +47,6 @@ protected:
     {
         return window.locationXField()->text() + "," + window.locationYField()->text();
     }
-
-    QList<std::weak_ptr<QVEPaletteEditorWindow>> m_opened;
 };
 
 } // namespace
