@@ -33,6 +33,7 @@ set(QOVA_UNITY_SEPARATE_SOURCES
   platform/input/KeyboardLayout.cpp
   platform/input/x11/X11InputPoster.cpp
   platform/input/x11/X11KeyTyper.cpp
+  tests/accessibility_actions_e2e/ShippedEditorDesktopTest.cpp
   tests/editor_launcher/ContextEditorTest.cpp
   tests/editor_launcher/RulePanelTest.cpp
   tests/engine_launchers/LauncherModelTest.cpp

@@ -1,0 +1,317 @@
+// The shipped editor from a copy of its bundle on the same desktop as the Qt fixture: a window,
+// an interface and a menu-item action edited in their own action windows with the pointer and
+// keys through XTest (the position picked on the screen with Ctrl, the check box recorded with
+// Ctrl+Alt, the menu item learned from the fixture's menus), OK, OK and Save; the saved file
+// holds what was done, and a second Save writes it again byte for byte.
+#include <DistributedNotificationCenter.h>
+#include <PropertyList.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "../engine/EngineObjects.h"
+#include "support/TempDir.h"
+
+#include "A11yDesktop.h" // last: Xlib's macros
+#include "support/ShippedEditor.h"
+
+using namespace qova;
+using namespace qova::test;
+
+namespace {
+
+// The title of the editor's hint while a place is picked on the screen.
+const QString kHint = QStringLiteral("Point at the Place");
+const QStringList kObjectFiles {
+    "Actions.plist", "Launchers.plist", "Shortcuts.plist", "Contexts.plist", "Menus.plist", "Palettes.plist"};
+
+class ShippedEditorDesktop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(desktop.ready()) << qPrintable(desktop.why());
+        // The families that read other applications need the desktop's accessibility on.
+        ASSERT_TRUE(desktop.a11y().setEnabled(true));
+        // The editor says on the bus that it saved.
+        DistributedNotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("QVEditorNotification"),
+            [this](const QString &, const QVariantMap &info) {
+                if (info.value(QStringLiteral("action")) == QLatin1String("updateobjects"))
+                    ++m_saves;
+            },
+            this);
+    }
+    void TearDown() override
+    {
+        DistributedNotificationCenter::defaultCenter().removeObserver(this);
+        for (KeySym key : {XK_Alt_L, XK_Shift_L, XK_Control_L})
+            editor.key(key, false);
+        if (HasFailure()) {
+            ShippedEditor::screenshot(QStringLiteral("shipped-editor-failure"));
+            std::cerr << "editor output:\n"
+                      << editor.output().constData() << "\nits windows:\n"
+                      << qPrintable(editor.describe()) << std::endl;
+        }
+    }
+    QString folder() const { return m_temp.path("config/Qova"); }
+    QHash<QString, QVariantMap> savedActions() const
+    {
+        QHash<QString, QVariantMap> saved;
+        const QVariantMap file = PropertyList::readDictionaryFile(folder() + "/Actions.plist");
+        for (const QVariant &action : file.value("actionsarray").toList())
+            saved.insert(action.toMap().value("actionclass").toString(), action.toMap().value("actiondata").toMap());
+        return saved;
+    }
+    // Opens the action of that name from the shortcut window's actions (a double click on it).
+    void openAction(const QString &name)
+    {
+        const QString title = QStringLiteral("Action: ") + name;
+        ASSERT_TRUE(editor.clickUntil(
+            QStringLiteral("Shortcut: desktop"), ShippedEditor::itemRoles(), name,
+            [&] { return activeWindowTitle() == title; }, 2))
+            << qPrintable(activeWindowTitle());
+    }
+    // OK of the window of that title (or beginning so, ending in "…"): it closes.
+    void ok(const QString &title)
+    {
+        ASSERT_TRUE(editor.clickUntil(title, AccessibleRole::PushButton, QStringLiteral("OK"), [&] {
+            return !editor.shows(title);
+        })) << qPrintable(title);
+    }
+    // The button of the window starts picking a place; the pointer goes 300 left of and 200 above
+    // the screen's bottom-right corner, and Ctrl takes it.
+    void pickPlace(const QString &title, const QString &button, const QString &shot)
+    {
+        ASSERT_TRUE(editor.clickUntil(title, AccessibleRole::PushButton, button, [&] { return editor.shows(kHint); }))
+            << qPrintable(activeWindowTitle());
+        const QSize screen = editor.screenSize();
+        editor.moveTo({screen.width() - 300, screen.height() - 200});
+        ShippedEditor::screenshot(shot + QStringLiteral("-picking"));
+        ASSERT_TRUE(editor.pickWithCtrl());
+        ShippedEditor::screenshot(shot + QStringLiteral("-picked"));
+    }
+    // The window manager may give the focus to the fixture, the last window the user clicked in.
+    static void bringMainWindowToFront()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                if (activeWindowTitle() == QLatin1String("Qova Editor"))
+                    return true;
+                activateWindowTitled(QStringLiteral("Qova Editor"));
+                return false;
+            },
+            15000))
+            << qPrintable(activeWindowTitle());
+    }
+    // Save (Ctrl+S) from the main window, until the editor has said it saved.
+    void save()
+    {
+        ASSERT_NO_FATAL_FAILURE(bringMainWindowToFront());
+        const int before = m_saves;
+        const auto saved = [&] {
+            return m_saves > before;
+        };
+        for (int attempt = 0; attempt < 5 && !saved(); ++attempt) {
+            editor.tap(XK_s, {XK_Control_L});
+            (void)QTest::qWaitFor(saved, 5000);
+        }
+        ASSERT_TRUE(saved());
+    }
+    // An object of the main window's current list opened with Edit: its window shows.
+    void edit(const QString &name, const QString &title)
+    {
+        const QString main = QStringLiteral("Qova Editor");
+        ASSERT_TRUE(editor.click(main, ShippedEditor::itemRoles(), name));
+        ASSERT_TRUE(editor.clickUntil(main, AccessibleRole::PushButton, QStringLiteral("Edit"), [&] {
+            return activeWindowTitle() == title;
+        })) << qPrintable(activeWindowTitle());
+    }
+
+    A11yDesktop &desktop = A11yDesktop::shared();
+    int m_saves = 0;
+    TempDir m_temp;
+    ShippedEditor editor;
+};
+
+TEST_F(ShippedEditorDesktop, WindowInterfaceAndMenuItemActionsMadeInTheirWindowsAreSavedAndSavedAgainUnchanged)
+{
+    EngineObjects objects;
+    objects.shortcut("desktop",
+        {QVariantMap {{"actionclass", "WindowShortcut"},
+             {"actiondata", QVariantMap {{"Action", 8}, {"Origin", 2}, {"XValue", 0}, {"YValue", 0}}}},
+            QVariantMap {{"actionclass", "InterfaceShortcut"},
+                {"actiondata", QVariantMap {{"Action", 1}, {"Items", QVariantList()}}}},
+            QVariantMap {{"actionclass", "MenuShortcut"},
+                {"actiondata", QVariantMap {{"Action", 3}, {"Items", QVariantList()}, {"OnlyDisplayMenu", false}}}}},
+        {}, {0}, 1);
+    objects.write(folder());
+    ASSERT_TRUE(editor.start(QStringLiteral(QOVA_ENGINE_BUNDLE), QStringLiteral(QOVA_EDITOR_BUNDLE),
+        m_temp.path("editor"), m_temp.path("config")))
+        << qPrintable(activeWindowTitle());
+
+    ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("desktop"), QStringLiteral("Shortcut: desktop")));
+
+    // The window's position, measured from the bottom-right corner.
+    ASSERT_NO_FATAL_FAILURE(openAction(QStringLiteral("desktop 1")));
+    ASSERT_NO_FATAL_FAILURE(pickPlace(QStringLiteral("Action: desktop 1"),
+        QStringLiteral("Pick the position on the screen"), QStringLiteral("shipped-editor-window")));
+    ASSERT_NO_FATAL_FAILURE(ok(QStringLiteral("Action: desktop 1")));
+
+    // The interface action records the fixture's check box: Record, the alert's OK, the fixture
+    // in front, the pointer on the box and Ctrl+Alt held until the element is in the list.
+    ASSERT_NO_FATAL_FAILURE(openAction(QStringLiteral("desktop 2")));
+    const QString interfaceAction = QStringLiteral("Action: desktop 2");
+    const QString alert = QStringLiteral("Recording elements");
+    ASSERT_TRUE(editor.clickUntil(
+        interfaceAction, AccessibleRole::PushButton, QStringLiteral("Record"), [&] { return editor.shows(alert); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindowTitle() == alert; }, 15000))
+        << qPrintable(activeWindowTitle());
+    editor.tap(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.shows(alert); }, 15000));
+    ASSERT_TRUE(desktop.fixtureInFront());
+    const auto tick = desktop.centreOf(AccessibleRole::CheckBox, QStringLiteral("Tick"));
+    ASSERT_TRUE(tick);
+    editor.moveTo(*tick);
+    editor.key(XK_Control_L, true);
+    editor.key(XK_Alt_L, true);
+    const bool recorded = QTest::qWaitFor(
+        [&] {
+            return !editor.find(interfaceAction, ShippedEditor::itemRoles(), QStringLiteral("Tick"), true).isNull();
+        },
+        20000);
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-interface-recorded"));
+    editor.key(XK_Alt_L, false);
+    editor.key(XK_Control_L, false);
+    ASSERT_TRUE(recorded);
+    ASSERT_TRUE(activateWindowTitled(interfaceAction));
+    ASSERT_NO_FATAL_FAILURE(ok(interfaceAction));
+
+    // The menu item learned from the fixture: the application chosen in the panel, then
+    // File › Recent › Second chosen in its menus.
+    ASSERT_NO_FATAL_FAILURE(openAction(QStringLiteral("desktop 3")));
+    const QString panel = QStringLiteral("Choose the application whose menus to watch");
+    ASSERT_TRUE(editor.clickUntil(QStringLiteral("Action: desktop 3"), AccessibleRole::PushButton,
+        QStringLiteral("Learn from an Application…"), [&] { return editor.shows(panel); }));
+    ASSERT_TRUE(editor.click(panel, AccessibleRole::ListItem, QStringLiteral("qova-a11y-fixture")));
+    ASSERT_TRUE(editor.clickUntil(
+        panel, AccessibleRole::PushButton, QStringLiteral("OK"), [&] { return !editor.shows(panel); }));
+    // The editor comes to the front with the learned levels; the window's title follows the name
+    // the last level suggests. A click that missed the submenu (still opening) closes the menus
+    // and chooses nothing: the watching goes on, and the user tries again.
+    const QString learned = QStringLiteral("Action: …");
+    const auto chosen = [&] {
+        return !editor.find(learned, ShippedEditor::itemRoles(), QStringLiteral("Second"), true).isNull();
+    };
+    for (int attempt = 0; attempt < 4 && !chosen(); ++attempt) {
+        ASSERT_TRUE(desktop.fixtureInFront());
+        const auto file = desktop.centreOf(AccessibleRole::MenuItem, QStringLiteral("File"));
+        ASSERT_TRUE(file);
+        desktop.click(*file);
+        const auto recent = desktop.centreOf(AccessibleRole::MenuItem, QStringLiteral("Recent"));
+        ASSERT_TRUE(recent);
+        desktop.moveTo(*recent);
+        const auto second = desktop.centreOf(AccessibleRole::MenuItem, QStringLiteral("Second"));
+        ASSERT_TRUE(second);
+        desktop.click(*second);
+        (void)QTest::qWaitFor(chosen, 8000);
+    }
+    ASSERT_TRUE(chosen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindowTitle().startsWith(QLatin1String("Action: ")); }, 15000))
+        << qPrintable(activeWindowTitle());
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-learned"));
+    ASSERT_NO_FATAL_FAILURE(ok(learned));
+
+    // OK, then Save from the main window.
+    ASSERT_NO_FATAL_FAILURE(ok(QStringLiteral("Shortcut: desktop")));
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-before-save"));
+    ASSERT_NO_FATAL_FAILURE(save());
+
+    const QHash<QString, QVariantMap> actions = savedActions();
+    const QVariantMap window = actions.value("WindowShortcut");
+    EXPECT_EQ(window.value("Action").toInt(), 8);
+    EXPECT_EQ(window.value("Origin").toInt(), 2);
+    EXPECT_EQ(window.value("XValue").toInt(), 300);
+    EXPECT_EQ(window.value("YValue").toInt(), 200);
+
+    const QVariantList items = actions.value("InterfaceShortcut").value("Items").toList();
+    ASSERT_EQ(items.size(), 1);
+    const QVariantMap item = items.first().toMap();
+    EXPECT_EQ(item.value("Type").toInt(), 2);
+    EXPECT_EQ(item.value("Title").toString(), "Tick");
+    EXPECT_EQ(item.value("Value").toInt(), 1);
+    EXPECT_EQ(item.value("Origin").toInt(), 0);
+    EXPECT_FALSE(item.value("Point").toString().isEmpty());
+
+    const QVariantMap menu = actions.value("MenuShortcut");
+    EXPECT_EQ(menu.value("Action").toInt(), 3);
+    EXPECT_FALSE(menu.value("OnlyDisplayMenu").toBool());
+    QStringList levels;
+    for (const QVariant &level : menu.value("Items").toList()) {
+        const QVariantMap map = level.toMap();
+        levels << QStringLiteral("%1 %2 %3")
+                      .arg(map.value("ItemName").toString())
+                      .arg(map.value("ItemIndex").toInt())
+                      .arg(map.value("ItemSelection").toInt());
+    }
+    EXPECT_EQ(levels.join(", "), "File 1 0, Recent 3 0, Second 2 0");
+
+    // A second Save without a change leaves every file byte for byte as it was.
+    QHash<QString, QByteArray> before;
+    for (const QString &name : kObjectFiles) {
+        QFile file(folder() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+        before.insert(name, file.readAll());
+    }
+    ASSERT_NO_FATAL_FAILURE(save());
+    for (const QString &name : kObjectFiles) {
+        QFile file(folder() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before.value(name)) << qPrintable(name);
+    }
+}
+
+} // namespace
+
+// A palette opened from the main window's palettes, its place picked on the screen with the
+// editor's picker (the pointer moved through XTest, Ctrl), OK and Save: the stored palette holds
+// the place measured from its corner.
+TEST_F(ShippedEditorDesktop, APalettePlacedByPointingIsSavedWithThatPlace)
+{
+    EngineObjects objects;
+    objects.shortcut("shown", {EngineObjects::command(QStringLiteral("true"))}, {}, {0}, 1);
+    const QVariantMap palette {{"paletteID", 1}, {"palettename", "Placed"}, {"paletteshowactive", true},
+        {"palettelocationorigin", 2}, {"palettelocation", "{20, 20}"}, {"palettetitleoutside", false},
+        {"paletteoutsidetransparency", 1.0}, {"paletteitemsinwidth", 1}, {"paletteitemstype", 0},
+        {"paletteitemsimagesize", 32}, {"paletteitemsfontsize", 12},
+        {"paletteitems",
+            QVariantList {QVariantMap {{"paletteitemtype", 1}, {"paletteitemactive", true},
+                {"paletteitemparams", QVariantMap {{"paletteitemshortcutID", 1}}}}}},
+        {"palettecontexts", QVariantList {QVariantMap {{"cutcontextID", 0}, {"cutcontextactive", true}}}},
+        {"palettelaunchers", QVariantList()}, {"paletteeditorrect", "{{0, 0}, {0, 0}}"}};
+    objects.write(
+        folder(), {{"Palettes.plist", QVariantMap {{"nextID", 2}, {"palettesarray", QVariantList {palette}}}}});
+    ASSERT_TRUE(editor.start(QStringLiteral(QOVA_ENGINE_BUNDLE), QStringLiteral(QOVA_EDITOR_BUNDLE),
+        m_temp.path("editor"), m_temp.path("config")))
+        << qPrintable(activeWindowTitle());
+
+    // The palettes' tab, the palette's row, Edit.
+    ASSERT_TRUE(editor.click(QStringLiteral("Qova Editor"), AccessibleRole::Other, QStringLiteral("Palettes")));
+    const QString title = QStringLiteral("Palette: Placed");
+    ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Placed"), title));
+    ASSERT_NO_FATAL_FAILURE(
+        pickPlace(title, QStringLiteral("Pick the place on the screen"), QStringLiteral("shipped-editor-palette")));
+    ASSERT_NO_FATAL_FAILURE(ok(title));
+
+    const auto stored = [&] {
+        const QVariantList palettes
+            = PropertyList::readDictionaryFile(folder() + "/Palettes.plist").value("palettesarray").toList();
+        return palettes.isEmpty() ? QVariantMap() : palettes.first().toMap();
+    };
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_EQ(stored().value("palettelocation").toString(), "{300, 200}");
+    EXPECT_EQ(stored().value("palettelocationorigin").toInt(), 2);
+    EXPECT_EQ(stored().value("palettename").toString(), "Placed");
+    EXPECT_EQ(stored().value("paletteitems").toList().size(), 1);
+}
