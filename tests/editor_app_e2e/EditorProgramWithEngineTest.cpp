@@ -835,15 +835,15 @@ enum class Edit { Type, NextItem, Toggle, Key };
 
 struct FamilyCase
 {
-    const char *model;      // the model's item in the "+" menu
+    const char *model; // the model's item in the "+" menu
     const char *actionClass; // the class of the action it makes
     // The control of the view that is changed, by its name on the accessibility bus: a pop-up
     // menu is named by the item it shows.
     const char *control;
     Edit edit;
-    const char *typed;      // text typed (Type, and a search in a pop-up for NextItem)
-    const char *key;        // the data's key that holds the change
-    const char *saved;      // its value as saved, as text
+    const char *typed; // text typed (Type, and a search in a pop-up for NextItem)
+    const char *key; // the data's key that holds the change
+    const char *saved; // its value as saved, as text
 };
 
 } // namespace
@@ -863,7 +863,8 @@ TEST_F(EditorProgramWithEngine, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedW
         {"Show Ondrel", "OndrelShortcut", "Show Ondrel", Edit::NextItem, "", "Action", "6"},
         {"Quit the Front Application", "ApplicationShortcut", "Force quit", Edit::Toggle, "", "Force", "true"},
         {"Menu of the Selection", "FolderShortcut", "Menu depth", Edit::Type, "3", "Depth", "3"},
-        {"Set the Front Window", "FinderWindowShortcut", "As the file manager shows it", Edit::NextItem, "", "ViewType", "4"},
+        {"Set the Front Window", "FinderWindowShortcut", "As the file manager shows it", Edit::NextItem, "", "ViewType",
+            "4"},
         {"Open an address", "URLShortcut", "Address", Edit::Type, "https://example.org/made", "Address",
             "https://example.org/made"},
         {"Restart", "SystemShortcut", "Restart", Edit::NextItem, "", "Action", "2"},
@@ -990,7 +991,9 @@ TEST_F(EditorProgramWithEngine, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedW
     saveScreenshot("every-family-shortcut-window");
     pressWithAlt(XK_o);
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    const auto reloads = [&] { return m_engine->output().count("updateobjects: objects reloaded"); };
+    const auto reloads = [&] {
+        return m_engine->output().count("updateobjects: objects reloaded");
+    };
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return reloads() >= 1; }));
 
     const QString folder = m_temp.path("config/Qova");
