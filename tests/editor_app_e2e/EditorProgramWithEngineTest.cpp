@@ -9,6 +9,7 @@
 #include "EditorProgramWithEngine.h"
 
 #include <QDateTime>
+#include <QStandardPaths>
 
 #include <X11/extensions/XTest.h>
 
@@ -630,14 +631,7 @@ TEST_F(EditorProgramWithEngine, AnAddressAKeyPressAndATypedTextEditedInTheirWind
     // The engine runs none of these families: it says so once, and the alert is answered first.
     const QString missing = QStringLiteral("A plug-in is missing");
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(missing); }, 30000));
-    for (int attempt = 0; attempt < 6 && windowShown(missing); ++attempt) {
-        activateWindowTitled(missing);
-        QTest::qWait(300);
-        if (activeWindowTitle() == missing)
-            press(XK_Return);
-        (void)QTest::qWaitFor([&] { return !windowShown(missing); }, 3000);
-    }
-    ASSERT_FALSE(windowShown(missing));
+    ASSERT_TRUE(answerWindow(missing, XK_Return));
     ASSERT_NO_FATAL_FAILURE(startEditor());
     const auto backTabs = [&](int count) {
         for (int i = 0; i < count; ++i)
@@ -788,6 +782,30 @@ public:
         }
         return {};
     }
+    // Presses Tab (tab()) until the control named control of the window has the keyboard, never
+    // from a text of several lines (Tab would go into it). Empty when it has it, else the names
+    // that had the keyboard on the way.
+    QString tabTo(const QString &title, const QString &control, const std::function<void()> &tab) const
+    {
+        QStringList passed;
+        // A loaded bus may leave a question unanswered: asked again, no key meanwhile.
+        for (int tabs = 0, unanswered = 0; tabs < 30 && unanswered < 40;) {
+            const auto [name, multiLine] = focused(title);
+            if (name == control)
+                return {};
+            if (name.isEmpty()) {
+                ++unanswered;
+                QTest::qWait(250);
+                continue;
+            }
+            passed << name;
+            if (multiLine)
+                break;
+            tab();
+            ++tabs;
+        }
+        return passed.isEmpty() ? QStringLiteral("(no answer)") : passed.join(QStringLiteral(" | "));
+    }
     // File > New Shortcut of the main window: each family's title with its models' titles, in
     // the menu's order.
     QList<std::pair<QString, QStringList>> newShortcutFamilies() const
@@ -848,12 +866,37 @@ struct FamilyCase
 
 } // namespace
 
+// The program's action windows, driven by keys with what the accessibility bus says.
+class ActionWindows : public EditorProgramWithEngine
+{
+protected:
+    // OK of the active action window, from its name field (a click there also ends a key
+    // field's recording and leaves a text of several lines): Shift+Tab until OK has the
+    // keyboard, Space. The title follows a name that the change renewed when it was left.
+    void okFromNameField(const EditorTree &tree)
+    {
+        QString passed;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QString title = activeWindowTitle();
+            ASSERT_TRUE(title.startsWith("Action: ")) << qPrintable(title);
+            ASSERT_TRUE(clickInWindow(title, windowWidth(title) / 2, 22)) << qPrintable(title);
+            QTest::qWait(300);
+            title = activeWindowTitle();
+            passed = tree.tabTo(title, QStringLiteral("OK"), [&] { press(XK_Tab, false, true); });
+            if (passed.isEmpty())
+                break;
+        }
+        ASSERT_TRUE(passed.isEmpty()) << qPrintable(passed);
+        press(XK_space);
+    }
+};
+
 // For every family with a view, an action made from the shortcut window's "+" menu in the
 // shipped editor, opened in its own window (the view shows), changed there by keys, OK, OK and
 // Save: "Actions.plist" holds an action of that class with the value. File > New Shortcut lists
 // the families by name with the same models. A second Save with nothing changed writes the
 // objects files byte for byte as the first one.
-TEST_F(EditorProgramWithEngine, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedWithTheirValues)
+TEST_F(ActionWindows, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedWithTheirValues)
 {
     const FamilyCase cases[] = {
         {"Run a command", "CommandShortcut", "Command", Edit::Type, "echo made", "Source", "echo made"},
@@ -944,21 +987,10 @@ TEST_F(EditorProgramWithEngine, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedW
         QTest::qWait(1000);
 
         // Tab from the name field to the control.
-        bool reached = false;
-        QStringList passed;
-        for (int tabs = 0; tabs < 30 && !reached; ++tabs) {
-            const auto [name, multiLine] = tree.focused(title);
-            passed << name;
-            reached = name == QString::fromUtf8(c.control);
-            if (!reached) {
-                ASSERT_FALSE(multiLine) << "a text of several lines, " << qPrintable(name) << ", is before "
-                                        << c.control;
-                press(XK_Tab);
-            }
-        }
-        if (!reached)
+        const QString passed = tree.tabTo(title, QString::fromUtf8(c.control), [&] { press(XK_Tab); });
+        if (!passed.isEmpty())
             saveScreenshot(QStringLiteral("new-%1-not-reached").arg(QString::fromUtf8(c.actionClass)));
-        ASSERT_TRUE(reached) << c.control << " never had the keyboard; " << qPrintable(passed.join(" | "));
+        ASSERT_TRUE(passed.isEmpty()) << c.control << " never had the keyboard; " << qPrintable(passed);
         switch (c.edit) {
         case Edit::Type:
             press(XK_a, true);
@@ -979,13 +1011,7 @@ TEST_F(EditorProgramWithEngine, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedW
         }
         QTest::qWait(300);
         saveScreenshot(QStringLiteral("new-%1").arg(QString::fromUtf8(c.actionClass)));
-        // OK from the name field (a click there also ends a key field's recording); the title
-        // follows a name that the change renewed.
-        const QString renamed = activeWindowTitle();
-        ASSERT_TRUE(renamed.startsWith("Action: ")) << qPrintable(renamed);
-        ASSERT_TRUE(clickInWindow(renamed, windowWidth(renamed) / 2, 22));
-        press(XK_Tab, false, true);
-        press(XK_space);
+        ASSERT_NO_FATAL_FAILURE(okFromNameField(tree));
         ASSERT_TRUE(waitForActiveWindow(shortcutTitle)) << qPrintable(activeWindowTitle());
     }
     saveScreenshot("every-family-shortcut-window");
@@ -1017,15 +1043,8 @@ TEST_F(EditorProgramWithEngine, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedW
     // The engine says once that it runs some of these families not: answered, then a second
     // Save with nothing changed writes the same bytes.
     const QString missing = QStringLiteral("A plug-in is missing");
-    if (QTest::qWaitFor([&] { return windowShown(missing); }, 10000)) {
-        for (int attempt = 0; attempt < 6 && windowShown(missing); ++attempt) {
-            activateWindowTitled(missing);
-            QTest::qWait(300);
-            if (activeWindowTitle() == missing)
-                press(XK_Return);
-            (void)QTest::qWaitFor([&] { return !windowShown(missing); }, 3000);
-        }
-    }
+    if (QTest::qWaitFor([&] { return windowShown(missing); }, 10000))
+        ASSERT_TRUE(answerWindow(missing, XK_Return));
     const auto files = [&] {
         QByteArray all;
         for (const char *name : {"Actions.plist", "Shortcuts.plist", "Launchers.plist", "Contexts.plist"}) {
@@ -1063,16 +1082,7 @@ TEST_F(EditorProgramWithEngine, AMessagesSecondButtonKeepsTheCommandAfterItFromR
     const auto answer = [&](KeySym key) {
         keyboard.combo(XK_j);
         ASSERT_TRUE(QTest::qWaitFor([] { return windowShown("Proceed?"); }, 20000));
-        for (int attempt = 0; attempt < 6 && windowShown("Proceed?"); ++attempt) {
-            activateWindowTitled("Proceed?");
-            QTest::qWait(300);
-            if (activeWindowTitle() == "Proceed?") {
-                saveScreenshot("message-before-command");
-                press(key);
-            }
-            (void)QTest::qWaitFor([] { return !windowShown("Proceed?"); }, 3000);
-        }
-        ASSERT_FALSE(windowShown("Proceed?"));
+        ASSERT_TRUE(answerWindow("Proceed?", key, "message-before-command"));
     };
     ASSERT_NO_FATAL_FAILURE(answer(XK_Return));
     ASSERT_TRUE(waitForMark("ran"));
@@ -1080,4 +1090,80 @@ TEST_F(EditorProgramWithEngine, AMessagesSecondButtonKeepsTheCommandAfterItFromR
     ASSERT_TRUE(QTest::qWaitFor([&] { return reportFileText().contains("Stopped by the button"); }, 20000))
         << qPrintable(reportFileText());
     EXPECT_EQ(marks().count("ran"), 1);
+}
+
+// On a German layout, the key printed Z (the place of the US Y) pressed in a key press action's
+// key field of the shipped editor records its place and its label: Keycode 16 (the virtual key
+// of that place), String "z".
+TEST_F(EditorProgramWithEngine, OnAGermanLayoutTheKeyPrintedZRecordsItsPlaceAndLabel)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        GTEST_SKIP() << "setxkbmap is not installed";
+    const auto setLayout = [](const QString &layout) {
+        QProcess process;
+        process.start(QStringLiteral("setxkbmap"),
+            {QStringLiteral("-rules"), QStringLiteral("evdev"), QStringLiteral("-model"), QStringLiteral("pc105"),
+                QStringLiteral("-layout"), layout});
+        return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    };
+    // The program's other cases type on the US layout of the shared X server.
+    struct UsAgain
+    {
+        std::function<bool(const QString &)> set;
+        ~UsAgain() { set(QStringLiteral("us")); }
+    } usAgain {setLayout};
+
+    EngineObjects objects;
+    objects.shortcut("german",
+        {QVariantMap {{"actionclass", "KeyShortcut"},
+            {"actiondata", QVariantMap {{"Action", 1}, {"Keycode", 0}, {"AsciiCode", 0}, {"String", QString()}}}}},
+        {}, {0}, 1);
+    writeEngineObjects(objects);
+    startEngine();
+    const QString missing = QStringLiteral("A plug-in is missing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(missing); }, 30000));
+    ASSERT_TRUE(answerWindow(missing, XK_Return));
+    ASSERT_TRUE(setLayout(QStringLiteral("de")));
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+
+    ASSERT_NO_FATAL_FAILURE(openFirstShortcut("german"));
+    pressWithAlt(XK_a);
+    press(XK_space, true);
+    ASSERT_TRUE(pressUntil(XK_Menu, false, popupMenuShown));
+    press(XK_Down);
+    press(XK_Return);
+    const QString title = QStringLiteral("Action: german 1");
+    ASSERT_TRUE(waitForActiveWindow(title)) << qPrintable(activeWindowTitle());
+    QTest::qWait(1000);
+    // From the name field past the kind of key press to the key field.
+    press(XK_Tab);
+    press(XK_Tab);
+    // The evdev key of the US Y's place, which the German layout prints Z.
+    {
+        Display *display = XOpenDisplay(nullptr);
+        ASSERT_TRUE(display);
+        XTestFakeKeyEvent(display, 29, True, CurrentTime);
+        XTestFakeKeyEvent(display, 29, False, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    QTest::qWait(500);
+    saveScreenshot("key-german-z");
+    // OK from the name field (the click ends the recording): Shift+Tab is OK.
+    const QString renamed = activeWindowTitle();
+    ASSERT_TRUE(clickInWindow(renamed, windowWidth(renamed) / 2, 22)) << qPrintable(renamed);
+    press(XK_Tab, false, true);
+    press(XK_space);
+    ASSERT_TRUE(waitForActiveWindow("Shortcut: german")) << qPrintable(activeWindowTitle());
+    pressWithAlt(XK_o);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
+    const QVariantMap key = savedArray(m_temp.path("config/Qova"), "Actions.plist", "actionsarray")
+                                .constFirst()
+                                .toMap()
+                                .value("actiondata")
+                                .toMap();
+    EXPECT_EQ(key.value("Keycode").toLongLong(), VirtualKey::Y);
+    EXPECT_EQ(key.value("String").toString(), "z");
 }
