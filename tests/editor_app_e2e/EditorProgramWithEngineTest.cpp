@@ -754,6 +754,9 @@ public:
     explicit EditorTree(qint64 pid)
         : m_pid(pid)
     {
+        // Each case has its own session bus: a connection kept from an earlier case would ask
+        // a bus that is gone.
+        qova::Accessibility::install(nullptr);
     }
     // The shown window of the program titled title; null when none is.
     qova::AccessibleRef window(const QString &title) const
