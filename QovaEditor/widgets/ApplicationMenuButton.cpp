@@ -1,5 +1,7 @@
 #include "ApplicationMenuButton.h"
 
+#include "QVEPathPullDown.h"
+
 #include <DesktopApplications.h>
 #include <FileIcons.h>
 #include <QVHostServices.h>
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -37,7 +40,7 @@ ApplicationMenuButton::ApplicationMenuButton(QWidget *parent)
     setStyleSheet(QStringLiteral("text-align: left; padding: 3px 8px"));
     m_firstItem = m_menu->addAction(QString());
     m_firstItem->setEnabled(false);
-    m_menu->addSeparator();
+    m_firstSeparator = m_menu->addSeparator();
     m_launchedItem = m_menu->addAction(tr("Running Applications"));
     m_launchedItem->setEnabled(false);
     m_recentItem = m_menu->addAction(tr("Recent Applications"));
@@ -131,6 +134,34 @@ void ApplicationMenuButton::fillLaunchedRecentApp()
     };
     addBefore(m_recentItem, runningPaths());
     addBefore(m_otherSeparator, recentPaths());
+}
+
+void ApplicationMenuButton::setEnclosingFolders(const QString &path)
+{
+    for (QAction *item : std::as_const(m_folders)) {
+        m_menu->removeAction(item);
+        item->deleteLater();
+    }
+    m_folders.clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !(info.exists() || info.isSymLink()))
+        return;
+    for (const QVEPathPullDown::Folder &folder : QVEPathPullDown::enclosingFolders(path, {m_firstItem->text()})) {
+        const QImage image = QVHostServices::current()->iconImageForPathWithSize(folder.path, 16);
+        auto *item = new QAction(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)), folder.title, m_menu);
+        item->setData(folder.path);
+        connect(item, &QAction::triggered, this, [this, at = folder.path] { Q_EMIT folderChosen(at); });
+        m_menu->insertAction(m_firstSeparator, item);
+        m_folders << item;
+    }
+}
+
+QStringList ApplicationMenuButton::folderTitles() const
+{
+    QStringList titles;
+    for (const QAction *item : m_folders)
+        titles << item->text();
+    return titles;
 }
 
 QStringList ApplicationMenuButton::titlesBetween(QAction *from, QAction *to) const

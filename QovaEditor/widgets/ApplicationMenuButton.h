@@ -40,6 +40,10 @@ public:
     /// The shown title (the first item's).
     QString applicationTitle() const;
     void fillLaunchedRecentApp();
+    /// Lists the folders that enclose the application stored at path, nearest first, under the
+    /// shown one (the launch view's pull-down); none for an empty or missing path.
+    void setEnclosingFolders(const QString &path);
+    QStringList folderTitles() const;
 
     /// The titles under the running and the recent headings, for tests and the GUI walk.
     QStringList launchedTitles() const;
@@ -59,12 +63,16 @@ Q_SIGNALS:
     void applicationChosen(const QString &path);
     /// "Other…" was chosen.
     void otherRequested();
+    /// An enclosing folder's item was chosen.
+    void folderChosen(const QString &folder);
 
 private:
     QStringList titlesBetween(QAction *from, QAction *to) const;
 
     QMenu *m_menu;
     QAction *m_firstItem;
+    QAction *m_firstSeparator;
+    QList<QAction *> m_folders;
     QAction *m_launchedItem;
     QAction *m_recentItem;
     QAction *m_otherSeparator;

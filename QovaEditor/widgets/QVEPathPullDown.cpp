@@ -58,20 +58,28 @@ void QVEPathPullDown::setPath(const QString &path, bool withoutAppExtension)
     if (!exists)
         return;
 
-    QStringList titles {title};
+    for (const Folder &folder : enclosingFolders(path, {title})) {
+        auto *item = new QAction(iconFor(folder.path), folder.title, m_menu);
+        item->setData(folder.path);
+        connect(item, &QAction::triggered, this, [this, path = folder.path] { Q_EMIT folderChosen(path); });
+        m_menu->insertAction(m_ownerSeparator, item);
+        m_folders << item;
+    }
+}
+
+QList<QVEPathPullDown::Folder> QVEPathPullDown::enclosingFolders(const QString &path, QStringList taken)
+{
+    QList<Folder> folders;
     QString folder = QFileInfo(QDir::cleanPath(path)).path();
     while (folder.size() > 1) {
         QString name = QFileInfo(folder).fileName();
-        while (titles.contains(name))
+        while (taken.contains(name))
             name += u' ';
-        titles << name;
-        auto *item = new QAction(iconFor(folder), name, m_menu);
-        item->setData(folder);
-        connect(item, &QAction::triggered, this, [this, folder] { Q_EMIT folderChosen(folder); });
-        m_menu->insertAction(m_ownerSeparator, item);
-        m_folders << item;
+        taken << name;
+        folders.append({name, folder});
         folder = QFileInfo(folder).path();
     }
+    return folders;
 }
 
 QString QVEPathPullDown::title() const

@@ -37,6 +37,15 @@ public:
     QStringList folderPaths() const;
     QMenu *pullDownMenu() const { return m_menu; }
 
+    /// The folders that enclose an existing item at path, nearest first, never the root, each
+    /// with its title, made unique among taken (and the titles before it) by trailing spaces.
+    struct Folder
+    {
+        QString title;
+        QString path;
+    };
+    static QList<Folder> enclosingFolders(const QString &path, QStringList taken);
+
 Q_SIGNALS:
     /// An enclosing folder's item was chosen.
     void folderChosen(const QString &path);

@@ -187,6 +187,23 @@ protected:
         }
         return false;
     }
+    // Answers the window titled title with key, brought to the front again until it has gone: a
+    // key sent while it does not have the keyboard yet is lost. With a screenshot name, the
+    // window is photographed before the key. True once it has gone.
+    bool answerWindow(const QString &title, KeySym key, const QString &screenshot = {})
+    {
+        for (int attempt = 0; attempt < 6 && windowShown(title); ++attempt) {
+            activateWindowTitled(title);
+            QTest::qWait(300);
+            if (activeWindowTitle() == title) {
+                if (!screenshot.isEmpty())
+                    saveScreenshot(screenshot);
+                press(key);
+            }
+            (void)QTest::qWaitFor([&] { return !windowShown(title); }, 3000);
+        }
+        return !windowShown(title);
+    }
     // A menu of the menu bar by its letter, with Alt.
     void openMenu(KeySym letter)
     {

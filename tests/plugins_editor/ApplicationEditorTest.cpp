@@ -8,10 +8,12 @@
 #include <QVActionClass.h>
 #include <UndoManager.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -100,6 +102,43 @@ TEST_F(ApplicationEditorTest, TheSwitchViewEnablesWhatTheModelUses)
     editor->okButton()->click();
     // The name stays in the data of a model that does not use it.
     EXPECT_EQ(dataOf(action), QVariantMap({{"Action", 21}, {"AppName", "qova-none"}, {"HideOthers", false}}));
+}
+
+// The launch view's pull-down lists the folders that enclose the application under it, nearest
+// first, a repeated name made unique; one of them opens the panel there, and the program chosen
+// in it is a step. The other views list no folders.
+TEST_F(ApplicationEditorTest, TheLaunchViewListsTheApplicationsFoldersAndOneOpensThePanelThere)
+{
+    const QString tool = program("tools/bin/tools", "qova-folder-tool");
+    const QString other = program("tools/bin/tools", "qova-other-tool");
+    const auto action = storedAction(kApplication,
+        {{"Action", 1}, {"AppPath", tool}, {"AppFSRef", QVAction::host()->FSRefForPath(tool)}, {"HideOthers", false}});
+    QVEActionEditor *editor = open(action);
+    auto *button = control<ApplicationMenuButton>(editor, "Application");
+    const QStringList titles = button->folderTitles();
+    ASSERT_GE(titles.size(), 3);
+    EXPECT_EQ(titles.mid(0, 3), (QStringList {"tools", "bin", "tools "}));
+    EXPECT_EQ(titles.size(), QDir::cleanPath(tool).count(u'/') - 1) << "every folder but the root";
+    QAction *nearest = nullptr;
+    for (QAction *item : button->menu()->actions()) {
+        if (item->text() == "bin")
+            nearest = item;
+    }
+    ASSERT_TRUE(nearest);
+    m_prompts->files = {other};
+    nearest->trigger();
+    endEvent();
+    ASSERT_FALSE(m_prompts->directories.isEmpty());
+    EXPECT_EQ(m_prompts->directories.last(), QFileInfo(QFileInfo(tool).path()).path());
+    EXPECT_EQ(undoOf(action)->undoMenuItemTitle(), "Undo Change Application to qova-other-tool");
+    // The pull-down now shows the chosen program's folders.
+    EXPECT_EQ(button->folderTitles().value(0), "tools");
+    editor->okButton()->click();
+    EXPECT_EQ(dataOf(action).value("AppPath"), other);
+
+    const auto named = storedAction(kApplication, {{"Action", 6}, {"AppName", "sh"}, {"HideOthers", false}});
+    QVEActionEditor *switchEditor = open(named);
+    EXPECT_TRUE(control<ApplicationMenuButton>(switchEditor, "Application")->folderTitles().isEmpty());
 }
 
 TEST_F(ApplicationEditorTest, AProgramLostFromItsPathIsFoundByNameAndStoredAtOk)

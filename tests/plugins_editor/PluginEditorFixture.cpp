@@ -56,9 +56,10 @@ int PluginPrompts::alert(const QString &title, const QString &message, const QSt
 }
 
 QStringList PluginPrompts::openFilePaths(
-    const QString &title, const QString &, const QString &, const QStringList &nameFilters, bool)
+    const QString &title, const QString &, const QString &directory, const QStringList &nameFilters, bool)
 {
     fileFilters << nameFilters;
+    directories << directory;
     if (files.isEmpty()) {
         ADD_FAILURE() << "unexpected open panel: " << qPrintable(title);
         return {};

@@ -42,6 +42,8 @@ public:
     /// Answers of open and folder panels in order; an empty text cancels.
     QStringList files;
     QList<QStringList> fileFilters;
+    /// The folders the open panels started at, in order.
+    QStringList directories;
 };
 
 class PluginEditorTest : public EditorCoreTest

@@ -287,6 +287,12 @@ protected:
                 if (const auto self = std::static_pointer_cast<ApplicationShortcut>(weak.lock()))
                     self->chooseOtherApplication();
             });
+            // The launch view's enclosing folders open the panel there.
+            QObject::connect(
+                m_appButton, &ApplicationMenuButton::folderChosen, m_appButton, [weak](const QString &folder) {
+                    if (const auto self = std::static_pointer_cast<ApplicationShortcut>(weak.lock()))
+                        self->chooseOtherApplication(folder);
+                });
         }
         if (cat == Launched || cat == Recent) {
             auto *order = new QComboBox(view);
@@ -346,6 +352,7 @@ private:
     void showApplication(const QString &path, bool changed)
     {
         m_appButton->setApplicationName(path);
+        m_appButton->setEnclosingFolders(QVFileReference::existsAt(path) ? path : QString());
         if (!QVFileReference::existsAt(path)) {
             // A lost application shows its file name.
             m_appButton->setText(QFileInfo(path).fileName());
@@ -381,13 +388,14 @@ private:
         m_choosingApplication = false;
     }
 
-    /// The panel at the shown application; Cancel changes nothing.
-    void chooseOtherApplication()
+    /// The panel at the shown application, or at a folder that encloses it; Cancel changes nothing.
+    void chooseOtherApplication(const QString &folder = {})
     {
         if (!isEdited())
             return;
-        const QString start = category() == Launch ? edited(kAppPath).toString()
-                                                   : QVFileReference::applicationNamed(edited(kAppName).toString());
+        const QString start = !folder.isEmpty() ? folder
+            : category() == Launch              ? edited(kAppPath).toString()
+                                                : QVFileReference::applicationNamed(edited(kAppName).toString());
         const auto chosen = host()->getApplicationFromPath(start);
         if (!chosen || chosen->isEmpty())
             return;
