@@ -272,24 +272,29 @@ protected:
         QTest::qWait(100);
         return clicked;
     }
-    // The width of the managed window titled title; 0 when none is.
-    static int windowWidth(const QString &title)
+    // Where the managed window titled title is on the screen: its client area in root
+    // coordinates; empty when no such window is managed.
+    static QRect windowGeometry(const QString &title)
     {
         Display *display = XOpenDisplay(nullptr);
         if (!display)
-            return 0;
+            return {};
         const QByteArray list
             = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
-        int width = 0;
-        for (int at = 0; at + int(sizeof(Window)) <= list.size() && !width; at += int(sizeof(Window))) {
+        QRect found;
+        for (int at = 0; at + int(sizeof(Window)) <= list.size() && found.isEmpty(); at += int(sizeof(Window))) {
             const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
             XWindowAttributes attributes;
-            if (detail::windowTitle(display, window) == title && XGetWindowAttributes(display, window, &attributes))
-                width = attributes.width;
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            if (detail::windowTitle(display, window) == title && XGetWindowAttributes(display, window, &attributes)
+                && XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child))
+                found = QRect(rootX, rootY, attributes.width, attributes.height);
         }
         XCloseDisplay(display);
-        return width;
+        return found;
     }
+    static int windowWidth(const QString &title) { return windowGeometry(title).width(); }
     // The report window's whole text, as the user copies it (select all, copy).
     QString copiedReportText()
     {

@@ -347,21 +347,68 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     keyboard.combo(XK_j);
     EXPECT_TRUE(waitForMark("fired"));
 
-    // A double click on the xterm context's row in the outline (found on the accessibility bus)
-    // opens its window.
-    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    const QString xtermName = QStringLiteral("context %1").arg(xterm);
-    std::optional<QRect> row;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, xtermName);
-            return row.has_value();
-        },
-        20000))
-        << "no outline row " << qPrintable(xtermName);
-    XTestPointer().doubleClick(row->center());
-    ASSERT_TRUE(waitForActiveWindow("Context: " + xtermName)) << qPrintable(activeWindowTitle());
+    // A double click on an application context's row in the outline (found on the accessibility
+    // bus) opens its window beside the main window, on the screen with its title bar, leaving the
+    // outline in view: against the screen's right edge while the main window leaves no room
+    // beside it, next to it once it does.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const auto openContext = [&](quint32 id, const std::function<bool(const QRect &, const QRect &)> &placed) {
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+        const QString name = QStringLiteral("context %1").arg(id);
+        std::optional<QRect> row;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, name);
+                return row.has_value();
+            },
+            20000))
+            << "no outline row " << qPrintable(name);
+        XTestPointer().doubleClick(row->center());
+        ASSERT_TRUE(waitForActiveWindow("Context: " + name)) << qPrintable(activeWindowTitle());
+        const QRect mainWindow = windowGeometry("Qova Editor");
+        QRect window;
+        // The window zooms open from the row: wait for where it ends.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                window = windowGeometry("Context: " + name);
+                return placed(window, mainWindow) && screen.contains(window) && window.top() >= 20
+                    && !window.intersects(*row);
+            },
+            10000))
+            << "context window at " << window.x() << "," << window.y() << " " << window.width() << "x"
+            << window.height() << ", main window at " << mainWindow.x() << "," << mainWindow.y() << " "
+            << mainWindow.width() << "x" << mainWindow.height();
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        openContext(xterm, [&](const QRect &window, const QRect &) { return window.right() == screen.right(); }));
+    QTest::qWait(500); // the main window repaints where the zoom passed
     saveScreenshot("context-window-from-double-click");
+    press(XK_Escape);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+
+    // The main window made narrower at the screen's left (as a user's drag of its corner would).
+    {
+        Display *display = XOpenDisplay(nullptr);
+        ASSERT_TRUE(display);
+        Window editorWindow = 0;
+        const QByteArray list
+            = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+        for (int at = 0; at + int(sizeof(Window)) <= list.size(); at += int(sizeof(Window))) {
+            const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
+            if (detail::windowTitle(display, window) == "Qova Editor")
+                editorWindow = window;
+        }
+        ASSERT_NE(editorWindow, Window(0));
+        XMoveResizeWindow(display, editorWindow, 20, 60, 760, 600);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return windowGeometry("Qova Editor").width() == 760; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openContext(gvim, [](const QRect &window, const QRect &mainWindow) {
+        return window.left() > mainWindow.right() && window.left() - mainWindow.right() < 40
+            && window.top() == mainWindow.top();
+    }));
+    saveScreenshot("context-window-beside-main-window");
 }
 
 // A truncated "Shortcuts.plist" is kept aside and Save leaves every action's mark as read: once
