@@ -4,69 +4,11 @@
 // engine; the engine's report lines reach the report window; Clear empties the window and
 // "Report.plist"; Stop Shortcuts ends a run; Restart Engine gives the engine's name a new owner.
 // Screenshots from the X server go to the test output.
-#include <Accessibility.h> // before Xlib's macros
-
 #include "EditorProgramWithEngine.h"
 
 #include <QDateTime>
 
-#include <X11/extensions/XTest.h>
-
 #include <optional>
-
-namespace {
-
-// The pointer of the private X server, moved and clicked through XTest.
-class XTestPointer
-{
-public:
-    XTestPointer()
-        : m_display(XOpenDisplay(nullptr))
-    {
-    }
-    ~XTestPointer()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    XTestPointer(const XTestPointer &) = delete;
-    XTestPointer &operator=(const XTestPointer &) = delete;
-
-    void doubleClick(const QPoint &point)
-    {
-        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
-        for (int i = 0; i < 2; ++i) {
-            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        }
-        XSync(m_display, False);
-    }
-
-private:
-    Display *m_display;
-};
-
-// Where the shown element of that role and name of the program's windows is on the screen.
-std::optional<QRect> accessibleRect(qint64 pid, qova::AccessibleRole role, const QString &name)
-{
-    qova::Accessibility &a11y = *qova::Accessibility::current();
-    for (const qova::AccessibleApplication &app : a11y.applications()) {
-        if (app.pid != pid)
-            continue;
-        for (const qova::AccessibleRef &window : a11y.children(app.ref)) {
-            for (const qova::AccessibleRef &element : a11y.descendants(window)) {
-                if (a11y.role(element) != role || a11y.name(element) != name)
-                    continue;
-                const auto rect = a11y.extents(element);
-                if (rect && !rect->isEmpty() && a11y.states(element).has(qova::AccessibleState::Showing))
-                    return rect;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 TEST_F(EditorProgramWithEngine, ImportedShortcutFiresAfterSaveRunsOnTestAndReports)
 {
@@ -387,22 +329,7 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
 
     // The main window made narrower at the screen's left (as a user's drag of its corner would).
-    {
-        Display *display = XOpenDisplay(nullptr);
-        ASSERT_TRUE(display);
-        Window editorWindow = 0;
-        const QByteArray list
-            = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
-        for (int at = 0; at + int(sizeof(Window)) <= list.size(); at += int(sizeof(Window))) {
-            const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
-            if (detail::windowTitle(display, window) == "Qova Editor")
-                editorWindow = window;
-        }
-        ASSERT_NE(editorWindow, Window(0));
-        XMoveResizeWindow(display, editorWindow, 20, 60, 760, 600);
-        XSync(display, False);
-        XCloseDisplay(display);
-    }
+    ASSERT_TRUE(moveWindow("Qova Editor", QRect(20, 60, 760, 600)));
     ASSERT_TRUE(QTest::qWaitFor([] { return windowGeometry("Qova Editor").width() == 760; }, 10000));
     ASSERT_NO_FATAL_FAILURE(openContext(gvim, [](const QRect &window, const QRect &mainWindow) {
         return window.left() > mainWindow.right() && window.left() - mainWindow.right() < 40
