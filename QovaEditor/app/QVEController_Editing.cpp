@@ -82,6 +82,11 @@ void QVEController::installEditingWindows()
         return controller && controller->m_mainWindow ? controller->m_mainWindow->locationOfObject(object)
                                                       : QPoint(0, 0);
     });
+    windows.setMainWindowFrame([controller = QPointer<QVEController>(this)] {
+        return controller && controller->m_mainWindow && controller->m_mainWindow->isVisible()
+            ? controller->m_mainWindow->frameGeometry()
+            : QRect();
+    });
     connect(&windows, &QVEEditingWindows::windowOpened, this, [this](QVEEditingFrame *frame) {
         auto recorder = std::make_shared<FrameKeyRecorder>(frame);
         QVEKeyRecorder::registerRecorder(frame, recorder.get());

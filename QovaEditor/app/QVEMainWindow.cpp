@@ -508,9 +508,11 @@ void QVEMainWindow::showMainObject(QVEMainObject *object)
 
 QPoint QVEMainWindow::locationOfObject(const void *object) const
 {
+    // A row of the current list, else of the outline (contexts).
     if (QVEMainViewer *list = currentViewer())
-        return list->locationOfObject(object).value_or(QPoint(0, 0));
-    return {0, 0};
+        if (const auto point = list->locationOfObject(object))
+            return *point;
+    return m_contexts->locationOfObject(object).value_or(QPoint(0, 0));
 }
 
 qova::UndoManager *QVEMainWindow::undoManager() const

@@ -62,7 +62,8 @@ public:
     std::optional<QVariantMap> selectedContextDict() const;
     /// Selects the object's tab, its first context in the outline and its row.
     void showMainObject(QVEMainObject *object);
-    /// Where the object's row is on the screen; (0, 0) when the current list does not show it.
+    /// Where the object's row is on the screen (a row of the current list, or a context's row of
+    /// the outline); (0, 0) when no row shows it.
     QPoint locationOfObject(const void *object) const;
     /// The undo manager the Undo command follows: the focused table's, else none.
     qova::UndoManager *undoManager() const;

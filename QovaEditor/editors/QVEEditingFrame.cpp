@@ -65,8 +65,12 @@ const QVEEditingKind &QVEEditingKind::launcher()
 
 const QVEEditingKind &QVEEditingKind::context()
 {
-    static const QVEEditingKind kind = makeKind("context", "TitreContexte", "Context: %1", "AnnulerModifierNomContexte",
-        "Rename Context to “%1”", "NomContexteVide", "A context needs a name.", "ContextHelpSubject");
+    static const QVEEditingKind kind = [] {
+        QVEEditingKind made = makeKind("context", "TitreContexte", "Context: %1", "AnnulerModifierNomContexte",
+            "Rename Context to “%1”", "NomContexteVide", "A context needs a name.", "ContextHelpSubject");
+        made.besideMainWindow = true;
+        return made;
+    }();
     return kind;
 }
 
@@ -269,12 +273,35 @@ QRect QVEEditingFrame::bestRect(const QRect &saved, const QRect &screen, const Q
     return {x, y, size.width(), size.height()};
 }
 
-QRect QVEEditingFrame::placement(
-    const QRectF &saved, const QSize &size, const QRect &screen, const std::optional<QRect> &keyWindow)
+QRect QVEEditingFrame::besideRect(const QRect &mainFrame, const QRect &screen, const QSize &size)
+{
+    // Room for the window's own border between the two.
+    constexpr int kGap = 10;
+    const int needed = size.width() + kGap;
+    const int roomRight = screen.x() + screen.width() - (mainFrame.x() + mainFrame.width());
+    const int roomLeft = mainFrame.x() - screen.x();
+    int x = 0;
+    if (roomRight >= needed)
+        x = mainFrame.x() + mainFrame.width() + kGap;
+    else if (roomLeft >= needed)
+        x = mainFrame.x() - needed;
+    else if (roomLeft > roomRight)
+        x = screen.x();
+    else
+        x = screen.x() + screen.width() - size.width();
+    // The top level with the main window's under its title bar; then on the screen as a saved
+    // rectangle is.
+    return bestRect(QRect(QPoint(x, mainFrame.y() + 20), size), screen, size);
+}
+
+QRect QVEEditingFrame::placement(const QRectF &saved, const QSize &size, const QRect &screen,
+    const std::optional<QRect> &keyWindow, const QRect &besideFrame)
 {
     QRect rect;
     if (saved.width() >= 10.0 && qRound(saved.height()) == size.height()) {
         rect = bestRect(saved.toRect(), screen, size);
+    } else if (!besideFrame.isEmpty()) {
+        rect = besideRect(besideFrame, screen, size);
     } else {
         rect = QRect(QPoint(0, 0), size);
         rect.moveCenter(screen.center());
@@ -315,8 +342,9 @@ void QVEEditingFrame::openFrame(
     if (QVEEditingFrame *active = frameOf(QApplication::activeWindow());
         active && active != this && active->isEdited() && active->kind().kind == m_kind.kind)
         key = active->geometry();
-    const QRect final = placement(editorRect, size(), screenRect, key);
     QVEEditingWindows &windows = QVEEditingWindows::shared();
+    const QRect final
+        = placement(editorRect, size(), screenRect, key, m_kind.besideMainWindow ? windows.mainWindowFrame() : QRect());
     windows.add(this);
 
     if (windows.dontAnimate()) {

@@ -36,6 +36,9 @@ struct QVEEditingKind
     /// The help subject's key; empty when the window answers help itself (the action editor).
     QString helpKey;
     bool hasNameField = true;
+    /// A first opening puts the window beside the main window instead of centring it: the
+    /// outline the context was chosen in stays in view.
+    bool besideMainWindow = false;
 
     static const QVEEditingKind &action();
     static const QVEEditingKind &shortcut();
@@ -138,11 +141,16 @@ public:
     /// A saved rectangle moved inside the screen: not left of or above it, not past its right
     /// edge, its bottom inside the screen and its top at least 20 px below the screen's top.
     static QRect bestRect(const QRect &saved, const QRect &screen, const QSize &size);
+    /// Beside the main window's frame: to its right when the screen has room there, else to its
+    /// left, else against the screen's edge on the roomier side (covering part of it); its top
+    /// level with the main window's content, and inside the screen as bestRect() keeps it.
+    static QRect besideRect(const QRect &mainFrame, const QRect &screen, const QSize &size);
     /// Where a window opens: the saved rectangle clamped when it is valid (at least 10 wide and as
-    /// high as the window now is), else centred; then moved 20 px right of and below a key window
-    /// of the same kind that it would otherwise sit at or right of, and at or under.
-    static QRect placement(
-        const QRectF &saved, const QSize &size, const QRect &screen, const std::optional<QRect> &keyWindow);
+    /// high as the window now is), else beside besideFrame when one is given, else centred; then
+    /// moved 20 px right of and below a key window of the same kind that it would otherwise sit at
+    /// or right of, and at or under.
+    static QRect placement(const QRectF &saved, const QSize &size, const QRect &screen,
+        const std::optional<QRect> &keyWindow, const QRect &besideFrame = {});
 
     /// Adds the editing windows' string table to the editor's texts (once).
     static void addStringTable();

@@ -41,6 +41,16 @@ void QVEEditingWindows::setLocationOfObject(std::function<QPoint(const void *)> 
     m_location = std::move(location);
 }
 
+QRect QVEEditingWindows::mainWindowFrame() const
+{
+    return m_mainFrame ? m_mainFrame() : QRect();
+}
+
+void QVEEditingWindows::setMainWindowFrame(std::function<QRect()> frame)
+{
+    m_mainFrame = std::move(frame);
+}
+
 void QVEEditingWindows::add(QVEEditingFrame *frame)
 {
     for (const auto &open : std::as_const(m_windows))

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <functional>
 
 class QVEEditingFrame;
@@ -34,6 +35,9 @@ public:
     /// The screen point of an object's row in the main window's list, (0, 0) when not shown.
     QPoint locationOfObject(const void *object) const;
     void setLocationOfObject(std::function<QPoint(const void *object)> location);
+    /// The main window's frame on the screen (decorations included); empty when it is not shown.
+    QRect mainWindowFrame() const;
+    void setMainWindowFrame(std::function<QRect()> frame);
 
 Q_SIGNALS:
     /// A window was opened or closed; its title changes come through QWidget::windowTitleChanged.
@@ -48,5 +52,6 @@ private:
 
     QList<QPointer<QVEEditingFrame>> m_windows;
     std::function<QPoint(const void *)> m_location;
+    std::function<QRect()> m_mainFrame;
     bool m_dontAnimate = false;
 };

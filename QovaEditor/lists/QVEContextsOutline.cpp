@@ -307,6 +307,29 @@ bool QVEContextsOutline::showContextWithID(quint32 contextID)
     return true;
 }
 
+std::optional<QPoint> QVEContextsOutline::locationOfObject(const void *object)
+{
+    if (!object)
+        return std::nullopt;
+    const QVEContextsManager &store = QVEContextsManager::sharedManager();
+    const QRect shown = m_tree->viewport()->rect();
+    // The groups' rows, then the contexts under each.
+    for (int group = 0; group < m_model->rowCount(); ++group) {
+        const QModelIndex groupIndex = m_model->index(group, 0);
+        for (int row = -1; row < m_model->rowCount(groupIndex); ++row) {
+            const QModelIndex index = row < 0 ? groupIndex : m_model->index(row, 0, groupIndex);
+            const auto id = m_model->contextID(index);
+            if (!id || store.contextWithID(*id).get() != object)
+                continue;
+            const QRect rect = m_tree->visualRect(index);
+            if (rect.isEmpty() || !shown.intersects(rect))
+                continue;
+            return m_tree->viewport()->mapToGlobal(QPoint(shown.width() / 2, rect.center().y()));
+        }
+    }
+    return std::nullopt;
+}
+
 QList<quint32> QVEContextsOutline::selectedContextsIDArray() const
 {
     QModelIndexList rows = m_tree->selectionModel()->selectedRows();

@@ -45,6 +45,7 @@ public:
     std::optional<QVariantMap> selectedContextDict() const override;
     std::optional<quint32> selectedContextID() const override;
     bool showContextWithID(quint32 contextID) override;
+    std::optional<QPoint> locationOfObject(const void *object) override;
 
     // TableCommandTarget
     bool isEnabled(TableCommand command, QAbstractItemView *table) override;

@@ -58,4 +58,7 @@ public:
     virtual std::optional<quint32> selectedContextID() const = 0;
     /// Shows and selects the context of that ID; false when it is not in the outline.
     virtual bool showContextWithID(quint32 contextID) = 0;
+    /// The screen point at the centre of a context's row (object: the context), when a row of the
+    /// outline shows it.
+    virtual std::optional<QPoint> locationOfObject(const void *) { return std::nullopt; }
 };

@@ -3,6 +3,8 @@
 // The editor program and the real engine, both from one copy of the bundle, on a private X server
 // with openbox and a private bus: the fixture that starts them and drives them by XTest keys, and
 // reads back what they save. Screenshots from the X server go to the test output.
+#include <Accessibility.h> // before Xlib's macros
+
 #include "../engine/EngineEndToEnd.h"
 
 #include <KeyCode.h>
@@ -24,10 +26,12 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 #include "support/ActiveWindow.h"
 #include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 
 using namespace qova;
 using namespace qova::test;
@@ -42,6 +46,86 @@ void copyExecutable(const QString &from, const QString &to)
     QFile::remove(to);
     ASSERT_TRUE(QFile::copy(from, to)) << qPrintable(from);
     QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
+}
+
+// The pointer of the private X server, moved and clicked through XTest.
+class XTestPointer
+{
+public:
+    XTestPointer()
+        : m_display(XOpenDisplay(nullptr))
+    {
+    }
+    ~XTestPointer()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    XTestPointer(const XTestPointer &) = delete;
+    XTestPointer &operator=(const XTestPointer &) = delete;
+
+    void click(const QPoint &point, int count = 1)
+    {
+        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
+        for (int i = 0; i < count; ++i) {
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        }
+        XSync(m_display, False);
+    }
+    void doubleClick(const QPoint &point) { click(point, 2); }
+    // A drag as a hand makes it: press, a few steps past the drag distance, then on to the
+    // target in steps, each let through, and the release there.
+    void drag(const QPoint &from, const QPoint &to)
+    {
+        moveTo(from);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XSync(m_display, False);
+        QTest::qWait(100);
+        constexpr int kSteps = 20;
+        for (int step = 1; step <= kSteps; ++step) {
+            moveTo(from + (to - from) * step / kSteps);
+            QTest::qWait(30);
+        }
+        QTest::qWait(300);
+        moveTo(to);
+        QTest::qWait(200);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    void moveTo(const QPoint &point)
+    {
+        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
+        XSync(m_display, False);
+    }
+
+    Display *m_display;
+};
+
+// Where the shown element of that role and name of the program's windows (of the window of that
+// title, when one is given) is on the screen.
+[[maybe_unused]] std::optional<QRect> accessibleRect(
+    qint64 pid, qova::AccessibleRole role, const QString &name, const QString &windowTitle = {})
+{
+    qova::Accessibility &a11y = *qova::Accessibility::current();
+    for (const qova::AccessibleApplication &app : a11y.applications()) {
+        if (app.pid != pid)
+            continue;
+        for (const qova::AccessibleRef &window : a11y.children(app.ref)) {
+            if (!windowTitle.isEmpty() && a11y.name(window) != windowTitle)
+                continue;
+            for (const qova::AccessibleRef &element : a11y.descendants(window)) {
+                if (a11y.role(element) != role || a11y.name(element) != name)
+                    continue;
+                const auto rect = a11y.extents(element);
+                if (rect && !rect->isEmpty() && a11y.states(element).has(qova::AccessibleState::Showing))
+                    return rect;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 class EditorProgramWithEngine : public EngineEndToEnd
@@ -269,44 +353,67 @@ protected:
         Display *display = XOpenDisplay(nullptr);
         if (!display)
             return false;
-        const QByteArray list
-            = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
-        bool clicked = false;
-        for (int at = 0; at + int(sizeof(Window)) <= list.size() && !clicked; at += int(sizeof(Window))) {
-            const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
-            int rootX = 0, rootY = 0;
-            Window child = 0;
-            if (detail::windowTitle(display, window) != title
-                || !XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child))
-                continue;
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        const Window window = managedWindow(display, title);
+        const bool clicked = window
+            && XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+        if (clicked) {
             XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
             XTestFakeButtonEvent(display, 1, True, CurrentTime);
             XTestFakeButtonEvent(display, 1, False, CurrentTime);
             XSync(display, False);
-            clicked = true;
         }
         XCloseDisplay(display);
         QTest::qWait(100);
         return clicked;
     }
-    // The width of the managed window titled title; 0 when none is.
-    static int windowWidth(const QString &title)
+    // The managed window titled title (its client window); 0 when none is.
+    static Window managedWindow(Display *display, const QString &title)
+    {
+        const QByteArray list
+            = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+        for (int at = 0; at + int(sizeof(Window)) <= list.size(); at += int(sizeof(Window))) {
+            const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
+            if (detail::windowTitle(display, window) == title)
+                return window;
+        }
+        return 0;
+    }
+    // Where the managed window titled title is on the screen: its client area in root
+    // coordinates; empty when no such window is managed.
+    static QRect windowGeometry(const QString &title)
     {
         Display *display = XOpenDisplay(nullptr);
         if (!display)
-            return 0;
-        const QByteArray list
-            = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
-        int width = 0;
-        for (int at = 0; at + int(sizeof(Window)) <= list.size() && !width; at += int(sizeof(Window))) {
-            const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
-            XWindowAttributes attributes;
-            if (detail::windowTitle(display, window) == title && XGetWindowAttributes(display, window, &attributes))
-                width = attributes.width;
+            return {};
+        QRect found;
+        XWindowAttributes attributes;
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        if (const Window window = managedWindow(display, title); window
+            && XGetWindowAttributes(display, window, &attributes)
+            && XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child))
+            found = QRect(rootX, rootY, attributes.width, attributes.height);
+        XCloseDisplay(display);
+        return found;
+    }
+    // Moves and sizes the managed window titled title (its client area), as the user's drag of
+    // its title bar and corner would; true once it is there.
+    static bool moveWindow(const QString &title, const QRect &rect)
+    {
+        Display *display = XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        const Window window = managedWindow(display, title);
+        if (window) {
+            XMoveResizeWindow(display, window, rect.x(), rect.y(), uint(rect.width()), uint(rect.height()));
+            XSync(display, False);
         }
         XCloseDisplay(display);
-        return width;
+        return window && QTest::qWaitFor([&] { return windowGeometry(title).size() == rect.size(); }, 10000);
     }
+    static int windowWidth(const QString &title) { return windowGeometry(title).width(); }
     // The report window's whole text, as the user copies it (select all, copy).
     QString copiedReportText()
     {

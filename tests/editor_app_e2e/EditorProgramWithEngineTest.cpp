@@ -4,70 +4,12 @@
 // engine; the engine's report lines reach the report window; Clear empties the window and
 // "Report.plist"; Stop Shortcuts ends a run; Restart Engine gives the engine's name a new owner.
 // Screenshots from the X server go to the test output.
-#include <Accessibility.h> // before Xlib's macros
-
 #include "EditorProgramWithEngine.h"
 
 #include <QDateTime>
 #include <QStandardPaths>
 
-#include <X11/extensions/XTest.h>
-
 #include <optional>
-
-namespace {
-
-// The pointer of the private X server, moved and clicked through XTest.
-class XTestPointer
-{
-public:
-    XTestPointer()
-        : m_display(XOpenDisplay(nullptr))
-    {
-    }
-    ~XTestPointer()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    XTestPointer(const XTestPointer &) = delete;
-    XTestPointer &operator=(const XTestPointer &) = delete;
-
-    void doubleClick(const QPoint &point)
-    {
-        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
-        for (int i = 0; i < 2; ++i) {
-            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        }
-        XSync(m_display, False);
-    }
-
-private:
-    Display *m_display;
-};
-
-// Where the shown element of that role and name of the program's windows is on the screen.
-std::optional<QRect> accessibleRect(qint64 pid, qova::AccessibleRole role, const QString &name)
-{
-    qova::Accessibility &a11y = *qova::Accessibility::current();
-    for (const qova::AccessibleApplication &app : a11y.applications()) {
-        if (app.pid != pid)
-            continue;
-        for (const qova::AccessibleRef &window : a11y.children(app.ref)) {
-            for (const qova::AccessibleRef &element : a11y.descendants(window)) {
-                if (a11y.role(element) != role || a11y.name(element) != name)
-                    continue;
-                const auto rect = a11y.extents(element);
-                if (rect && !rect->isEmpty() && a11y.states(element).has(qova::AccessibleState::Showing))
-                    return rect;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 TEST_F(EditorProgramWithEngine, ImportedShortcutFiresAfterSaveRunsOnTestAndReports)
 {
@@ -348,27 +290,59 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     keyboard.combo(XK_j);
     EXPECT_TRUE(waitForMark("fired"));
 
-    // A double click on the xterm context's row in the outline (found on the accessibility bus)
-    // opens its window.
-    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    const QString xtermName = QStringLiteral("context %1").arg(xterm);
-    // The row is looked up again before each try: a double click that reached the outline
-    // while it was still laid out anew after the save may land beside the row.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    // A double click on an application context's row in the outline (found on the accessibility
+    // bus) opens its window beside the main window, on the screen with its title bar, leaving the
+    // outline in view: against the screen's right edge while the main window leaves no room
+    // beside it, next to it once it does.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const auto openContext = [&](quint32 id, const std::function<bool(const QRect &, const QRect &)> &placed) {
+        ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+        const QString name = QStringLiteral("context %1").arg(id);
+        // The row is looked up again before each try: a double click that reached the outline
+        // while it was still laid out anew after a save may land beside the row.
         std::optional<QRect> row;
-        ASSERT_TRUE(QTest::qWaitFor(
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, name);
+                    return row.has_value();
+                },
+                20000))
+                << "no outline row " << qPrintable(name);
+            XTestPointer().doubleClick(row->center());
+            opened = waitForActiveWindow("Context: " + name, 8000);
+        }
+        ASSERT_TRUE(opened) << qPrintable(activeWindowTitle());
+        const QRect mainWindow = windowGeometry("Qova Editor");
+        QRect window;
+        // The window zooms open from the row: wait for where it ends.
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, xtermName);
-                return row.has_value();
+                window = windowGeometry("Context: " + name);
+                return placed(window, mainWindow) && screen.contains(window) && window.top() >= 20
+                    && !window.intersects(*row);
             },
-            20000))
-            << "no outline row " << qPrintable(xtermName);
-        XTestPointer().doubleClick(row->center());
-        opened = waitForActiveWindow("Context: " + xtermName, 8000);
-    }
-    ASSERT_TRUE(opened) << qPrintable(activeWindowTitle());
+            10000))
+            << "context window at " << window.x() << "," << window.y() << " " << window.width() << "x"
+            << window.height() << ", main window at " << mainWindow.x() << "," << mainWindow.y() << " "
+            << mainWindow.width() << "x" << mainWindow.height();
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        openContext(xterm, [&](const QRect &window, const QRect &) { return window.right() == screen.right(); }));
+    QTest::qWait(500); // the main window repaints where the zoom passed
     saveScreenshot("context-window-from-double-click");
+    press(XK_Escape);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+
+    // The main window made narrower at the screen's left (as a user's drag of its corner would).
+    ASSERT_TRUE(moveWindow("Qova Editor", QRect(20, 60, 760, 600)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return windowGeometry("Qova Editor").width() == 760; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openContext(gvim, [](const QRect &window, const QRect &mainWindow) {
+        return window.left() > mainWindow.right() && window.left() - mainWindow.right() < 40
+            && window.top() == mainWindow.top();
+    }));
+    saveScreenshot("context-window-beside-main-window");
 }
 
 // A truncated "Shortcuts.plist" is kept aside and Save leaves every action's mark as read: once

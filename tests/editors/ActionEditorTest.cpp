@@ -535,6 +535,7 @@ TEST(EditingFramePlacement, SavedRectanglesAreClampedAndNewWindowsCascade)
         QRectF saved;
         std::optional<QRect> key;
         QPoint expected;
+        QRect mainFrame = {};
     };
     const Case cases[] = {
         {"zero rectangle centres", QRectF(), std::nullopt, QPoint(350, 300)},
@@ -549,10 +550,21 @@ TEST(EditingFramePlacement, SavedRectanglesAreClampedAndNewWindowsCascade)
         {"key window left and above", QRectF(100, 120, 300, 200), QRect(50, 60, 300, 200), QPoint(100, 120)},
         {"key window right, new lower", QRectF(100, 300, 300, 200), QRect(150, 60, 300, 200), QPoint(170, 300)},
         {"key window left, new higher", QRectF(100, 50, 300, 200), QRect(60, 100, 300, 200), QPoint(100, 120)},
+        // Beside the main window's frame, under its title bar's level.
+        {"beside: room on the right", QRectF(), std::nullopt, QPoint(560, 120), QRect(50, 100, 500, 400)},
+        {"beside: room on the left only", QRectF(), std::nullopt, QPoint(290, 120), QRect(600, 100, 390, 400)},
+        {"beside: no room, the roomier left", QRectF(), std::nullopt, QPoint(0, 120), QRect(150, 100, 800, 400)},
+        {"beside: no room, the right on a tie", QRectF(), std::nullopt, QPoint(700, 120), QRect(100, 100, 800, 400)},
+        {"beside: main window low", QRectF(), std::nullopt, QPoint(560, 600), QRect(50, 700, 500, 100)},
+        {"beside: main window at the top", QRectF(), std::nullopt, QPoint(560, 20), QRect(50, -10, 500, 400)},
+        {"beside: a saved rectangle wins", QRectF(100, 120, 300, 200), std::nullopt, QPoint(100, 120),
+            QRect(50, 100, 500, 400)},
+        {"beside, then away from the key window", QRectF(), QRect(560, 120, 300, 200), QPoint(580, 140),
+            QRect(50, 100, 500, 400)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect placed = QVEEditingFrame::placement(c.saved, size, screen, c.key);
+        const QRect placed = QVEEditingFrame::placement(c.saved, size, screen, c.key, c.mainFrame);
         EXPECT_EQ(placed.topLeft(), c.expected);
         EXPECT_EQ(placed.size(), size);
     }
