@@ -35,6 +35,7 @@ set(QOVA_UNITY_SEPARATE_SOURCES
   platform/input/x11/X11KeyTyper.cpp
   tests/editor_launcher/ContextEditorTest.cpp
   tests/editor_launcher/RulePanelTest.cpp
+  tests/engine/EngineFixture.cpp
   tests/engine_launchers/LauncherModelTest.cpp
   tests/keycodes/KeyboardLayoutTest.cpp
   tests/menus_palettes/StoreSignalsTest.cpp
