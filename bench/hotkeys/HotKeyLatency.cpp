@@ -191,6 +191,20 @@ void writeQovaObjects(const TempDir &temp, const QString &command)
         temp.writeFile(QStringLiteral("config/Qova/") + QLatin1String(name), qova::PropertyList::toData(content));
 }
 
+// A connection to the private X server and a temporary folder with the marker's path.
+struct Desk
+{
+    Display *display = XOpenDisplay(nullptr);
+    TempDir temp;
+    QString markerPath = temp.path("marker");
+    QByteArray marker = QFile::encodeName(markerPath);
+    ~Desk()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+};
+
 // The engine from a copy of its bundle, with objects that bind Control-Alt-L to command.
 std::unique_ptr<ChildProcess> startQova(const TempDir &temp, const QString &command)
 {
@@ -258,17 +272,13 @@ int floodBenchmark(int notifications, int rounds)
         std::fprintf(stderr, "uid 65534 cannot run this program: %s\n", qPrintable(poster.error()));
         return 1;
     }
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
+    const Desk desk;
+    if (!desk.display)
         return 1;
-
-    TempDir temp;
-    const QString markerPath = temp.path("marker");
-    const QByteArray marker = QFile::encodeName(markerPath);
-    const auto started = startQova(temp, QStringLiteral("touch %1").arg(markerPath));
+    const auto started = startQova(desk.temp, QStringLiteral("touch %1").arg(desk.markerPath));
     ChildProcess &engine = *started;
 
-    Result before = measure("before", display, marker, rounds, engine.pid());
+    Result before = measure("before", desk.display, desk.marker, rounds, engine.pid());
     if (before.times.empty()) {
         std::fprintf(stderr, "the engine never answered the hot key:\n%s\n", qPrintable(engine.output()));
         return 1;
@@ -287,12 +297,12 @@ int floodBenchmark(int notifications, int rounds)
     // last of them.
     const QString counted = QStringLiteral("were dropped in all before it left the bus");
     Result during {"during", {}, {}, 0};
-    measureWhile(during, display, marker, engine.pid(),
+    measureWhile(during, desk.display, desk.marker, engine.pid(),
         [&](int) { return !engine.output().contains(counted) && floodTime.elapsed() < 600000; });
     const qint64 absorbedMs = floodTime.elapsed();
     const double floodCpu = cpuMs(engine.pid()) - cpuBefore;
     flood.waitForFinished(60000);
-    Result after = measure("after", display, marker, rounds / 2 + 1, engine.pid());
+    Result after = measure("after", desk.display, desk.marker, rounds / 2 + 1, engine.pid());
 
     const QStringList lines = engine.output().split(QLatin1Char('\n'));
     std::printf("flood of %d notifications from uid 65534: poster exit %d; engine done with it after %lld ms, "
@@ -308,7 +318,6 @@ int floodBenchmark(int notifications, int rounds)
         std::printf("during / before (median): %.2f\n", during.median() / before.median());
         std::printf("during / before (p90): %.2f\n", during.percentile(0.9) / before.percentile(0.9));
     }
-    XCloseDisplay(display);
     stop(engine);
     return during.missed == 0 && !during.times.empty() ? 0 : 1;
 }
@@ -341,13 +350,13 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
+    const Desk desk;
+    if (!desk.display)
         return 1;
-
-    TempDir temp;
-    const QString markerPath = temp.path("marker");
-    const QByteArray marker = QFile::encodeName(markerPath);
+    Display *const display = desk.display;
+    const TempDir &temp = desk.temp;
+    const QString &markerPath = desk.markerPath;
+    const QByteArray &marker = desk.marker;
     // A plain command line (the temporary folder's path holds no character a shell interprets).
     const QString command = QStringLiteral("touch %1").arg(markerPath);
     std::vector<Result> results;
@@ -382,7 +391,6 @@ int main(int argc, char **argv)
         results.push_back(measure("xbindkeys", display, marker, rounds, xbindkeys.pid()));
         stop(xbindkeys);
     }
-    XCloseDisplay(display);
 
     double fastestPeer = 0;
     for (const Result &r : results) {
