@@ -77,15 +77,15 @@ if(QOVA_SANITIZE)
   endforeach()
   add_compile_options(-fsanitize=${QOVA_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QOVA_SANITIZE})
-  if("thread" IN_LIST qova_sanitizers)
-    # ThreadSanitizer is clang's here (scripts/build.sh chooses it). Its runtime lives in the
-    # programs only, so the shared libraries and plug-ins keep references to it that
-    # --no-undefined would refuse (QOVA_NO_UNDEFINED_FLAG is then empty); clang also refuses to
-    # share one precompiled header between targets of different symbol visibility.
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      message(FATAL_ERROR "QOVA_SANITIZE=thread builds with clang: configure a build folder of its own with "
-        "CC=clang CXX=clang++ (scripts/build.sh does so)")
-    endif()
+  if("thread" IN_LIST qova_sanitizers AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # GCC's thread sanitizer is the one to use: clang 14's runtime (Debian 12) aborts in the
+    # first QProcess start ("CHECK failed: tsan_rtl.cpp:234"), as Qt starts children with a
+    # vfork-like clone() that runtime mishandles, so no test that starts a program runs there.
+    # Built with clang all the same, its runtime lives in the programs only, so the shared
+    # libraries and plug-ins keep references to it that --no-undefined would refuse, and clang
+    # refuses to share one precompiled header between targets of different symbol visibility.
+    message(WARNING "QOVA_SANITIZE=thread with clang: its runtime aborts in tests that start a program; "
+      "configure with GCC (scripts/build.sh does)")
     set(QOVA_PRECOMPILE_HEADERS OFF CACHE BOOL "" FORCE)
     set(QOVA_NO_UNDEFINED_FLAG "")
   endif()

@@ -36,6 +36,7 @@ set(QOVA_UNITY_SEPARATE_SOURCES
   tests/accessibility_actions_e2e/ShippedEditorDesktopTest.cpp
   tests/editor_launcher/ContextEditorTest.cpp
   tests/editor_launcher/RulePanelTest.cpp
+  tests/engine/EngineFixture.cpp
   tests/engine_launchers/LauncherModelTest.cpp
   tests/keycodes/KeyboardLayoutTest.cpp
   tests/menus_palettes/StoreSignalsTest.cpp

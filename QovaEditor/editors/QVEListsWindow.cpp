@@ -471,7 +471,8 @@ QMenu *QVEListsWindow::contextMenu(QContextMenuEvent *event, QAbstractItemView *
         QAction *item = menu->addAction(title);
         item->setEnabled(isEnabled(command, table));
         QPointer<QAbstractItemView> view = table;
-        connect(item, &QAction::triggered, this, [this, command, view] {
+        // A copy: clang before 16 cannot capture a structured binding.
+        connect(item, &QAction::triggered, this, [this, command = command, view] {
             if (view)
                 perform(command, view);
         });
