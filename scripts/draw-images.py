@@ -206,6 +206,80 @@ IMAGES = {
     "LibraryTBItem": f'<rect x="5" y="5" width="5" height="22" rx="1" fill="{BLUE}"/>'
                      f'<rect x="12" y="5" width="5" height="22" rx="1" fill="{PAPER}" {s(INK, 1.6)}/>'
                      f'<path d="M20 7.5l4.5-1.3 4.2 19.5-4.6 1.2z" fill="{AMBER}" {s(INK, 1.4)}/>',
+
+    # Action families (the library's and the "+" menus' groups of actions).
+    # Actions: a play mark on a tile.
+    "family1000": f'<rect x="4" y="4" width="24" height="24" rx="6" fill="{BLUE}"/>'
+                  f'<path d="M13 10v12l10-6z" fill="{PAPER}"/>',
+    # Applications: a window with an arrow leaving it (opening).
+    "family1001": window() + f'<path d="M10 22l8-8M13 14h5v5" {s(BLUE, 2.2)}/>',
+    # Folders.
+    "family1002": f'<path d="M3 9a2 2 0 0 1 2-2h7l3 3h12a2 2 0 0 1 2 2v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" '
+                  f'fill="{AMBER}" {s(INK, 1.8)}/>'
+                  f'<path d="M3 13h26" {s(INK, 1.4)}/>',
+    # Documents: a sheet with lines.
+    "family1003": f'<path d="M8 3h11l6 6v20H8z" fill="{PAPER}" {s()}/>'
+                  f'<path d="M19 3v6h6" {s(INK, 1.6)}/>'
+                  f'<path d="M11.5 15h10M11.5 19h10M11.5 23h7" {s(GREY, 1.6)}/>',
+    # System: a gear.
+    "family1004": gear(),
+    # Addresses: a globe.
+    "family1005": f'<circle cx="16" cy="16" r="12" fill="{PAPER}" {s()}/>'
+                  f'<ellipse cx="16" cy="16" rx="5" ry="12" {s(BLUE, 1.6)}/>'
+                  f'<path d="M4 16h24M6 10h20M6 22h20" {s(BLUE, 1.4)}/>',
+    # Mouse.
+    "family1006": f'<rect x="9" y="3" width="14" height="26" rx="7" fill="{PAPER}" {s()}/>'
+                  f'<path d="M16 3v9M9 12h14" {s(INK, 1.6)}/>'
+                  f'<rect x="15" y="6" width="2" height="4" rx="1" fill="{BLUE}"/>',
+    # Clipboard.
+    "family1007": f'<rect x="6" y="5" width="20" height="24" rx="2.5" fill="{AMBER}" {s()}/>'
+                  f'<rect x="11" y="3" width="10" height="5" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
+                  f'<rect x="9" y="11" width="14" height="15" fill="{PAPER}" {s(INK, 1.2)}/>'
+                  f'<path d="M12 16h8M12 20h6" {s(GREY, 1.4)}/>',
+    # Sounds: a speaker with waves.
+    "family1008": f'<path d="M4 12h5l7-6v20l-7-6H4z" fill="{PAPER}" {s()}/>'
+                  f'<path d="M20 11.5a6 6 0 0 1 0 9M23.5 8a11 11 0 0 1 0 16" {s(BLUE, 2)}/>',
+    # Pauses and messages: an hourglass beside a speech balloon.
+    "family1009": f'<path d="M4 4h10M4 28h10M5 4c0 7 8 7 8 12s-8 5-8 12M13 4c0 7-8 7-8 12s8 5 8 12" {s(INK, 1.8)}/>'
+                  f'<path d="M7 26h4l-2-3z" fill="{AMBER}"/>'
+                  f'<path d="M17 6h11a1.5 1.5 0 0 1 1.5 1.5v9a1.5 1.5 0 0 1-1.5 1.5h-6l-4 4v-4h-1a1.5 1.5 0 0 1-1.5-1.5v-9A1.5 1.5 0 0 1 17 6z" '
+                  f'fill="{PAPER}" {s(BLUE, 1.6)}/>',
+    # Commands: a terminal.
+    "family1010": f'<rect x="3" y="5" width="26" height="22" rx="2.5" fill="{INK}"/>'
+                  f'<path d="M8 12l4 4-4 4M15 21h8" {s(PAPER, 2.2)}/>',
+    # Keyboard.
+    "family1011": keycap(3, 8, 26, 17, f'<path d="M7 13h2M12 13h2M17 13h2M22 13h3M9 19h14" {s(INK, 2)}/>'),
+    # Network: three linked computers.
+    "family1012": f'<rect x="11" y="3" width="10" height="7" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
+                  f'<rect x="3" y="21" width="10" height="7" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
+                  f'<rect x="19" y="21" width="10" height="7" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
+                  f'<path d="M16 10v5M8 21v-6h16v6" {s(BLUE, 2)}/>',
+    # Menus: a pulled-down menu.
+    "family1013": f'<rect x="3" y="4" width="26" height="6" rx="1.5" fill="{BLUE}"/>'
+                  f'<rect x="7" y="10" width="16" height="18" rx="1.5" fill="{PAPER}" {s()}/>'
+                  f'<path d="M10 15h10M10 19h10M10 23h7" {s(INK, 1.6)}/>',
+    # Interface and windows: two windows overlapping.
+    "family1014": window(9, 10, 20, 17) + f'<path d="M3 20V6a2 2 0 0 1 2-2h16a2 2 0 0 1 2 2v3" {s(GREY, 1.8)}/>',
+    # Scripts: a scroll with braces.
+    "family1015": f'<path d="M8 4h17a3 3 0 0 1 0 6h-2v16a3 3 0 0 1-3 3H6a3 3 0 0 1 0-6h2z" fill="{PAPER}" {s()}/>'
+                  f'<path d="M14 13c-2 0-2 1-2 2.5S11 18 10.5 18c.5 0 1.5.5 1.5 2s0 2.5 2 2.5'
+                  f'M17 13c2 0 2 1 2 2.5s1 2.5 1.5 2.5c-.5 0-1.5.5-1.5 2s0 2.5-2 2.5" {s(BLUE, 1.6)}/>',
+    # Printing: a printer.
+    "family1016": f'<rect x="9" y="4" width="14" height="8" fill="{PAPER}" {s(INK, 1.6)}/>'
+                  f'<rect x="3" y="11" width="26" height="12" rx="2.5" fill="{GREY}" {s()}/>'
+                  f'<rect x="9" y="19" width="14" height="9" fill="{PAPER}" {s(INK, 1.6)}/>'
+                  f'<circle cx="24.5" cy="15" r="1.2" fill="{GREEN}"/>',
+    # Other actions: three dots on a tile.
+    "family1017": f'<rect x="4" y="4" width="24" height="24" rx="6" fill="{PAPER}" {s(GREY)}/>'
+                  f'<circle cx="10" cy="16" r="2" fill="{INK}"/><circle cx="16" cy="16" r="2" fill="{INK}"/>'
+                  f'<circle cx="22" cy="16" r="2" fill="{INK}"/>',
+    # More actions: a plus on a tile.
+    "family1018": f'<rect x="4" y="4" width="24" height="24" rx="6" fill="{PAPER}" {s(GREY)}/>'
+                  f'<path d="M16 10v12M10 16h12" {s(INK, 2.4)}/>',
+    # Qova itself: the program's bolt on a button.
+    "family1019": button(4, 7, 24, 18, rx=5, fill=BLUE) + f'<path d="M18 10l-6 8h4l-2 5 6-8h-4z" fill="{PAPER}"/>',
+    # Another application: a window with a pointer finger on it.
+    "family1020": window() + f'<path d="M14 14l0 10 2.5-2.5 2 4 2-1-2-4h3.5z" fill="{PAPER}" {s(INK, 1.5)}/>',
 }
 
 

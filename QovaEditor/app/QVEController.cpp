@@ -25,6 +25,7 @@
 #include <QVEFileDrops.h>
 #include <QVEFiles.h>
 #include <QVEHooks.h>
+#include <QVEImages.h>
 #include <QVEImporter.h>
 #include <QVELaunchersManager.h>
 #include <QVEMenusManager.h>
@@ -72,11 +73,6 @@ QVETestableWindow::~QVETestableWindow() = default;
 namespace {
 
 QVEController *g_controller = nullptr;
-
-QString localizedText(const char *key, const char *fallback)
-{
-    return QVEStrings::localized(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
 
 } // namespace
 
@@ -258,14 +254,15 @@ void QVEController::buildMenus()
     QMenuBar *bar = m_mainWindow->menuBar();
     bar->setAccessibleName(QStringLiteral("Menu Bar"));
 
-    QMenu *file = bar->addMenu(localizedText("MenuFichier", "&File"));
-    QMenu *add = file->addMenu(localizedText("NouveauRaccourci", "New Shortcut"));
+    QMenu *file = bar->addMenu(QVEStrings::text("MenuFichier", "&File"));
+    QMenu *add = file->addMenu(QVEStrings::text("NouveauRaccourci", "New Shortcut"));
     add->setObjectName(QStringLiteral("QVEAddShortcutItem"));
     m_actions.insert(QStringLiteral("QVEAddShortcutItem"), add->menuAction());
     for (const QVariant &familyValue : QVEModelsManager::sharedManager().modelsMenuEntries()) {
         const QVariantMap family = familyValue.toMap();
         QMenu *sub = add->addMenu(family.value(QStringLiteral("title")).toString());
-        sub->setIcon(QIcon(QPixmap::fromImage(family.value(QStringLiteral("image")).value<QImage>())));
+        sub->setIcon(
+            QVEImages::iconWithName(QStringLiteral("family%1").arg(family.value(QStringLiteral("familyID")).toInt())));
         for (const QVariant &modelValue : family.value(QStringLiteral("models")).toList()) {
             const QVariantMap model = modelValue.toMap();
             QAction *item = sub->addAction(model.value(QStringLiteral("modeltitle")).toString());
@@ -275,7 +272,7 @@ void QVEController::buildMenus()
     }
     add->setEnabled(!add->isEmpty());
     if (add->isEmpty())
-        add->menuAction()->setToolTip(localizedText("AjouterSansModeles", "No action plug-in is installed"));
+        add->menuAction()->setToolTip(QVEStrings::text("AjouterSansModeles", "No action plug-in is installed"));
     addCommand(file, QStringLiteral("MINewMenu"), QStringLiteral("NouveauMenu"), QStringLiteral("New Menu"), {},
         [this] { MINewMenu(); });
     addCommand(file, QStringLiteral("MINewPalette"), QStringLiteral("NouvellePalette"), QStringLiteral("New Palette"),
@@ -302,7 +299,7 @@ void QVEController::buildMenus()
     addCommand(file, QStringLiteral("terminate"), QStringLiteral("QuitterMenu"), QStringLiteral("Quit"),
         QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_mainWindow->close(); });
 
-    QMenu *edit = bar->addMenu(localizedText("MenuEdition", "&Edit"));
+    QMenu *edit = bar->addMenu(QVEStrings::text("MenuEdition", "&Edit"));
     // "Annuler" names Cancel in the string table: the items take the undo history's own words.
     addCommand(edit, QStringLiteral("undo"), QStringLiteral("MenuUndo"), qova::UndoManager::menuTitles().undo,
         QKeySequence::Undo, [this] {
@@ -357,24 +354,24 @@ void QVEController::buildMenus()
     addTableItems(edit, editItems);
     // The two deletions differ in what goes with the objects: say so where the user chooses.
     m_actions.value(QStringLiteral("clear"))
-        ->setToolTip(localizedText("EffacerAide",
+        ->setToolTip(QVEStrings::text("EffacerAide",
             "Deletes the selected objects with the actions and launchers "
             "that nothing else uses"));
     m_actions.value(QStringLiteral("clearStructure"))
-        ->setToolTip(localizedText("EffacerStructureAide",
+        ->setToolTip(QVEStrings::text("EffacerStructureAide",
             "Deletes the selected objects alone: their actions and launchers stay in the library"));
     edit->setToolTipsVisible(true);
     edit->addSeparator();
     addCommand(edit, QStringLiteral("find"), QStringLiteral("Rechercher"), QStringLiteral("Find"),
         QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_mainWindow->find(); });
 
-    QMenu *objects = bar->addMenu(localizedText("MenuObjets", "&Objects"));
+    QMenu *objects = bar->addMenu(QVEStrings::text("MenuObjets", "&Objects"));
     addTableItems(objects, objectItems);
     objects->addSeparator();
     addCommand(objects, QStringLiteral("MILibrary"), QStringLiteral("Bibliotheque"), QStringLiteral("Library"),
         QKeySequence(Qt::CTRL | Qt::Key_L), [] { QVEWindowServices::current()->displayLibrary(0); });
 
-    QMenu *engine = bar->addMenu(localizedText("MenuMoteur", "E&ngine"));
+    QMenu *engine = bar->addMenu(QVEStrings::text("MenuMoteur", "E&ngine"));
     addCommand(engine, QStringLiteral("MIStopShortcuts"), QStringLiteral("ArreterRaccourcis"),
         QStringLiteral("Stop Shortcuts"), QKeySequence(Qt::CTRL | Qt::Key_Period), [this] { MIStopShortcuts(); });
     addCommand(engine, QStringLiteral("MIShowReport"), QStringLiteral("AfficherRapport"), QStringLiteral("Show Report"),
@@ -392,7 +389,7 @@ void QVEController::buildMenus()
     updateCheckItem();
 
     buildWindowMenu(bar);
-    QMenu *help = bar->addMenu(localizedText("MenuAide", "&Help"));
+    QMenu *help = bar->addMenu(QVEStrings::text("MenuAide", "&Help"));
     addCommand(help, QStringLiteral("showHelp"), QStringLiteral("AideQova"), QStringLiteral("Qova Help"),
         QKeySequence::HelpContents, [this] { showHelpWithSubject({}); });
     addCommand(help, QStringLiteral("showTutorial"), QStringLiteral("AideTutoriel"), QStringLiteral("Tutorial"), {},
@@ -437,7 +434,7 @@ void QVEController::updateMenus()
             run->setEnabled(false);
         run->setToolTip(run->isEnabled() || !target
                 ? QString()
-                : localizedText("TesterHorsListes", "Only the objects of the main window's lists are tested"));
+                : QVEStrings::text("TesterHorsListes", "Only the objects of the main window's lists are tested"));
     }
     qova::UndoManager *undo = activeUndoManager();
     watchUndoManager(undo);
@@ -501,7 +498,7 @@ void QVEController::warnDamagedPreferences()
             QStringLiteral("A copy is kept as %1. Until the file is mended or set again in the preferences, every "
                            "preference reads as off, for the editor and the engine."),
             {file + QStringLiteral(".damaged")}),
-        {localizedText("OK", "OK")});
+        {QVEStrings::text("OK", "OK")});
 }
 
 void QVEController::warnHotkeyConflicts()
@@ -514,8 +511,8 @@ void QVEController::warnHotkeyConflicts()
     const int answer = PromptService::current()->alert(
         QVEStrings::format(QStringLiteral("ConflitSystem1"),
             QStringLiteral("These hot keys are also the desktop's own:\n%1"), {clashes}),
-        localizedText("ConflitSystem2", "The desktop may take them before Qova does."),
-        {localizedText("OK", "OK"), localizedText("NePlusRappeler", "Do Not Remind Me")});
+        QVEStrings::text("ConflitSystem2", "The desktop may take them before Qova does."),
+        {QVEStrings::text("OK", "OK"), QVEStrings::text("NePlusRappeler", "Do Not Remind Me")});
     if (answer == PromptService::SecondButton)
         QVEPreferencesFile::shared().setValueForKey(false, QStringLiteral("GEHotkeyConflict"));
 }
@@ -550,7 +547,7 @@ void QVEController::updateCheckItem()
     const bool set = !engineDefaults.stringForKey(QStringLiteral("QVUpdateFeedURL")).trimmed().isEmpty();
     item->setEnabled(set);
     item->setToolTip(set ? QString()
-                         : localizedText("PasAdresseMiseAJour",
+                         : QVEStrings::text("PasAdresseMiseAJour",
                              "No address is set for update checks (QVUpdateFeedURL in the engine's settings)."));
 }
 
@@ -580,11 +577,11 @@ QVEPreferencesEditor *QVEController::preferencesEditor()
     };
     shell.checkVersion = [this] {
         if (!QVEEngineLink::isEngineRunning()) {
-            QVHostServices::current()->runAlertPanel(localizedText("VerifierVersion", "Check for Updates"),
-                localizedText("MoteurArreteVersion",
+            QVHostServices::current()->runAlertPanel(QVEStrings::text("VerifierVersion", "Check for Updates"),
+                QVEStrings::text("MoteurArreteVersion",
                     "The engine is not running, so it cannot check now. It checks at its next start when checking is "
                     "on."),
-                localizedText("OK", "OK"));
+                QVEStrings::text("OK", "OK"));
             return;
         }
         MICheckVersion();
@@ -741,7 +738,7 @@ QMenu *QVEController::menuForObjects(const QList<QVEMainObject *> &objects, QWid
         }
     }
     auto *menu = new QMenu(parent);
-    menu->setAccessibleName(localizedText("Utilisateurs", "Used By"));
+    menu->setAccessibleName(QVEStrings::text("Utilisateurs", "Used By"));
     for (int index : usersMenuOrder(titles)) {
         QAction *item = menu->addAction(QVEStrings::asWritten(titles.at(index)));
         item->setProperty("accessibleName", titles.at(index));
@@ -793,8 +790,8 @@ void QVEController::addMissingPlugin(const QString &className)
         lcEditorApp, "QVEController: the plug-in %s is missing in the editor and in the engine", qPrintable(className));
     PromptService::current()->alert(
         QVEStrings::format(QStringLiteral("PluginManquant"), QStringLiteral("The plug-in %1 is missing."), {className}),
-        localizedText("RaccourciInactif", "Shortcuts using its actions do nothing until it is installed again."),
-        {localizedText("OK", "OK")});
+        QVEStrings::text("RaccourciInactif", "Shortcuts using its actions do nothing until it is installed again."),
+        {QVEStrings::text("OK", "OK")});
 }
 
 QString QVEController::helpFolder() const
@@ -843,7 +840,7 @@ QString QVEController::feedbackMailURL(const QString &subjectKey, const QString 
         body = QVEStrings::format(
             bodyKey, QStringLiteral("Qova Editor %1 on %2 stopped an error: %3\n\n"), {version, systemText, reason});
     const QString subject = QVEStrings::format(subjectKey, QStringLiteral("Qova %1"), {version});
-    const QString address = localizedText("FeedbackAddress", "qova@localhost");
+    const QString address = QVEStrings::text("FeedbackAddress", "qova@localhost");
     return QStringLiteral("mailto:%1?subject=%2&body=%3")
         .arg(stringForMail(address), stringForMail(subject), stringForMail(body));
 }
@@ -863,9 +860,9 @@ void QVEController::MIContact()
 void QVEController::exceptionOccurred(const QString &reason)
 {
     qCCritical(lcEditorApp, "QVEController: an error reached the event loop: %s", qPrintable(reason));
-    PromptService::current()->alert(localizedText("ExceptionOccur", "An unexpected error occurred."),
-        localizedText("ReportException", "Qova Editor goes on. Please tell us what you were doing."),
-        {localizedText("OK", "OK")});
+    PromptService::current()->alert(QVEStrings::text("ExceptionOccur", "An unexpected error occurred."),
+        QVEStrings::text("ReportException", "Qova Editor goes on. Please tell us what you were doing."),
+        {QVEStrings::text("OK", "OK")});
     openURL(feedbackMailURL(QStringLiteral("ExceptionSubject"), QStringLiteral("ExceptionMessage"), reason));
 }
 
@@ -949,11 +946,11 @@ bool QVEController::settleEditingWindows(bool ask)
         for (const auto &frame : std::as_const(changed))
             titles << frame->windowTitle();
         answer = PromptService::current()->alert(
-            localizedText("FenetresModifiees", "Keep the changes of the open editing windows?"),
+            QVEStrings::text("FenetresModifiees", "Keep the changes of the open editing windows?"),
             QVEStrings::format(QStringLiteral("FenetresModifieesInfo"),
                 QStringLiteral("These windows hold changes not yet confirmed with OK:\n%1"), {titles.join(u'\n')}),
-            {localizedText("Garder", "Keep Them"), localizedText("Annuler", "Cancel"),
-                localizedText("Abandonner", "Discard Them")});
+            {QVEStrings::text("Garder", "Keep Them"), QVEStrings::text("Annuler", "Cancel"),
+                QVEStrings::text("Abandonner", "Discard Them")});
         if (answer == PromptService::SecondButton)
             return false;
     }
@@ -1028,13 +1025,13 @@ void QVEController::updateAuthenticateItem()
     QAction *item = action(QStringLiteral("MIAuthenticate"));
     if (!item)
         return;
-    item->setText(isAuthenticated() ? localizedText("DesactiverAut", "Withdraw the Engine's Authorisation…")
-                                    : localizedText("ActiverAut", "Authorise the Engine…"));
+    item->setText(isAuthenticated() ? QVEStrings::text("DesactiverAut", "Withdraw the Engine's Authorisation…")
+                                    : QVEStrings::text("ActiverAut", "Authorise the Engine…"));
     item->setProperty("accessibleName", item->text());
     item->setEnabled(authorizationUsable());
     QString why;
     if (enginePath().isEmpty())
-        why = localizedText(
+        why = QVEStrings::text(
             "AutSansMoteur", "The editor runs outside the engine's bundle: there is no engine to authorise.");
     else if (!m_authorization || !m_authorization->isAvailable())
         why = QVEStrings::format(QStringLiteral("AutSansAssistant"),
@@ -1074,11 +1071,11 @@ void QVEController::MIAuthenticate()
         return;
     }
     const int answer = PromptService::current()->alert(
-        localizedText("WantPrivilege", "Let Qova's engine take its privileged steps?"),
-        localizedText("InfoPrivilege",
+        QVEStrings::text("WantPrivilege", "Let Qova's engine take its privileged steps?"),
+        QVEStrings::text("InfoPrivilege",
             "Some actions (network locations, power) need an administrator's approval. An administrator can "
             "approve them once for your engine, so that it does not ask each time."),
-        {localizedText("Authenticate", "Authorise…"), localizedText("PlusTard", "Later")});
+        {QVEStrings::text("Authenticate", "Authorise…"), QVEStrings::text("PlusTard", "Later")});
     if (answer == PromptService::FirstButton)
         setAdminAuthorizations();
 }
@@ -1089,14 +1086,14 @@ void QVEController::setAdminAuthorizations()
         return;
     if (m_authorization->grant() != QVEAuthorization::Outcome::Done) {
         updateAuthenticateItem();
-        PromptService::current()->alert(localizedText("AuthenticateBad1", "The engine was not authorised."),
-            localizedText("AuthenticateBad2", "The administrator's approval was not given."),
-            {localizedText("OK", "OK")});
+        PromptService::current()->alert(QVEStrings::text("AuthenticateBad1", "The engine was not authorised."),
+            QVEStrings::text("AuthenticateBad2", "The administrator's approval was not given."),
+            {QVEStrings::text("OK", "OK")});
         return;
     }
     updateAuthenticateItem();
     PromptService::current()->alert(
-        localizedText("AuthenticateOK", "The engine is authorised."), QString(), {localizedText("OK", "OK")});
+        QVEStrings::text("AuthenticateOK", "The engine is authorised."), QString(), {QVEStrings::text("OK", "OK")});
     restartLauncher();
 }
 
@@ -1107,13 +1104,13 @@ void QVEController::removeAdminAuthorizations()
     if (m_authorization->revoke() != QVEAuthorization::Outcome::Done) {
         updateAuthenticateItem();
         PromptService::current()->alert(
-            localizedText("DeauthenticateBad1", "The engine's authorisation was not withdrawn."),
-            localizedText("AuthenticateBad2", "The administrator's approval was not given."),
-            {localizedText("OK", "OK")});
+            QVEStrings::text("DeauthenticateBad1", "The engine's authorisation was not withdrawn."),
+            QVEStrings::text("AuthenticateBad2", "The administrator's approval was not given."),
+            {QVEStrings::text("OK", "OK")});
         return;
     }
     updateAuthenticateItem();
-    PromptService::current()->alert(localizedText("DeauthenticateOK", "The engine's authorisation is withdrawn."),
-        QString(), {localizedText("OK", "OK")});
+    PromptService::current()->alert(QVEStrings::text("DeauthenticateOK", "The engine's authorisation is withdrawn."),
+        QString(), {QVEStrings::text("OK", "OK")});
     restartLauncher();
 }

@@ -44,11 +44,6 @@
 
 namespace {
 
-QString text(const char *key, const char *fallback)
-{
-    return QVEStrings::localized(QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
-
 // The update framework's two defaults in the editor's user defaults.
 const QString kCheckAtStartup = QStringLiteral("SUCheckAtStartup");
 const QString kCheckInterval = QStringLiteral("SUScheduledCheckInterval");
@@ -75,7 +70,7 @@ QVEPreferencesEditor::QVEPreferencesEditor(QWidget *parent)
     m_selector->setGridSize(QSize(96, 64));
     m_selector->setFixedHeight(76);
     m_selector->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    named(m_selector, text("Panneaux", "Preference Panes"));
+    named(m_selector, QVEStrings::text("Panneaux", "Preference Panes"));
     const char *const fallbacks[] = {"General", "Actions", "Shortcuts", "Menus", "Palettes"};
     for (int i = 0; i < 5; ++i) {
         const QString identifier = QStringLiteral("pref%1").arg(i);
@@ -93,9 +88,9 @@ QVEPreferencesEditor::QVEPreferencesEditor(QWidget *parent)
     m_panes->addWidget(buildPalettes());
 
     auto *version = new QLabel(QStringLiteral("v. %1").arg(QCoreApplication::applicationVersion()), this);
-    named(version, text("Version", "Version"));
-    m_ok = new QPushButton(text("OK", "OK"), this);
-    m_cancel = new QPushButton(text("Annuler", "Cancel"), this);
+    named(version, QVEStrings::text("Version", "Version"));
+    m_ok = new QPushButton(QVEStrings::text("OK", "OK"), this);
+    m_cancel = new QPushButton(QVEStrings::text("Annuler", "Cancel"), this);
     m_ok->setDefault(true);
     named(m_ok, m_ok->text());
     named(m_cancel, m_cancel->text());
@@ -118,7 +113,7 @@ QVEPreferencesEditor::~QVEPreferencesEditor() = default;
 
 QCheckBox *QVEPreferencesEditor::addCheck(QWidget *pane, const QString &key, const char *textKey, const char *fallback)
 {
-    auto *check = new QCheckBox(text(textKey, fallback), pane);
+    auto *check = new QCheckBox(QVEStrings::text(textKey, fallback), pane);
     check->setObjectName(key);
     named(check, check->text());
     m_checks.insert(key, check);
@@ -139,7 +134,7 @@ QWidget *QVEPreferencesEditor::buildGeneral()
 {
     auto *pane = new QWidget;
     auto *layout = new QVBoxLayout(pane);
-    m_loginItem = new QCheckBox(text("PrefLaunchStartup", "Start the engine when I log in"), pane);
+    m_loginItem = new QCheckBox(QVEStrings::text("PrefLaunchStartup", "Start the engine when I log in"), pane);
     named(m_loginItem, m_loginItem->text());
     layout->addWidget(m_loginItem);
     QCheckBox *allUsers = addCheck(
@@ -147,7 +142,7 @@ QWidget *QVEPreferencesEditor::buildGeneral()
     connect(allUsers, &QCheckBox::clicked, this, &QVEPreferencesEditor::modifyAllUsers);
     addCheck(
         pane, QStringLiteral("GECheckUpdate"), "PrefCheckUpdate", "Check for new versions at start-up and every day");
-    m_checkNow = new QPushButton(text("VerifierMaintenant", "Check Now"), pane);
+    m_checkNow = new QPushButton(QVEStrings::text("VerifierMaintenant", "Check Now"), pane);
     named(m_checkNow, m_checkNow->text());
     connect(m_checkNow, &QPushButton::clicked, this, &QVEPreferencesEditor::checkUpdateNow);
     layout->addWidget(m_checkNow, 0, Qt::AlignLeft);
@@ -156,14 +151,14 @@ QWidget *QVEPreferencesEditor::buildGeneral()
     m_days = new QLineEdit(pane);
     m_days->setValidator(new QIntValidator(-1, 100000, m_days));
     m_days->setMaximumWidth(80);
-    named(m_days, text("PrefDaysSaveReport", "Days of report kept (0: every day)"));
+    named(m_days, QVEStrings::text("PrefDaysSaveReport", "Days of report kept (0: every day)"));
     days->addWidget(new QLabel(m_days->accessibleName(), pane));
     days->addWidget(m_days);
     days->addStretch();
     layout->addLayout(days);
     addCheck(pane, QStringLiteral("GEDontAnimateWindow"), "PrefDontAnimate",
         "Open and close editing windows without animation");
-    m_restart = new QPushButton(text("RedemarrerMaintenant", "Restart the Engine and Quit"), pane);
+    m_restart = new QPushButton(QVEStrings::text("RedemarrerMaintenant", "Restart the Engine and Quit"), pane);
     named(m_restart, m_restart->text());
     connect(m_restart, &QPushButton::clicked, this, &QVEPreferencesEditor::restartNow);
     layout->addWidget(m_restart, 0, Qt::AlignLeft);
@@ -188,11 +183,11 @@ QWidget *QVEPreferencesEditor::buildShortcuts()
     auto *layout = new QVBoxLayout(pane);
     auto row = [&](QLabel *&label, const char *key, const char *fallback, void (QVEPreferencesEditor::*modify)()) {
         auto *box = new QHBoxLayout;
-        auto *title = new QLabel(text(key, fallback), pane);
+        auto *title = new QLabel(QVEStrings::text(key, fallback), pane);
         label = new QLabel(pane);
         label->setWordWrap(true);
         named(label, title->text());
-        auto *button = new QPushButton(text("Modifier", "Edit…"), pane);
+        auto *button = new QPushButton(QVEStrings::text("Modifier", "Edit…"), pane);
         named(button, title->text() + QStringLiteral(" ") + button->text());
         connect(button, &QPushButton::clicked, this, modify);
         box->addWidget(title);
@@ -237,8 +232,9 @@ QWidget *QVEPreferencesEditor::buildPalettes()
     m_origin = new QComboBox(pane);
     const char *const corners[] = {"Top Left", "Top Right", "Bottom Right", "Bottom Left"};
     for (int tag = 0; tag < 4; ++tag)
-        m_origin->addItem(text(QStringLiteral("Origine%1").arg(tag).toLatin1().constData(), corners[tag]), tag);
-    named(m_origin, text("PrefPaletteOrigin", "Counted from"));
+        m_origin->addItem(
+            QVEStrings::text(QStringLiteral("Origine%1").arg(tag).toLatin1().constData(), corners[tag]), tag);
+    named(m_origin, QVEStrings::text("PrefPaletteOrigin", "Counted from"));
     form->addRow(m_origin->accessibleName(), m_origin);
     auto *place = new QHBoxLayout;
     m_x = new QLineEdit(pane);
@@ -249,7 +245,7 @@ QWidget *QVEPreferencesEditor::buildPalettes()
     }
     named(m_x, QStringLiteral("X"));
     named(m_y, QStringLiteral("Y"));
-    m_pick = new QPushButton(text("DefinirPosition", "Point at…"), pane);
+    m_pick = new QPushButton(QVEStrings::text("DefinirPosition", "Point at…"), pane);
     named(m_pick, m_pick->text());
     connect(m_pick, &QPushButton::clicked, this, &QVEPreferencesEditor::modifyPAPaletteLocation);
     place->addWidget(new QLabel(QStringLiteral("X"), pane));
@@ -258,7 +254,7 @@ QWidget *QVEPreferencesEditor::buildPalettes()
     place->addWidget(m_y);
     place->addWidget(m_pick);
     place->addStretch();
-    form->addRow(text("PrefPaletteLocation", "Location"), place);
+    form->addRow(QVEStrings::text("PrefPaletteLocation", "Location"), place);
     layout->addLayout(form);
     addCheck(pane, QStringLiteral("PAPaletteTitleOutside"), "PrefPaletteTitleOutside",
         "Shrink to the title bar while the pointer is outside");
@@ -283,7 +279,7 @@ QWidget *QVEPreferencesEditor::buildPalettes()
         auto *value = new QLabel(pane);
         value->setMinimumWidth(30);
         connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
-        named(slider, text(row.textKey, row.fallback));
+        named(slider, QVEStrings::text(row.textKey, row.fallback));
         auto *box = new QHBoxLayout;
         box->addWidget(slider, 1);
         box->addWidget(value);
@@ -294,13 +290,13 @@ QWidget *QVEPreferencesEditor::buildPalettes()
         "Round Image", "Square Image"};
     for (int tag = 0; tag < 7; ++tag)
         m_itemsType->addItem(QVEImages::iconWithName(QStringLiteral("ButtonType%1").arg(tag)),
-            text(QStringLiteral("ButtonTypeName%1").arg(tag).toLatin1().constData(), styles[tag]), tag);
-    named(m_itemsType, text("PrefPaletteItemsType", "Button style"));
+            QVEStrings::text(QStringLiteral("ButtonTypeName%1").arg(tag).toLatin1().constData(), styles[tag]), tag);
+    named(m_itemsType, QVEStrings::text("PrefPaletteItemsType", "Button style"));
     sliders->addRow(m_itemsType->accessibleName(), m_itemsType);
     m_delay = new QLineEdit(pane);
     m_delay->setValidator(new QDoubleValidator(0, 3600, 2, m_delay));
     m_delay->setMaximumWidth(80);
-    named(m_delay, text("PrefPaletteDelay", "Wait after the pointer leaves (s)"));
+    named(m_delay, QVEStrings::text("PrefPaletteDelay", "Wait after the pointer leaves (s)"));
     sliders->addRow(m_delay->accessibleName(), m_delay);
     layout->addLayout(sliders);
     layout->addStretch();
@@ -441,7 +437,7 @@ void QVEPreferencesEditor::modifyMEInBar()
 void QVEPreferencesEditor::modifySCRunParameters()
 {
     const std::optional<QVariantMap> edited = QVERunParamsEditor::sharedEditor().editRunParameters(
-        m_runParams, text("EditDefaultRunParams", "Run Parameters of New Shortcuts"));
+        m_runParams, QVEStrings::text("EditDefaultRunParams", "Run Parameters of New Shortcuts"));
     if (!edited)
         return;
     m_runParams = *edited;
@@ -452,7 +448,7 @@ void QVEPreferencesEditor::modifySCActionsRunParameters()
 {
     const std::optional<QVariantMap> edited = QVERunResultParamsEditor::sharedEditor().editRunResultParameters(
         {{QStringLiteral("runparams"), m_actionsRunParams}, {QStringLiteral("resultparams"), m_actionsResultParams}},
-        text("EditDefaultActionsRunResultParams", "Run and Result Parameters of New Actions"));
+        QVEStrings::text("EditDefaultActionsRunResultParams", "Run and Result Parameters of New Actions"));
     if (!edited)
         return;
     m_actionsRunParams = QVEValues::mapValue(edited->value(QStringLiteral("runparams")));
@@ -542,17 +538,21 @@ void QVEPreferencesEditor::modifyAllUsers()
                     QStringLiteral("You cannot write in the folder for all users (%1). Ask an administrator to add "
                                    "you to the group that may."),
                     {target});
-            host->runAlertPanel(text("ChooseAllUsersEmpty", "Objects for All Users"),
-                reason.isEmpty() ? message : QStringLiteral("%1\n\n%2").arg(message, reason), text("OK", "OK"));
+            host->runAlertPanel(QVEStrings::text("ChooseAllUsersEmpty", "Objects for All Users"),
+                reason.isEmpty() ? message : QStringLiteral("%1\n\n%2").arg(message, reason),
+                QVEStrings::text("OK", "OK"));
             return;
         }
         // Made empty: the copy question follows.
     }
     const int answer = host->runAlertPanel(wanted
-            ? text("ChooseAllUsersEmpty", "The folder for all users does not hold a complete set of objects.")
-            : text("ChooseThisUserEmpty", "Your own folder does not hold a complete set of objects."),
-        text("CopySettings", "Copy the objects you use now there, or start there from the default objects?"),
-        text("UseCurrent", "Copy Current"), text("UseDefault", "Use Defaults"), text("Annuler", "Cancel"));
+            ? QVEStrings::text(
+                "ChooseAllUsersEmpty", "The folder for all users does not hold a complete set of objects.")
+            : QVEStrings::text("ChooseThisUserEmpty", "Your own folder does not hold a complete set of objects."),
+        QVEStrings::text(
+            "CopySettings", "Copy the objects you use now there, or start there from the default objects?"),
+        QVEStrings::text("UseCurrent", "Copy Current"), QVEStrings::text("UseDefault", "Use Defaults"),
+        QVEStrings::text("Annuler", "Cancel"));
     if (answer == QVHostServices::AlertThirdButton) {
         check->setChecked(!wanted);
         return;
@@ -565,10 +565,10 @@ void QVEPreferencesEditor::modifyAllUsers()
     if (!qova::Folders::createFolder(target, qova::Folders::Create::WithParents, &error)
         || !copyObjectSet(current, target, &error)) {
         check->setChecked(!wanted);
-        host->runAlertPanel(text("ErreurFichier", "File error"),
+        host->runAlertPanel(QVEStrings::text("ErreurFichier", "File error"),
             QVEStrings::format(QStringLiteral("CopieObjetsImpossible"),
                 QStringLiteral("The objects could not be copied (%1). Nothing was changed."), {error}),
-            text("OK", "OK"));
+            QVEStrings::text("OK", "OK"));
     }
 }
 
@@ -593,10 +593,10 @@ bool QVEPreferencesEditor::setPreferences()
     // Written first: a file that cannot be written leaves everything as it was.
     QString error;
     if (!QVEPreferencesFile::shared().writeValues(values, &error)) {
-        QVHostServices::current()->runAlertPanel(text("ErreurFichier", "File error"),
+        QVHostServices::current()->runAlertPanel(QVEStrings::text("ErreurFichier", "File error"),
             QVEStrings::format(QStringLiteral("PreferencesPasEnregistrees"),
                 QStringLiteral("The preferences could not be saved (%1). Nothing was changed."), {error}),
-            text("OK", "OK"));
+            QVEStrings::text("OK", "OK"));
         return false;
     }
     m_values = values;
@@ -609,10 +609,10 @@ bool QVEPreferencesEditor::setPreferences()
         if (done)
             m_loadAtStart = m_loginItem->isChecked();
         else
-            QVHostServices::current()->runAlertPanel(text("ErreurOuvertureSession", "Login item"),
+            QVHostServices::current()->runAlertPanel(QVEStrings::text("ErreurOuvertureSession", "Login item"),
                 QVEStrings::format(QStringLiteral("OuvertureSessionPasChangee"),
                     QStringLiteral("Starting the engine at login could not be changed (%1)."), {reason}),
-                text("OK", "OK"));
+                QVEStrings::text("OK", "OK"));
     }
 
     const bool checkUpdate = values.value(QStringLiteral("GECheckUpdate")).toBool();

@@ -210,13 +210,13 @@ bool QVContext::canDelete()
     const int users = m_linked.size();
     if (users == 0)
         return true;
-    const int answer
-        = host->runAlertPanel(QVEStrings::format(QStringLiteral("ContexteNameUtilise"),
-                                  QStringLiteral("%1 is used by %2 objects"), {m_name, QString::number(users)}),
-            QVEStrings::localized(
-                QStringLiteral("ReellementSupprimerContexte"), QStringLiteral("Do you really want to delete it?")),
-            QVEStrings::localized(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
-            QVEStrings::localized(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
+    const int answer = host->runAlertPanel(
+        QVEStrings::counted(QStringLiteral("ContexteNameUtilise"), users, QStringLiteral("%1 is used by one object"),
+            QStringLiteral("%1 is used by %2 objects"), {m_name, QString::number(users)}),
+        QVEStrings::localized(
+            QStringLiteral("ReellementSupprimerContexte"), QStringLiteral("Do you really want to delete it?")),
+        QVEStrings::localized(QStringLiteral("Supprimer"), QStringLiteral("Delete")),
+        QVEStrings::localized(QStringLiteral("Annuler"), QStringLiteral("Cancel")));
     return answer == QVHostServices::AlertFirstButton;
 }
 

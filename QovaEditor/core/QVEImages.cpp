@@ -71,6 +71,18 @@ QString themeNameOf(const QString &name)
         {QStringLiteral("DeleteTBItem"), QStringLiteral("edit-delete")},
         {QStringLiteral("EditTBItem"), QStringLiteral("document-properties")},
         {QStringLiteral("DuplicateTBItem"), QStringLiteral("edit-copy")},
+        {QStringLiteral("family1001"), QStringLiteral("application-x-executable")},
+        {QStringLiteral("family1002"), QStringLiteral("folder")},
+        {QStringLiteral("family1003"), QStringLiteral("text-x-generic")},
+        {QStringLiteral("family1004"), QStringLiteral("preferences-system")},
+        {QStringLiteral("family1006"), QStringLiteral("input-mouse")},
+        {QStringLiteral("family1007"), QStringLiteral("edit-paste")},
+        {QStringLiteral("family1008"), QStringLiteral("audio-volume-high")},
+        {QStringLiteral("family1010"), QStringLiteral("utilities-terminal")},
+        {QStringLiteral("family1011"), QStringLiteral("input-keyboard")},
+        {QStringLiteral("family1012"), QStringLiteral("network-wired")},
+        {QStringLiteral("family1015"), QStringLiteral("text-x-script")},
+        {QStringLiteral("family1016"), QStringLiteral("printer")},
     };
     return names.value(name);
 }

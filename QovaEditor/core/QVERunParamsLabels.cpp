@@ -24,9 +24,9 @@ QString labelOfRunParametersDict(const QVariantMap &params)
         label += QVEStrings::localized(QStringLiteral("ExecuterInfiniment"), QStringLiteral("Run until stopped"));
     else if (repeat == 0)
         label += QVEStrings::localized(QStringLiteral("ExecuterUneFois"), QStringLiteral("Run once"));
-    else
-        label += QVEStrings::format(
-            QStringLiteral("ExecuterPlusieursFois"), QStringLiteral("Run %1 times"), {QString::number(repeat)});
+    else // a stored 1 runs once as well
+        label += QVEStrings::counted(QStringLiteral("ExecuterPlusieursFois"), repeat, QStringLiteral("Run once"),
+            QStringLiteral("Run %1 times"));
     if (repeat == -1 || repeat >= 2) {
         label += QStringLiteral(", ");
         label += QVEStrings::format(QStringLiteral("PauseExecuter"), QStringLiteral("%1 s between runs"),

@@ -41,6 +41,11 @@ QString QVEStrings::localized(const QString &key, const QString &defaultValue)
     return defaultValue;
 }
 
+QString QVEStrings::text(const char *key, const char *defaultValue)
+{
+    return localized(QString::fromLatin1(key), QString::fromUtf8(defaultValue));
+}
+
 QString QVEStrings::format(const QString &key, const QString &defaultFormat, const QStringList &arguments)
 {
     // One pass over the format, so that an argument holding "%2" is never filled in again.

@@ -17,6 +17,8 @@ class QVEStrings
 {
 public:
     static QString localized(const QString &key, const QString &defaultValue = {});
+    /// localized() for a key and default written in the source (the default in UTF-8).
+    static QString text(const char *key, const char *defaultValue);
     /// localized(key) used as a format: "%1", "%2"... take the arguments in order.
     static QString format(const QString &key, const QString &defaultFormat, const QStringList &arguments);
     /// A text that counts: the key's "%n" form for n, the key with "One" added when n is 1

@@ -403,8 +403,8 @@ bool QVLauncher::canDeleteWithMessage(bool ask)
     if (!ask)
         return false;
     const int answer = QVHostServices::current()->runAlertPanel(
-        QVEStrings::format(QStringLiteral("LanceurNameUtilise"), QStringLiteral("%1 is used by %2 objects"),
-            {m_name, QString::number(users)}),
+        QVEStrings::counted(QStringLiteral("LanceurNameUtilise"), users, QStringLiteral("%1 is used by one object"),
+            QStringLiteral("%1 is used by %2 objects"), {m_name, QString::number(users)}),
         QVEStrings::localized(
             QStringLiteral("ReellementSupprimerLanceur"), QStringLiteral("Do you really want to delete it?")),
         QVEStrings::localized(QStringLiteral("Supprimer"), QStringLiteral("Delete")),

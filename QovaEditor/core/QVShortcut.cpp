@@ -511,8 +511,9 @@ bool QVShortcut::canDeleteWithMessage(bool ask)
     if (ask) {
         QVHostServices::current()->runAlertPanel(QVEStrings::format(QStringLiteral("PasSupprimerRaccourci"),
                                                      QStringLiteral("%1 cannot be deleted"), {m_name}),
-            QVEStrings::format(QStringLiteral("RaccourciUtilise"),
-                QStringLiteral("It is used by %1 menus or palettes."), {QString::number(users)}),
+            QVEStrings::counted(QStringLiteral("RaccourciUtilise"), users,
+                QStringLiteral("It is used by one menu or palette."),
+                QStringLiteral("It is used by %1 menus or palettes.")),
             QStringLiteral("OK"));
     }
     return false;

@@ -20,7 +20,7 @@ QVEActionEditor::QVEActionEditor()
     m_image = new QLabel(this);
     m_image->setFixedSize(32, 32);
     m_image->setScaledContents(true);
-    m_image->setAccessibleName(localizedText(QStringLiteral("ImageAction"), QStringLiteral("Action image")));
+    m_image->setAccessibleName(QVEStrings::localized(QStringLiteral("ImageAction"), QStringLiteral("Action image")));
     setIconWidget(m_image);
 
     auto *content = new QWidget(this);
@@ -28,17 +28,19 @@ QVEActionEditor::QVEActionEditor()
     layout->setContentsMargins(0, 0, 0, 0);
     m_description = new QLabel(content);
     m_description->setWordWrap(true);
-    m_description->setAccessibleName(localizedText(QStringLiteral("DescriptionAction"), QStringLiteral("Description")));
+    m_description->setAccessibleName(
+        QVEStrings::localized(QStringLiteral("DescriptionAction"), QStringLiteral("Description")));
     layout->addWidget(m_description);
     m_warning = new QLabel(content);
     m_warning->setWordWrap(true);
-    m_warning->setAccessibleName(localizedText(QStringLiteral("AvertissementAction"), QStringLiteral("Warning")));
+    m_warning->setAccessibleName(
+        QVEStrings::localized(QStringLiteral("AvertissementAction"), QStringLiteral("Warning")));
     m_warning->setStyleSheet(QStringLiteral("color: #b00000;"));
     layout->addWidget(m_warning);
     auto *box = new QFrame(content);
     box->setFrameShape(QFrame::StyledPanel);
     box->setFixedWidth(kAccessoryWidth);
-    box->setAccessibleName(localizedText(QStringLiteral("ReglagesAction"), QStringLiteral("Action settings")));
+    box->setAccessibleName(QVEStrings::localized(QStringLiteral("ReglagesAction"), QStringLiteral("Action settings")));
     auto *boxLayout = new QVBoxLayout(box);
     m_accessory = new QWidget(box);
     m_accessory->setAccessibleName(box->accessibleName());
@@ -48,8 +50,8 @@ QVEActionEditor::QVEActionEditor()
     layout->addWidget(box);
     setContentWidget(content);
 
-    m_testButton = addButton(localizedText(QStringLiteral("Tester"), QStringLiteral("Test")),
-        localizedText(QStringLiteral("TesterAction"), QStringLiteral("Test the action")));
+    m_testButton = addButton(QVEStrings::localized(QStringLiteral("Tester"), QStringLiteral("Test")),
+        QVEStrings::localized(QStringLiteral("TesterAction"), QStringLiteral("Test the action")));
     connect(m_testButton, &QPushButton::clicked, this, [this] {
         Busy busy(this);
         testEditedObject();
@@ -78,7 +80,7 @@ void QVEActionEditor::displayWithAction(const std::shared_ptr<QVAction> &action)
     if (action->isPlaceholder()) {
         // A family the editor has no editing half for: the engine still runs its actions.
         auto *only
-            = new QLabel(localizedText(QStringLiteral("ReglagesFichiersSeulement"),
+            = new QLabel(QVEStrings::localized(QStringLiteral("ReglagesFichiersSeulement"),
                              QStringLiteral("The settings of this action are changed in the object files only.")),
                 m_accessory);
         only->setObjectName(QStringLiteral("QVEActionFilesOnly"));
@@ -88,9 +90,10 @@ void QVEActionEditor::displayWithAction(const std::shared_ptr<QVAction> &action)
     }
     showImage(action->imageValue());
     m_description->setText(action->descriptionValue());
-    m_warning->setText(action->linkedObjects().size() >= 2 ? localizedText(QStringLiteral("AttentionCommandeUtiliseeX"),
-                           QStringLiteral("Several objects use this action: a change affects them all."))
-                                                           : QString());
+    m_warning->setText(action->linkedObjects().size() >= 2
+            ? QVEStrings::localized(QStringLiteral("AttentionCommandeUtiliseeX"),
+                QStringLiteral("Several objects use this action: a change affects them all."))
+            : QString());
     m_warning->setVisible(!m_warning->text().isEmpty());
     openFrame(action.get(), action->undoManager(), action->nameValue(), action->editorRect());
 }
@@ -129,8 +132,8 @@ void QVEActionEditor::stopEditing()
             QStringLiteral("ActionIdentique2"),
             QStringLiteral("Another action has the same settings. Go on editing this one, or use the other one "
                            "everywhere in its place?"),
-            {localizedText(QStringLiteral("Modifier"), QStringLiteral("Edit")),
-                localizedText(QStringLiteral("Substituer"), QStringLiteral("Substitute"))});
+            {QVEStrings::localized(QStringLiteral("Modifier"), QStringLiteral("Edit")),
+                QVEStrings::localized(QStringLiteral("Substituer"), QStringLiteral("Substitute"))});
         // The question's own event loop may have ended this window or taken the other action away.
         if (!isEdited() || answer == QVHostServices::AlertFirstButton)
             return;

@@ -98,7 +98,7 @@ QVEEditingFrame::QVEEditingFrame(const QVEEditingKind &kind, QWidget *parent)
     outer->addLayout(m_topRow);
     if (m_kind.hasNameField) {
         m_nameField = new QLineEdit(this);
-        m_nameField->setAccessibleName(localizedText(QStringLiteral("NomChamp"), QStringLiteral("Name")));
+        m_nameField->setAccessibleName(QVEStrings::localized(QStringLiteral("NomChamp"), QStringLiteral("Name")));
         m_topRow->addWidget(m_nameField, 1);
         // The title follows the name as it is typed; the object takes it when the field is left.
         connect(m_nameField, &QLineEdit::textEdited, this, &QVEEditingFrame::setTitleForName);
@@ -116,14 +116,14 @@ QVEEditingFrame::QVEEditingFrame(const QVEEditingKind &kind, QWidget *parent)
 
     m_buttonRow = new QHBoxLayout;
     outer->addLayout(m_buttonRow);
-    m_helpButton = new QPushButton(localizedText(QStringLiteral("Aide"), QStringLiteral("Help")), this);
+    m_helpButton = new QPushButton(QVEStrings::localized(QStringLiteral("Aide"), QStringLiteral("Help")), this);
     m_helpButton->setAccessibleName(m_helpButton->text());
     m_buttonRow->addWidget(m_helpButton);
     m_buttonRow->addStretch(1);
-    m_cancelButton = new QPushButton(localizedText(QStringLiteral("Annuler"), QStringLiteral("Cancel")), this);
+    m_cancelButton = new QPushButton(QVEStrings::localized(QStringLiteral("Annuler"), QStringLiteral("Cancel")), this);
     m_cancelButton->setAccessibleName(m_cancelButton->text());
     m_buttonRow->addWidget(m_cancelButton);
-    m_okButton = new QPushButton(localizedText(QStringLiteral("OK"), QStringLiteral("OK")), this);
+    m_okButton = new QPushButton(QVEStrings::localized(QStringLiteral("OK"), QStringLiteral("OK")), this);
     m_okButton->setAccessibleName(m_okButton->text());
     m_okButton->setDefault(true);
     m_buttonRow->addWidget(m_okButton);
@@ -243,12 +243,7 @@ void QVEEditingFrame::showHelp()
 {
     if (m_kind.helpKey.isEmpty())
         return;
-    QVHostServices::current()->showHelpWithSubject(localizedText(m_kind.helpKey, {}));
-}
-
-QString QVEEditingFrame::localizedText(const QString &key, const QString &fallback)
-{
-    return QVEStrings::localized(key, fallback);
+    QVHostServices::current()->showHelpWithSubject(QVEStrings::localized(m_kind.helpKey, {}));
 }
 
 void QVEEditingFrame::addStringTable()
@@ -383,7 +378,7 @@ bool QVEEditingFrame::endFieldEditing()
         refused = !spin->hasAcceptableInput();
     if (refused) {
         alert(title, titleFallback, QStringLiteral("ParametreIncorrect"), QStringLiteral("A value is not valid."),
-            {localizedText(QStringLiteral("OK"), QStringLiteral("OK"))});
+            {QVEStrings::localized(QStringLiteral("OK"), QStringLiteral("OK"))});
         return false;
     }
     // Moving the focus away ends the field's editing: its own action (the rename) runs now.
@@ -393,7 +388,7 @@ bool QVEEditingFrame::endFieldEditing()
         return false;
     if (m_nameField && m_nameField->text().isEmpty()) {
         alert(title, titleFallback, m_kind.emptyNameKey, m_kind.emptyNameFallback,
-            {localizedText(QStringLiteral("OK"), QStringLiteral("OK"))});
+            {QVEStrings::localized(QStringLiteral("OK"), QStringLiteral("OK"))});
         return false;
     }
     return m_isEdited;
@@ -427,8 +422,8 @@ QRectF QVEEditingFrame::closeFrame()
 int QVEEditingFrame::alert(const QString &titleKey, const QString &titleFallback, const QString &messageKey,
     const QString &messageFallback, const QStringList &buttons)
 {
-    return QVHostServices::current()->runAlertPanel(localizedText(titleKey, titleFallback),
-        localizedText(messageKey, messageFallback), buttons.value(0), buttons.value(1), buttons.value(2));
+    return QVHostServices::current()->runAlertPanel(QVEStrings::localized(titleKey, titleFallback),
+        QVEStrings::localized(messageKey, messageFallback), buttons.value(0), buttons.value(1), buttons.value(2));
 }
 
 void QVEEditingFrame::closeEvent(QCloseEvent *event)

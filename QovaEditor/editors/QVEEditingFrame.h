@@ -168,8 +168,6 @@ protected:
     /// OK's and Cancel's common closing; answers the rectangle to save as the object's.
     QRectF closeFrame();
 
-    /// A text of the editor's tables, or the fallback.
-    static QString localizedText(const QString &key, const QString &fallback);
     /// An alert through the host (texts looked up in the editor's tables).
     static int alert(const QString &titleKey, const QString &titleFallback, const QString &messageKey,
         const QString &messageFallback, const QStringList &buttons);

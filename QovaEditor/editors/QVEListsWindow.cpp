@@ -80,11 +80,6 @@ QList<quint32> QVEListsWindow::idsOf(const QVEAuxRefList *list, const QList<int>
 
 // ---- Building ----
 
-QString QVEListsWindow::text(const char *key, const char *defaultValue)
-{
-    return QVEStrings::localized(QString::fromLatin1(key), QString::fromUtf8(defaultValue));
-}
-
 StripedTableView *QVEListsWindow::makeTable(QWidget *parent, const QString &name, QAbstractItemModel *model)
 {
     auto *table = new StripedTableView(parent);
@@ -161,11 +156,11 @@ QVBoxLayout *QVEListsWindow::tableBox(
 QHBoxLayout *QVEListsWindow::launchersAndContextsBox(QWidget *content) const
 {
     auto *lower = new QHBoxLayout;
-    lower->addLayout(tableBox(content, withLetter(text("Lanceurs", "Launchers"), u'l'), m_launchersTable, m_addLauncher,
-                         m_removeLauncher),
+    lower->addLayout(tableBox(content, withLetter(QVEStrings::text("Lanceurs", "Launchers"), u'l'), m_launchersTable,
+                         m_addLauncher, m_removeLauncher),
         1);
-    lower->addLayout(tableBox(content, withLetter(text("Contextes", "Contexts"), u'x'), m_contextsTable, m_addContext,
-                         m_removeContext),
+    lower->addLayout(tableBox(content, withLetter(QVEStrings::text("Contextes", "Contexts"), u'x'), m_contextsTable,
+                         m_addContext, m_removeContext),
         1);
     return lower;
 }
@@ -239,7 +234,7 @@ void QVEListsWindow::buildAddMenus()
 {
     QMenu *launchers = m_addLauncher->menu();
     launchers->clear();
-    heading(launchers, text("Nouveau...", "New\u2026"));
+    heading(launchers, QVEStrings::text("Nouveau...", "New\u2026"));
     for (const QVariant &entryValue : QVELaunchersManager::sharedManager().launchersMenuEntries()) {
         const QVariantMap entry = entryValue.toMap();
         const QVariantList variants = entry.value(QStringLiteral("variants")).toList();
@@ -264,7 +259,7 @@ void QVEListsWindow::buildAddMenus()
 
     QMenu *contexts = m_addContext->menu();
     contexts->clear();
-    heading(contexts, text("Nouveau...", "New\u2026"));
+    heading(contexts, QVEStrings::text("Nouveau...", "New\u2026"));
     for (int type = QVContext::AppFrontmost; type <= QVContext::AppNotRunning; ++type) {
         connect(contexts->addAction(QVEImages::iconWithName(QStringLiteral("context%1").arg(type)),
                     QVContext::descriptionForContextType(type)),
@@ -276,7 +271,7 @@ void QVEListsWindow::buildAddMenus()
 
 QAction *QVEListsWindow::showLibraryItem(QMenu *menu, int tab)
 {
-    QAction *item = menu->addAction(text("AfficherBibliotheque", "Show Library"));
+    QAction *item = menu->addAction(QVEStrings::text("AfficherBibliotheque", "Show Library"));
     item->setObjectName(QStringLiteral("AfficherBibliotheque%1").arg(tab));
     QObject::connect(item, &QAction::triggered, menu, [tab] { QVEWindowServices::current()->displayLibrary(tab); });
     return item;
@@ -286,11 +281,11 @@ void QVEListsWindow::fillActionsMenu(
     QMenu *menu, QObject *receiver, const std::function<void(const QVariantMap &model)> &made)
 {
     menu->clear();
-    heading(menu, text("Nouveau...", "New\u2026"));
+    heading(menu, QVEStrings::text("Nouveau...", "New\u2026"));
     for (const QVariant &familyValue : QVEModelsManager::sharedManager().modelsMenuEntries()) {
         const QVariantMap family = familyValue.toMap();
         heading(menu, family.value(QStringLiteral("title")).toString(),
-            QIcon(QPixmap::fromImage(family.value(QStringLiteral("image")).value<QImage>())));
+            QVEImages::iconWithName(QStringLiteral("family%1").arg(family.value(QStringLiteral("familyID")).toInt())));
         for (const QVariant &modelValue : family.value(QStringLiteral("models")).toList()) {
             const QVariantMap model = modelValue.toMap();
             QAction *item
@@ -346,7 +341,8 @@ bool QVEListsWindow::removeSelectedContexts()
     if (rows.isEmpty())
         return false;
     if (rows.size() >= m_contexts->count()) {
-        QVHostServices::current()->runAlertPanel(text("ImpossibleEnleverContexte", "The contexts cannot be removed"),
+        QVHostServices::current()->runAlertPanel(
+            QVEStrings::text("ImpossibleEnleverContexte", "The contexts cannot be removed"),
             QVEStrings::localized(m_lastContextKey, m_lastContextFallback), QStringLiteral("OK"), {}, {});
         return false;
     }
@@ -444,12 +440,12 @@ void QVEListsWindow::perform(TableCommand command, QAbstractItemView *table)
 QList<std::pair<TableCommand, QString>> QVEListsWindow::contextMenuCommands(QAbstractItemView *) const
 {
     return {
-        {TableCommand::EditTarget, text("Editer", "Edit")},
-        {TableCommand::Activate, text("ActiverDesactiver", "Active")},
-        {TableCommand::Cut, text("Couper", "Cut")},
-        {TableCommand::Copy, text("Copier", "Copy")},
-        {TableCommand::Paste, text("Coller", "Paste")},
-        {TableCommand::Clear, text("Enlever", "Remove")},
+        {TableCommand::EditTarget, QVEStrings::text("Editer", "Edit")},
+        {TableCommand::Activate, QVEStrings::text("ActiverDesactiver", "Active")},
+        {TableCommand::Cut, QVEStrings::text("Couper", "Cut")},
+        {TableCommand::Copy, QVEStrings::text("Copier", "Copy")},
+        {TableCommand::Paste, QVEStrings::text("Coller", "Paste")},
+        {TableCommand::Clear, QVEStrings::text("Enlever", "Remove")},
     };
 }
 

@@ -87,7 +87,7 @@ protected:
     static QList<quint32> idsOf(const QVEAuxRefList *list, const QList<int> &rows);
 
     // ---- Building the window ----
-    static QString text(const char *key, const char *defaultValue);
+
     static StripedTableView *makeTable(QWidget *parent, const QString &name, QAbstractItemModel *model);
     static QToolButton *makeAddButton(QWidget *parent, const QString &name);
     static QPushButton *makeRemoveButton(QWidget *parent, const QString &name);
@@ -108,8 +108,9 @@ protected:
     void addList(QVEEditingList *list, QTableView *table, QPushButton *remove);
     /// The list a table of the window shows; null for another table.
     QVEEditingList *listOf(const QAbstractItemView *table) const;
-    /// The launchers or contexts list of a table; null for the window's own tables.
-    QVEAuxRefList *auxListOf(const QAbstractItemView *table) const;
+    /// The list of references a table shows (the launchers, the contexts, a subclass's own):
+    /// cut, copy, paste, clear, edit and activate work alike on each. Null for another table.
+    virtual QVEAuxRefList *auxListOf(const QAbstractItemView *table) const;
 
     // ---- Display, notices, closing ----
     /// The two lists' working copies on the edited object's undo manager.

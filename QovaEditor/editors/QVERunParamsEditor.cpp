@@ -67,11 +67,6 @@ QString seconds(double value)
     return QString::number(value, 'g', 6);
 }
 
-QString text(const char *key, const char *defaultValue)
-{
-    return QVEStrings::localized(QString::fromLatin1(key), QString::fromUtf8(defaultValue));
-}
-
 } // namespace
 
 void QVEModalPanel::setRunner(Runner runner)
@@ -101,14 +96,14 @@ QVERunParamsEditor::QVERunParamsEditor(QWidget *parent)
     : QDialog(parent)
     , m_undoManager(new qova::UndoManager(this))
 {
-    setWindowTitle(text("RunParamsPanelTitle", "Run Parameters"));
+    setWindowTitle(QVEStrings::text("RunParamsPanelTitle", "Run Parameters"));
     m_undoManager->setGroupsByEvent(false);
 
     m_titleField = new QLabel(this);
     m_titleField->setAccessibleName(QStringLiteral("Edited object"));
-    m_timesOption = new QRadioButton(text("RepeterFois", "Run"), this);
+    m_timesOption = new QRadioButton(QVEStrings::text("RepeterFois", "Run"), this);
     m_timesOption->setAccessibleName(QStringLiteral("Counted runs"));
-    m_infiniteOption = new QRadioButton(text("RepeterInfiniment", "Run until stopped"), this);
+    m_infiniteOption = new QRadioButton(QVEStrings::text("RepeterInfiniment", "Run until stopped"), this);
     m_infiniteOption->setAccessibleName(QStringLiteral("Run until stopped"));
     auto *options = new QButtonGroup(this);
     options->addButton(m_timesOption);
@@ -116,7 +111,7 @@ QVERunParamsEditor::QVERunParamsEditor(QWidget *parent)
     m_timesField = new QLineEdit(this);
     m_timesField->setValidator(new QIntValidator(0, 1000000, m_timesField));
     m_timesField->setAccessibleName(QStringLiteral("Number of runs"));
-    m_timesLabel = new QLabel(text("Fois", "times"), this);
+    m_timesLabel = new QLabel(QVEStrings::text("Fois", "times"), this);
     m_pauseField = new QLineEdit(this);
     auto *pauseValidator = new QDoubleValidator(0, 86400, 3, m_pauseField);
     pauseValidator->setLocale(QLocale::c());
@@ -128,9 +123,9 @@ QVERunParamsEditor::QVERunParamsEditor(QWidget *parent)
     m_grid->addWidget(m_timesField, 0, 1);
     m_grid->addWidget(m_timesLabel, 0, 2);
     m_grid->addWidget(m_infiniteOption, 1, 0, 1, 3);
-    m_grid->addWidget(new QLabel(text("PauseEntreExecutions", "Pause between runs"), this), 2, 0);
+    m_grid->addWidget(new QLabel(QVEStrings::text("PauseEntreExecutions", "Pause between runs"), this), 2, 0);
     m_grid->addWidget(m_pauseField, 2, 1);
-    m_grid->addWidget(new QLabel(text("Seconde", "s"), this), 2, 2);
+    m_grid->addWidget(new QLabel(QVEStrings::text("Seconde", "s"), this), 2, 2);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setAccessibleName(QStringLiteral("OK"));
@@ -221,8 +216,8 @@ void QVERunParamsEditor::stopPanel()
 {
     if (!commitFields()) {
         if (const auto host = QVHostServices::current())
-            host->runAlertPanel(text("ImpossibleChangement", "The change cannot be made"),
-                text("ParametreIncorrect", "A value is not valid."), QStringLiteral("OK"), {}, {});
+            host->runAlertPanel(QVEStrings::text("ImpossibleChangement", "The change cannot be made"),
+                QVEStrings::text("ParametreIncorrect", "A value is not valid."), QStringLiteral("OK"), {}, {});
         return;
     }
     m_isEdited = false;
@@ -304,7 +299,7 @@ QVERunResultParamsEditor &QVERunResultParamsEditor::sharedEditor()
 
 QVERunResultParamsEditor::QVERunResultParamsEditor()
 {
-    setWindowTitle(text("RunResultParamsPanelTitle", "Run and Result Parameters"));
+    setWindowTitle(QVEStrings::text("RunResultParamsPanelTitle", "Run and Result Parameters"));
     m_successButton = new QComboBox(this);
     m_successButton->setAccessibleName(QStringLiteral("On success"));
     m_failingButton = new QComboBox(this);
@@ -323,13 +318,13 @@ QVERunResultParamsEditor::QVERunResultParamsEditor()
     m_delayField->setAccessibleName(QStringLiteral("Longest wait"));
 
     QGridLayout *rows = grid();
-    rows->addWidget(new QLabel(text("SiSucces", "On success"), this), 3, 0);
+    rows->addWidget(new QLabel(QVEStrings::text("SiSucces", "On success"), this), 3, 0);
     rows->addWidget(m_successButton, 3, 1, 1, 2);
-    rows->addWidget(new QLabel(text("SiEchec", "On failure"), this), 4, 0);
+    rows->addWidget(new QLabel(QVEStrings::text("SiEchec", "On failure"), this), 4, 0);
     rows->addWidget(m_failingButton, 4, 1, 1, 2);
-    rows->addWidget(new QLabel(text("AttendreAuPlus", "Wait at most"), this), 5, 0);
+    rows->addWidget(new QLabel(QVEStrings::text("AttendreAuPlus", "Wait at most"), this), 5, 0);
     rows->addWidget(m_delayField, 5, 1);
-    rows->addWidget(new QLabel(text("Seconde", "s"), this), 5, 2);
+    rows->addWidget(new QLabel(QVEStrings::text("Seconde", "s"), this), 5, 2);
 
     connect(m_successButton, &QComboBox::activated, this, &QVERunResultParamsEditor::modifySuccessType);
     connect(m_failingButton, &QComboBox::activated, this, &QVERunResultParamsEditor::modifyFailingType);

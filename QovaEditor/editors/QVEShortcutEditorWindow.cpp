@@ -60,7 +60,8 @@ QVEShortcutEditorWindow::QVEShortcutEditorWindow()
     m_iconWell->setAccessibleName(QStringLiteral("Shortcut icon"));
     m_runParamsField = new QLabel(this);
     m_runParamsField->setAccessibleName(QStringLiteral("Run parameters"));
-    m_runParamsButton = new QPushButton(withLetter(text("ModifierParametres", "Run Parameters\u2026"), u'r'), this);
+    m_runParamsButton
+        = new QPushButton(withLetter(QVEStrings::text("ModifierParametres", "Run Parameters\u2026"), u'r'), this);
     m_runParamsButton->setAccessibleName(QStringLiteral("Edit run parameters"));
 
     m_actionsTable = makeTable(this, QStringLiteral("Actions"), m_actions);
@@ -74,7 +75,7 @@ QVEShortcutEditorWindow::QVEShortcutEditorWindow()
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_addAction = makeAddButton(this, QStringLiteral("Add action"));
     m_removeAction = makeRemoveButton(this, QStringLiteral("Remove actions"));
-    m_testButton = addButton(text("Tester", "Test"), QStringLiteral("Test"));
+    m_testButton = addButton(QVEStrings::text("Tester", "Test"), QStringLiteral("Test"));
     addList(m_actions, m_actionsTable, m_removeAction);
     // The first action given to an empty list gives the shortcut its icon.
     connect(m_actions, &QVEEditingList::entriesAdded, this, [this](int added) {
@@ -101,8 +102,8 @@ QVEShortcutEditorWindow::QVEShortcutEditorWindow()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(run);
-    layout->addLayout(
-        tableBox(content, withLetter(text("Actions", "Actions"), u'a'), m_actionsTable, m_addAction, m_removeAction),
+    layout->addLayout(tableBox(content, withLetter(QVEStrings::text("Actions", "Actions"), u'a'), m_actionsTable,
+                          m_addAction, m_removeAction),
         2);
     layout->addLayout(launchersAndContextsBox(content), 1);
     setContentWidget(content);
@@ -222,73 +223,49 @@ void QVEShortcutEditorWindow::actionDoubleClicked(const QModelIndex &index)
 
 // ---- Table commands ----
 
+QVEAuxRefList *QVEShortcutEditorWindow::auxListOf(const QAbstractItemView *table) const
+{
+    return table == m_actionsTable ? m_actions : QVEListsWindow::auxListOf(table);
+}
+
 bool QVEShortcutEditorWindow::isEnabled(TableCommand command, QAbstractItemView *table)
 {
-    if (table != m_actionsTable)
-        return QVEListsWindow::isEnabled(command, table);
-    if (!isEdited())
-        return false;
-    const bool selection = m_actions->selectedRow() >= 0;
-    switch (command) {
-    case TableCommand::Cut:
-    case TableCommand::Copy:
-    case TableCommand::Clear:
-    case TableCommand::EditTarget:
-    case TableCommand::Activate:
-    case TableCommand::Duplicate:
-    case TableCommand::Run:
-    case TableCommand::EditRunParameters:
-    case TableCommand::SetImageToObject:
-        return selection;
-    case TableCommand::Paste:
-        return m_actions->canPaste(QGuiApplication::clipboard()->mimeData());
-    default:
-        return false;
+    // The actions table adds its own commands to those of every list.
+    if (table == m_actionsTable && isEdited()) {
+        switch (command) {
+        case TableCommand::Duplicate:
+        case TableCommand::Run:
+        case TableCommand::EditRunParameters:
+        case TableCommand::SetImageToObject:
+            return m_actions->selectedRow() >= 0;
+        default:
+            break;
+        }
     }
+    return QVEListsWindow::isEnabled(command, table);
 }
 
 void QVEShortcutEditorWindow::perform(TableCommand command, QAbstractItemView *table)
 {
-    if (table != m_actionsTable) {
-        QVEListsWindow::perform(command, table);
-        return;
+    if (table == m_actionsTable && isEnabled(command, table)) {
+        switch (command) {
+        case TableCommand::Duplicate:
+            m_actions->substituteWithCopies(m_actions->selectedRows());
+            return;
+        case TableCommand::Run:
+            runSelectedActions();
+            return;
+        case TableCommand::EditRunParameters:
+            editRunResultParametersOfSelectedAction();
+            return;
+        case TableCommand::SetImageToObject:
+            giveImageToShortcutFromActionAtIndex(m_actions->selectedRow());
+            return;
+        default:
+            break;
+        }
     }
-    if (!isEnabled(command, table))
-        return;
-    switch (command) {
-    case TableCommand::Cut:
-        m_actions->cutSelected();
-        break;
-    case TableCommand::Copy:
-        m_actions->copySelected();
-        break;
-    case TableCommand::Paste:
-        m_actions->paste(QGuiApplication::clipboard()->mimeData());
-        break;
-    case TableCommand::Clear:
-        m_actions->removeSelectedEntries();
-        break;
-    case TableCommand::EditTarget:
-        editSelected(m_actionsTable);
-        break;
-    case TableCommand::Activate:
-        m_actions->invertActiveOfSelected();
-        break;
-    case TableCommand::Duplicate:
-        m_actions->substituteWithCopies(m_actions->selectedRows());
-        break;
-    case TableCommand::Run:
-        runSelectedActions();
-        break;
-    case TableCommand::EditRunParameters:
-        editRunResultParametersOfSelectedAction();
-        break;
-    case TableCommand::SetImageToObject:
-        giveImageToShortcutFromActionAtIndex(m_actions->selectedRow());
-        break;
-    default:
-        break;
-    }
+    QVEListsWindow::perform(command, table);
 }
 
 QList<std::pair<TableCommand, QString>> QVEShortcutEditorWindow::contextMenuCommands(QAbstractItemView *table) const
@@ -296,16 +273,16 @@ QList<std::pair<TableCommand, QString>> QVEShortcutEditorWindow::contextMenuComm
     if (table != m_actionsTable)
         return QVEListsWindow::contextMenuCommands(table);
     return {
-        {TableCommand::EditTarget, text("Editer", "Edit")},
-        {TableCommand::EditRunParameters, text("ParametresExecution", "Run and Result Parameters\u2026")},
-        {TableCommand::Run, text("Tester", "Test")},
-        {TableCommand::Activate, text("ActiverDesactiver", "Active")},
-        {TableCommand::SetImageToObject, text("UtiliserIcone", "Use Icon for the Shortcut")},
-        {TableCommand::Duplicate, text("Dupliquer", "Duplicate")},
-        {TableCommand::Cut, text("Couper", "Cut")},
-        {TableCommand::Copy, text("Copier", "Copy")},
-        {TableCommand::Paste, text("Coller", "Paste")},
-        {TableCommand::Clear, text("Enlever", "Remove")},
+        {TableCommand::EditTarget, QVEStrings::text("Editer", "Edit")},
+        {TableCommand::EditRunParameters, QVEStrings::text("ParametresExecution", "Run and Result Parameters\u2026")},
+        {TableCommand::Run, QVEStrings::text("Tester", "Test")},
+        {TableCommand::Activate, QVEStrings::text("ActiverDesactiver", "Active")},
+        {TableCommand::SetImageToObject, QVEStrings::text("UtiliserIcone", "Use Icon for the Shortcut")},
+        {TableCommand::Duplicate, QVEStrings::text("Dupliquer", "Duplicate")},
+        {TableCommand::Cut, QVEStrings::text("Couper", "Cut")},
+        {TableCommand::Copy, QVEStrings::text("Copier", "Copy")},
+        {TableCommand::Paste, QVEStrings::text("Coller", "Paste")},
+        {TableCommand::Clear, QVEStrings::text("Enlever", "Remove")},
     };
 }
 

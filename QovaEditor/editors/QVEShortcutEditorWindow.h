@@ -79,6 +79,7 @@ public:
 
 protected:
     void observeOwnStores(qova::NotificationCenter &center) override;
+    QVEAuxRefList *auxListOf(const QAbstractItemView *table) const override;
     QList<std::pair<TableCommand, QString>> contextMenuCommands(QAbstractItemView *table) const override;
 
 private:

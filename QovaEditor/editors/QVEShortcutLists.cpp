@@ -29,11 +29,6 @@ QVEEditingList::TitleKey key(const char *k, const char *defaultFormat)
     return {QString::fromLatin1(k), QString::fromLatin1(defaultFormat)};
 }
 
-QString localizedFormat(const QString &k, const QString &defaultFormat, const QStringList &arguments)
-{
-    return QVEStrings::format(k, defaultFormat, arguments);
-}
-
 QList<int> consecutive(int first, qsizetype count)
 {
     QList<int> rows;
@@ -124,7 +119,9 @@ QVEAuxRefList::QVEAuxRefList(const Kind &kind, QObject *parent)
     : QVEEditingList(kind.keys, kind.titles, parent)
     , m_kind(kind)
 {
-    setFormatter(&localizedFormat);
+    setPasteboard(kind.refType, kind.refKey);
+    setActiveColumn(ActiveColumn, &boolValue);
+    setFormatter(&QVEStrings::format);
 }
 
 std::shared_ptr<void> QVEAuxRefList::objectOfReference(const QVariantMap &reference) const
@@ -152,26 +149,6 @@ QString QVEAuxRefList::nameOfWholeDictionary(const QVariantMap &dictionary) cons
 }
 
 // ---- Clipboard ----
-
-QMimeData *QVEAuxRefList::mimeDataOfRows(const QList<int> &rows) const
-{
-    QVariantList references;
-    for (const int row : rows) {
-        const QVariantMap reference = referenceAt(row);
-        if (!reference.isEmpty())
-            references.append(reference);
-    }
-    return QVEPasteboard::mimeDataWithDictionaries(m_kind.refType, m_kind.refKey, references);
-}
-
-bool QVEAuxRefList::copySelected()
-{
-    const QList<int> rows = selectedRows();
-    if (rows.isEmpty())
-        return false;
-    QGuiApplication::clipboard()->setMimeData(mimeDataOfRows(rows));
-    return true;
-}
 
 bool QVEAuxRefList::cutSelected()
 {
@@ -248,15 +225,9 @@ QVariant QVEAuxRefList::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const QVariantMap reference = referenceAt(index.row());
     switch (index.column()) {
     case ActiveColumn:
-        if (role == Qt::CheckStateRole)
-            return boolValue(reference.value(m_kind.keys.referenceActive)) ? Qt::Checked : Qt::Unchecked;
-        if (role == Qt::AccessibleTextRole)
-            return boolValue(reference.value(m_kind.keys.referenceActive)) ? QStringLiteral("active")
-                                                                           : QStringLiteral("inactive");
-        return {};
+        return activeCell(index.row(), role);
     case NameColumn:
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return auxAt(index.row())->nameValue();
@@ -282,45 +253,9 @@ QVariant QVEAuxRefList::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-Qt::ItemFlags QVEAuxRefList::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    if (index.column() == ActiveColumn)
-        flags |= Qt::ItemIsUserCheckable;
-    return flags;
-}
-
-bool QVEAuxRefList::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    // Only the check box's own click flips the flag; a cleared value (a view "removing" dragged
-    // cells) changes nothing.
-    if (!index.isValid() || index.column() != ActiveColumn || role != Qt::CheckStateRole || !value.isValid())
-        return false;
-    const bool active = value.toInt() == Qt::Checked;
-    if (active == boolValue(referenceAt(index.row()).value(kind().keys.referenceActive)))
-        return false;
-    return invertActiveAt(index.row());
-}
-
 QStringList QVEAuxRefList::mimeTypes() const
 {
     return {m_kind.refType, m_kind.objectType};
-}
-
-QMimeData *QVEAuxRefList::mimeData(const QModelIndexList &indexes) const
-{
-    QList<int> rows;
-    for (const QModelIndex &index : indexes) {
-        if (index.isValid() && !rows.contains(index.row()))
-            rows.append(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    QMimeData *data = mimeDataOfRows(rows);
-    m_dragData = data;
-    m_draggedRows = rows;
-    return data;
 }
 
 bool QVEAuxRefList::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &) const
@@ -334,23 +269,10 @@ bool QVEAuxRefList::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         qCWarning(lcShortcutEditor) << "QVEAuxRefList dropMimeData - the drop holds none of" << mimeTypes();
         return false;
     }
-    // A drop on a row lands above it; below the last row, at the end.
-    int dropRow = row >= 0 ? row : (parent.isValid() ? parent.row() : count());
-    dropRow = std::clamp(dropRow, 0, count());
-    const bool fromThisTable = data == m_dragData && data->hasFormat(m_kind.refType);
-    if (fromThisTable && action == Qt::MoveAction)
-        return moveEntries(QVERowMove::dropAbove(m_draggedRows, dropRow));
+    const int dropRow = dropRowOf(row, parent);
+    if (isOwnMove(data, action))
+        return moveDroppedRows(dropRow);
     return insertFromMimeData(data, dropRow, false);
-}
-
-Qt::DropActions QVEAuxRefList::supportedDropActions() const
-{
-    return Qt::CopyAction | Qt::MoveAction;
-}
-
-Qt::DropActions QVEAuxRefList::supportedDragActions() const
-{
-    return Qt::CopyAction | Qt::MoveAction;
 }
 
 // ---- Actions ----

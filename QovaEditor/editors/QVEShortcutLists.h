@@ -60,10 +60,6 @@ public:
     std::shared_ptr<QVAuxObject> auxAt(int row) const { return objectAt<QVAuxObject>(row); }
 
     // ---- Clipboard ----
-    /// Mime data holding the rows' references under the kind's reference type.
-    QMimeData *mimeDataOfRows(const QList<int> &rows) const;
-    /// Copies the selected rows; false without a selection.
-    bool copySelected();
     /// Copies and removes the selected rows; the step is titled with the selected row's name.
     bool cutSelected();
     /// Whether the data holds one of the kind's types.
@@ -79,16 +75,11 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
-    QMimeData *mimeData(const QModelIndexList &indexes) const override;
     bool canDropMimeData(
         const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) const override;
     bool dropMimeData(
         const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) override;
-    Qt::DropActions supportedDropActions() const override;
-    Qt::DropActions supportedDragActions() const override;
 
     /// The columns: "active" and "name" first; the actions list adds its own after them.
     enum Column { ActiveColumn, NameColumn, FirstOwnColumn };
@@ -107,9 +98,6 @@ protected:
 
 private:
     Kind m_kind;
-    /// The data of the last drag that left this table, and its rows (the sources of a move).
-    mutable QPointer<QMimeData> m_dragData;
-    mutable QList<int> m_draggedRows;
 };
 
 /// The actions list of a shortcut editor: the step, repeat, pause and result columns, the

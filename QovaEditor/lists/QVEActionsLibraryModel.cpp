@@ -12,8 +12,6 @@
 #include <QIcon>
 #include <QMimeData>
 
-namespace N = QVENotifications;
-
 namespace {
 
 QVEActionsManager &store()
@@ -31,56 +29,15 @@ bool nameLess(quint32 a, quint32 b)
     return c != 0 ? c < 0 : a < b;
 }
 
-QIcon markIcon(bool on, const QString &onName)
-{
-    return QVEImages::iconWithName(on ? onName : QStringLiteral("uncheck"));
-}
-
 } // namespace
 
 // Internal pointers: null on family rows, the family on model rows, the model on action rows.
 
 QVEActionsLibraryModel::QVEActionsLibraryModel(QObject *parent)
-    : QAbstractItemModel(parent)
+    : QVEStoreTreeModel(parent)
 {
-    m_token = qova::NotificationCenter::defaultCenter().addObserver(
-        N::kUpdateActions, [this](const QString &, const QVariantMap &userInfo) { updateActions(userInfo); }, this);
-    connect(store().rowSignals(), &QVEStoreSignals::objectChanged, this, [this](quint32 id) {
-        const QModelIndex changed = indexOfActionID(id);
-        if (changed.isValid())
-            Q_EMIT dataChanged(changed, changed.siblingAtColumn(kValidColumn));
-    });
-    reloadActions();
-}
-
-QVEActionsLibraryModel::~QVEActionsLibraryModel()
-{
-    qova::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void QVEActionsLibraryModel::updateActions(const QVariantMap &userInfo)
-{
-    QList<quint32> ids;
-    for (const QVariant &id : userInfo.value(N::kUpdateParameterKey).toList())
-        ids << id.toUInt();
-    switch (userInfo.value(N::kUpdateActionKey, -1).toInt()) {
-    case N::Added:
-        addActionsWithID(ids);
-        break;
-    case N::Deleted:
-        removeActionsWithID(ids);
-        if (ids.size() >= 2)
-            Q_EMIT severalRemoved();
-        break;
-    case N::Changed:
-        resortActions();
-        break;
-    case N::Reload:
-        reloadActions();
-        break;
-    default:
-        break;
-    }
+    followStore(QVENotifications::kUpdateActions, store().rowSignals());
+    reloadRows();
 }
 
 void QVEActionsLibraryModel::sortModel(Model *model)
@@ -88,7 +45,7 @@ void QVEActionsLibraryModel::sortModel(Model *model)
     std::stable_sort(model->actions.begin(), model->actions.end(), nameLess);
 }
 
-void QVEActionsLibraryModel::reloadActions()
+void QVEActionsLibraryModel::reloadRows()
 {
     beginResetModel();
     m_families.clear();
@@ -98,7 +55,6 @@ void QVEActionsLibraryModel::reloadActions()
         auto family = std::make_unique<Family>();
         family->familyID = entry.value(QStringLiteral("familyID")).toInt();
         family->name = entry.value(QStringLiteral("title")).toString();
-        family->image = entry.value(QStringLiteral("image")).value<QImage>();
         for (const QVariant &modelValue : entry.value(QStringLiteral("models")).toList()) {
             auto model = std::make_unique<Model>();
             model->family = family.get();
@@ -174,7 +130,7 @@ QVEActionsLibraryModel::Model *QVEActionsLibraryModel::modelFor(const QString &c
     return nullptr;
 }
 
-void QVEActionsLibraryModel::addActionsWithID(const QList<quint32> &ids)
+void QVEActionsLibraryModel::addIDs(const QList<quint32> &ids)
 {
     for (quint32 id : ids) {
         const auto action = store().actionWithID(id);
@@ -224,7 +180,7 @@ void QVEActionsLibraryModel::addActionsWithID(const QList<quint32> &ids)
     }
 }
 
-void QVEActionsLibraryModel::removeActionsWithID(const QList<quint32> &ids)
+void QVEActionsLibraryModel::removeIDs(const QList<quint32> &ids)
 {
     for (quint32 id : ids) {
         qsizetype row = -1;
@@ -259,7 +215,7 @@ void QVEActionsLibraryModel::removeActionsWithID(const QList<quint32> &ids)
     }
 }
 
-void QVEActionsLibraryModel::resortActions()
+void QVEActionsLibraryModel::resortRows()
 {
     // An action that changed its class or model, or went without a notice, needs the whole tree.
     for (const auto &family : m_families) {
@@ -267,7 +223,7 @@ void QVEActionsLibraryModel::resortActions()
             for (quint32 id : std::as_const(model->actions)) {
                 const auto action = store().actionWithID(id);
                 if (!action || action->className() != model->className || action->modelID() != model->modelID) {
-                    reloadActions();
+                    reloadRows();
                     return;
                 }
             }
@@ -309,7 +265,7 @@ QVEActionsLibraryModel::RowKind QVEActionsLibraryModel::rowKind(const QModelInde
     return RowKind::Action;
 }
 
-std::optional<quint32> QVEActionsLibraryModel::actionID(const QModelIndex &index) const
+std::optional<quint32> QVEActionsLibraryModel::objectID(const QModelIndex &index) const
 {
     if (rowKind(index) != RowKind::Action)
         return std::nullopt;
@@ -319,7 +275,7 @@ std::optional<quint32> QVEActionsLibraryModel::actionID(const QModelIndex &index
     return model->actions.at(index.row());
 }
 
-QModelIndex QVEActionsLibraryModel::indexOfActionID(quint32 id) const
+QModelIndex QVEActionsLibraryModel::indexOfID(quint32 id) const
 {
     qsizetype row = -1;
     Model *model = modelOfAction(id, &row);
@@ -408,13 +364,10 @@ QVariant QVEActionsLibraryModel::data(const QModelIndex &index, int role) const
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             return QStringLiteral("%1 (%2)").arg(family->name).arg(family->count);
-        case Qt::FontRole: {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
+        case Qt::FontRole:
+            return boldFont();
         case Qt::DecorationRole:
-            return QIcon(QPixmap::fromImage(family->image));
+            return QVEImages::iconWithName(QStringLiteral("family%1").arg(family->familyID));
         case FamilyIDRole:
             return family->familyID;
         default:
@@ -454,13 +407,13 @@ QVariant QVEActionsLibraryModel::data(const QModelIndex &index, int role) const
         return index.column() == kNameColumn ? QVariant(action->nameValue()) : QVariant();
     case Qt::AccessibleTextRole:
         if (index.column() == kUsedColumn)
-            return action->isUsed() ? tr("used") : tr("not used");
+            return usedText(action->isUsed());
         if (index.column() == kValidColumn)
             return action->isValid() ? tr("valid") : tr("not valid");
         return action->nameValue();
     case Qt::DecorationRole:
         if (index.column() == kUsedColumn)
-            return markIcon(action->isUsed(), QStringLiteral("usedobject"));
+            return markIcon(action->isUsed());
         if (index.column() == kValidColumn)
             return markIcon(action->isValid(), QStringLiteral("check"));
         return QIcon(QPixmap::fromImage(action->imageValueWithSize(16)));
@@ -472,20 +425,6 @@ QVariant QVEActionsLibraryModel::data(const QModelIndex &index, int role) const
         return action->isValid();
     default:
         return {};
-    }
-}
-
-QVariant QVEActionsLibraryModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case kNameColumn:
-        return QVEStrings::localized(QStringLiteral("ColonneNom"), QStringLiteral("Name"));
-    case kUsedColumn:
-        return QVEStrings::localized(QStringLiteral("ColonneUtilise"), QStringLiteral("Used"));
-    default:
-        return QVEStrings::localized(QStringLiteral("ColonneValide"), QStringLiteral("Valid"));
     }
 }
 

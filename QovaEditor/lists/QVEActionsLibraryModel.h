@@ -1,8 +1,7 @@
 #pragma once
 
-#include <NotificationCenter.h>
+#include "QVEStoreTreeModel.h"
 
-#include <QAbstractItemModel>
 #include <QImage>
 #include <QList>
 #include <memory>
@@ -16,10 +15,9 @@
 /// class has no model in the catalogue is not shown. Columns 1 and 2 show whether an action is
 /// in use and whether it is valid.
 ///
-/// It follows the actions store's update codes like the other library trees (0 add, 1 remove,
-/// 2 sort again keeping selections, 3 build again); severalRemoved() tells of a deletion of two
-/// or more IDs. The catalogue is read only when the tree is built.
-class QVEActionsLibraryModel : public QAbstractItemModel
+/// It follows the actions store's update codes like the other library trees
+/// (QVEStoreTreeModel). The catalogue is read only when the tree is built.
+class QVEActionsLibraryModel : public QVEStoreTreeModel
 {
     Q_OBJECT
 
@@ -38,17 +36,18 @@ public:
     static constexpr int kValidColumn = 2;
 
     explicit QVEActionsLibraryModel(QObject *parent = nullptr);
-    ~QVEActionsLibraryModel() override;
 
     enum class RowKind { None, Family, Model, Action };
     RowKind rowKind(const QModelIndex &index) const;
-    std::optional<quint32> actionID(const QModelIndex &index) const;
-    QModelIndex indexOfActionID(quint32 id) const;
+    std::optional<quint32> objectID(const QModelIndex &index) const override;
+    QModelIndex indexOfID(quint32 id) const override;
+    std::optional<quint32> actionID(const QModelIndex &index) const { return objectID(index); }
+    QModelIndex indexOfActionID(quint32 id) const { return indexOfID(id); }
 
-    void addActionsWithID(const QList<quint32> &ids);
-    void removeActionsWithID(const QList<quint32> &ids);
-    void resortActions();
-    void reloadActions();
+    void addIDs(const QList<quint32> &ids) override;
+    void removeIDs(const QList<quint32> &ids) override;
+    void resortRows() override;
+    void reloadRows() override;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -56,7 +55,6 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QStringList mimeTypes() const override;
     /// Action rows go out as "QVActionPboardType"; a selection holding a family or model row
@@ -64,9 +62,6 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     Qt::DropActions supportedDropActions() const override { return Qt::IgnoreAction; }
-
-Q_SIGNALS:
-    void severalRemoved();
 
 private:
     struct Family;
@@ -82,12 +77,10 @@ private:
     {
         int familyID = 0;
         QString name;
-        QImage image;
         std::vector<std::unique_ptr<Model>> models;
         int count = 0;
     };
 
-    void updateActions(const QVariantMap &userInfo);
     QList<Family *> shownFamilies() const;
     static QList<Model *> shownModels(const Family *family);
     QModelIndex familyIndex(const Family *family) const;
@@ -97,5 +90,4 @@ private:
     static void sortModel(Model *model);
 
     std::vector<std::unique_ptr<Family>> m_families;
-    qova::ObserverToken m_token;
 };

@@ -97,25 +97,17 @@ void QVELibraryViewer::connectViewer()
     if (m_model)
         return;
     switch (m_kind) {
-    case Kind::Launchers: {
-        auto *model = new QVELaunchersModel(this);
-        connect(model, &QVELaunchersModel::severalRemoved, this, &QVELibraryViewer::selectFirstRow);
-        m_model = model;
+    case Kind::Launchers:
+        m_model = new QVELaunchersModel(this);
+        break;
+    case Kind::Actions:
+        m_model = new QVEActionsLibraryModel(this);
+        break;
+    case Kind::Contexts:
+        m_model = new QVEContextsModel(QVEContextsModel::Library, this);
         break;
     }
-    case Kind::Actions: {
-        auto *model = new QVEActionsLibraryModel(this);
-        connect(model, &QVEActionsLibraryModel::severalRemoved, this, &QVELibraryViewer::selectFirstRow);
-        m_model = model;
-        break;
-    }
-    case Kind::Contexts: {
-        auto *model = new QVEContextsModel(QVEContextsModel::Library, this);
-        connect(model, &QVEContextsModel::severalRemoved, this, &QVELibraryViewer::selectFirstRow);
-        m_model = model;
-        break;
-    }
-    }
+    connect(m_model, &QVEStoreTreeModel::severalRemoved, this, &QVELibraryViewer::selectFirstRow);
     m_tree->setModel(m_model);
     QHeaderView *header = m_tree->header();
     header->setStretchLastSection(false);
@@ -138,16 +130,7 @@ std::optional<quint32> QVELibraryViewer::objectID(const QModelIndex &index) cons
 {
     if (!m_model || !index.isValid())
         return std::nullopt;
-    const QModelIndex row = index.siblingAtColumn(0);
-    switch (m_kind) {
-    case Kind::Launchers:
-        return static_cast<QVELaunchersModel *>(m_model)->launcherID(row);
-    case Kind::Actions:
-        return static_cast<QVEActionsLibraryModel *>(m_model)->actionID(row);
-    case Kind::Contexts:
-        return static_cast<QVEContextsModel *>(m_model)->contextID(row);
-    }
-    return std::nullopt;
+    return m_model->objectID(index.siblingAtColumn(0));
 }
 
 bool QVELibraryViewer::isObjectRow(const QModelIndex &index) const

@@ -2,6 +2,7 @@
 
 #include "QVEDragSource.h"
 #include "QVEListsHost.h"
+#include "QVEStoreTreeModel.h"
 
 #include <QVETableCommands.h>
 
@@ -83,5 +84,5 @@ private:
     // The tab widget owns the tree once it is shown there, and may delete it first.
     QPointer<QTreeView> m_tree;
     QPointer<QWidget> m_viewport;
-    QAbstractItemModel *m_model = nullptr;
+    QVEStoreTreeModel *m_model = nullptr;
 };

@@ -38,11 +38,6 @@ QVEEditingList::Titles itemTitles()
     return titles;
 }
 
-QString localizedFormat(const QString &k, const QString &defaultFormat, const QStringList &arguments)
-{
-    return QVEStrings::format(k, defaultFormat, arguments);
-}
-
 QList<int> consecutive(int first, qsizetype count)
 {
     QList<int> rows;
@@ -112,7 +107,9 @@ QVEItemsList::QVEItemsList(const Kind &kind, QObject *parent)
     : QVEEditingList({QString(), kind.itemActive, QString()}, itemTitles(), parent)
     , m_kind(kind)
 {
-    setFormatter(&localizedFormat);
+    setPasteboard(kind.itemPboardType, kind.itemPboardKey);
+    setActiveColumn(ActiveColumn, &boolValue);
+    setFormatter(&QVEStrings::format);
 }
 
 // ---- Lookup by type and ID ----
@@ -326,26 +323,6 @@ bool QVEItemsList::paste(const QMimeData *data)
     return true;
 }
 
-QMimeData *QVEItemsList::mimeDataOfRows(const QList<int> &rows) const
-{
-    QVariantList items;
-    for (const int row : rows) {
-        const QVariantMap item = referenceAt(row);
-        if (!item.isEmpty())
-            items.append(item);
-    }
-    return QVEPasteboard::mimeDataWithDictionaries(m_kind.itemPboardType, m_kind.itemPboardKey, items);
-}
-
-bool QVEItemsList::copySelected()
-{
-    const QList<int> rows = selectedRows();
-    if (rows.isEmpty())
-        return false;
-    QGuiApplication::clipboard()->setMimeData(mimeDataOfRows(rows));
-    return true;
-}
-
 bool QVEItemsList::cutSelected()
 {
     const QList<int> rows = selectedRows();
@@ -380,17 +357,10 @@ QVariant QVEItemsList::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const QVariantMap reference = referenceAt(index.row());
     const auto item = itemAt(index.row());
     switch (index.column()) {
-    case ActiveColumn: {
-        const bool active = boolValue(reference.value(m_kind.itemActive));
-        if (role == Qt::CheckStateRole)
-            return active ? Qt::Checked : Qt::Unchecked;
-        if (role == Qt::AccessibleTextRole)
-            return active ? QStringLiteral("active") : QStringLiteral("inactive");
-        return {};
-    }
+    case ActiveColumn:
+        return activeCell(index.row(), role);
     case TypeColumn:
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
             return {};
@@ -440,46 +410,12 @@ QVariant QVEItemsList::headerData(int section, Qt::Orientation orientation, int 
     }
 }
 
-Qt::ItemFlags QVEItemsList::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    if (index.column() == ActiveColumn)
-        flags |= Qt::ItemIsUserCheckable;
-    return flags;
-}
-
-bool QVEItemsList::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || index.column() != ActiveColumn || role != Qt::CheckStateRole || !value.isValid())
-        return false;
-    const bool active = value.toInt() == Qt::Checked;
-    if (active == boolValue(referenceAt(index.row()).value(m_kind.itemActive)))
-        return false;
-    return invertActiveAt(index.row());
-}
-
 QStringList QVEItemsList::mimeTypes() const
 {
     QStringList types {m_kind.itemPboardType, QVEPasteboard::kActionType, QVEPasteboard::kShortcutType};
     if (m_kind.takesMenus)
         types.append(QVEPasteboard::kMenuType);
     return types;
-}
-
-QMimeData *QVEItemsList::mimeData(const QModelIndexList &indexes) const
-{
-    QList<int> rows;
-    for (const QModelIndex &index : indexes) {
-        if (index.isValid() && !rows.contains(index.row()))
-            rows.append(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    QMimeData *data = mimeDataOfRows(rows);
-    m_dragData = data;
-    m_draggedRows = rows;
-    return data;
 }
 
 bool QVEItemsList::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &) const
@@ -493,11 +429,10 @@ bool QVEItemsList::dropMimeData(const QMimeData *data, Qt::DropAction action, in
         qCWarning(lcMenusPalettes) << "QVEItemsList dropMimeData - the drop holds none of" << mimeTypes();
         return false;
     }
-    int dropRow = row >= 0 ? row : (parent.isValid() ? parent.row() : count());
-    dropRow = std::clamp(dropRow, 0, count());
+    const int dropRow = dropRowOf(row, parent);
     if (data->hasFormat(m_kind.itemPboardType)) {
-        if (data == m_dragData && action == Qt::MoveAction)
-            return moveEntries(QVERowMove::dropAbove(m_draggedRows, dropRow));
+        if (isOwnMove(data, action))
+            return moveDroppedRows(dropRow);
         const auto items = QVEPasteboard::dictionariesFromMimeData(data, m_kind.itemPboardType, m_kind.itemPboardKey);
         if (!items)
             return false;
@@ -522,14 +457,4 @@ bool QVEItemsList::dropMimeData(const QMimeData *data, Qt::DropAction action, in
         return true;
     }
     return false;
-}
-
-Qt::DropActions QVEItemsList::supportedDropActions() const
-{
-    return Qt::CopyAction | Qt::MoveAction;
-}
-
-Qt::DropActions QVEItemsList::supportedDragActions() const
-{
-    return Qt::CopyAction | Qt::MoveAction;
 }

@@ -80,9 +80,6 @@ public:
     /// Pastes the first of its types after the selected row, titled by type and count; false
     /// when nothing was added (menus refused included).
     bool paste(const QMimeData *data);
-    /// The rows' item dictionaries under the kind's pasteboard type.
-    QMimeData *mimeDataOfRows(const QList<int> &rows) const;
-    bool copySelected();
     bool cutSelected();
     bool duplicateSelected();
 
@@ -90,16 +87,11 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
-    QMimeData *mimeData(const QModelIndexList &indexes) const override;
     bool canDropMimeData(
         const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) const override;
     bool dropMimeData(
         const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) override;
-    Qt::DropActions supportedDropActions() const override;
-    Qt::DropActions supportedDragActions() const override;
 
     /// Asked before menus are added (pasted, dropped): false refuses them all (the window has
     /// told the user). Unset: every menu is taken.
@@ -117,6 +109,4 @@ protected:
 
 private:
     Kind m_kind;
-    mutable QPointer<QMimeData> m_dragData;
-    mutable QList<int> m_draggedRows;
 };

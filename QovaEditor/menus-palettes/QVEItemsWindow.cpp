@@ -177,18 +177,19 @@ QList<std::pair<TableCommand, QString>> QVEItemsWindow::contextMenuCommands(QAbs
     if (table != m_itemsTable)
         return QVEListsWindow::contextMenuCommands(table);
     QList<std::pair<TableCommand, QString>> commands {
-        {TableCommand::EditTarget, text("Editer", "Edit")},
-        {TableCommand::Run, text("Tester", "Test")},
-        {TableCommand::Activate, text("ActiverDesactiver", "Active")},
+        {TableCommand::EditTarget, QVEStrings::text("Editer", "Edit")},
+        {TableCommand::Run, QVEStrings::text("Tester", "Test")},
+        {TableCommand::Activate, QVEStrings::text("ActiverDesactiver", "Active")},
     };
     if (hasSetImage())
-        commands.append({TableCommand::SetImageToObject, text("UtiliserIconeMenu", "Use Icon for the Menu")});
+        commands.append(
+            {TableCommand::SetImageToObject, QVEStrings::text("UtiliserIconeMenu", "Use Icon for the Menu")});
     commands.append({
-        {TableCommand::Duplicate, text("Dupliquer", "Duplicate")},
-        {TableCommand::Cut, text("Couper", "Cut")},
-        {TableCommand::Copy, text("Copier", "Copy")},
-        {TableCommand::Paste, text("Coller", "Paste")},
-        {TableCommand::Clear, text("Enlever", "Remove")},
+        {TableCommand::Duplicate, QVEStrings::text("Dupliquer", "Duplicate")},
+        {TableCommand::Cut, QVEStrings::text("Couper", "Cut")},
+        {TableCommand::Copy, QVEStrings::text("Copier", "Copy")},
+        {TableCommand::Paste, QVEStrings::text("Coller", "Paste")},
+        {TableCommand::Clear, QVEStrings::text("Enlever", "Remove")},
     });
     return commands;
 }

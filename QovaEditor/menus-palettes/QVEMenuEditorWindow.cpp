@@ -66,13 +66,15 @@ QVEMenuEditorWindow::QVEMenuEditorWindow()
 {
     m_iconWell = new QVECustomImageView(this);
     m_iconWell->setAccessibleName(QStringLiteral("Menu icon"));
-    m_inBar = makeCheck(
-        this, withLetter(text("MenuInBar", "Show in the panel's tray"), u'p'), QStringLiteral("Show in the tray"));
-    m_imageInBar = makeCheck(this, text("MenuImageInBar", "With its icon"), QStringLiteral("Tray shows the icon"));
-    m_nameInBar = makeCheck(this, text("MenuNameInBar", "With its name"), QStringLiteral("Tray shows the name"));
-    m_showImage = makeCheck(this, withLetter(text("MenuShowImage", "Items show their icons"), u'i'),
+    m_inBar = makeCheck(this, withLetter(QVEStrings::text("MenuInBar", "Show in the panel's tray"), u'p'),
+        QStringLiteral("Show in the tray"));
+    m_imageInBar
+        = makeCheck(this, QVEStrings::text("MenuImageInBar", "With its icon"), QStringLiteral("Tray shows the icon"));
+    m_nameInBar
+        = makeCheck(this, QVEStrings::text("MenuNameInBar", "With its name"), QStringLiteral("Tray shows the name"));
+    m_showImage = makeCheck(this, withLetter(QVEStrings::text("MenuShowImage", "Items show their icons"), u'i'),
         QStringLiteral("Items show their icons"));
-    m_showCombo = makeCheck(this, withLetter(text("MenuShowCombo", "Items show their keys"), u'k'),
+    m_showCombo = makeCheck(this, withLetter(QVEStrings::text("MenuShowCombo", "Items show their keys"), u'k'),
         QStringLiteral("Items show their key combinations"));
     connect(m_inBar, &QCheckBox::clicked, this, &QVEMenuEditorWindow::modifyInBar);
     connect(m_imageInBar, &QCheckBox::clicked, this, &QVEMenuEditorWindow::modifyImageInBar);
@@ -80,7 +82,7 @@ QVEMenuEditorWindow::QVEMenuEditorWindow()
     connect(m_showImage, &QCheckBox::clicked, this, &QVEMenuEditorWindow::modifyShowImage);
     connect(m_showCombo, &QCheckBox::clicked, this, &QVEMenuEditorWindow::modifyShowCombo);
 
-    m_testButton = addButton(text("Tester", "Test"), QStringLiteral("Test"));
+    m_testButton = addButton(QVEStrings::text("Tester", "Test"), QStringLiteral("Test"));
     m_items->acceptsMenus = [this](const QList<quint32> &ids) {
         return acceptsMenus(ids);
     };
@@ -100,8 +102,9 @@ QVEMenuEditorWindow::QVEMenuEditorWindow()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(boxes);
-    layout->addLayout(
-        tableBox(content, withLetter(text("Elements", "Items"), u'e'), m_itemsTable, m_addItem, m_removeItem), 2);
+    layout->addLayout(tableBox(content, withLetter(QVEStrings::text("Elements", "Items"), u'e'), m_itemsTable,
+                          m_addItem, m_removeItem),
+        2);
     layout->addLayout(launchersAndContextsBox(content), 1);
     setContentWidget(content);
 
@@ -154,11 +157,11 @@ void QVEMenuEditorWindow::buildItemsMenu()
 {
     QMenu *menu = m_addItem->menu();
     menu->clear();
-    connect(menu->addAction(text("NouveauSeparateur", "New Separator")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(QVEStrings::text("NouveauSeparateur", "New Separator")), &QAction::triggered, this, [this] {
         if (isEdited())
             m_items->addSeparator();
     });
-    QMenu *actions = menu->addMenu(text("NouvelleAction", "New Action"));
+    QMenu *actions = menu->addMenu(QVEStrings::text("NouvelleAction", "New Action"));
     fillActionsMenu(actions, this, [this](const QVariantMap &model) { newActionFromModel(model); });
 }
 
@@ -266,8 +269,9 @@ bool QVEMenuEditorWindow::acceptsMenus(const QList<quint32> &menuIDs)
         return false;
     for (const quint32 id : menuIDs) {
         if (id == m_menu->IDValue() || !m_menu->canContainMenuID(id)) {
-            QVHostServices::current()->runAlertPanel(text("ImpossibleAjouterMenu", "The menu cannot be added"),
-                text("MenuMenuEdite", "A menu cannot contain itself, directly or through its submenus."),
+            QVHostServices::current()->runAlertPanel(
+                QVEStrings::text("ImpossibleAjouterMenu", "The menu cannot be added"),
+                QVEStrings::text("MenuMenuEdite", "A menu cannot contain itself, directly or through its submenus."),
                 QStringLiteral("OK"), {}, {});
             return false;
         }
@@ -286,12 +290,12 @@ void QVEMenuEditorWindow::editSeparatorAtIndex(int row)
         return;
     Busy busy(this);
     QDialog panel(this);
-    panel.setWindowTitle(text("SeparatorPanelTitle", "Separator"));
+    panel.setWindowTitle(QVEStrings::text("SeparatorPanelTitle", "Separator"));
     panel.setAccessibleName(QStringLiteral("Separator label"));
     auto *field = new QLineEdit(item->label, &panel);
     field->setAccessibleName(QStringLiteral("Label"));
     auto *form = new QFormLayout(&panel);
-    form->addRow(text("SeparatorLabel", "Label:"), field);
+    form->addRow(QVEStrings::text("SeparatorLabel", "Label:"), field);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &panel);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &panel, &QDialog::accept);
@@ -325,8 +329,8 @@ void QVEMenuEditorWindow::stopEditing()
     const QVariantList items = m_items->references();
     // Another window's OK may have made these items lead back to the menu meanwhile.
     if (m_menu->itemsMakeCycle(items)) {
-        QVHostServices::current()->runAlertPanel(text("ImpossibleAjouterMenu", "The menu cannot be added"),
-            text("MenuMenuEdite", "A menu cannot contain itself, directly or through its submenus."),
+        QVHostServices::current()->runAlertPanel(QVEStrings::text("ImpossibleAjouterMenu", "The menu cannot be added"),
+            QVEStrings::text("MenuMenuEdite", "A menu cannot contain itself, directly or through its submenus."),
             QStringLiteral("OK"), {}, {});
         return;
     }

@@ -76,9 +76,10 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
     : QVEItemsWindow(QVEEditingKind::palette(), QStringLiteral("SeulContextPalette"),
         QStringLiteral("A palette keeps at least one context."), QVEItemsList::paletteKind())
 {
-    m_showActive = new QCheckBox(withLetter(text("PaletteShowActive", "Shown while active"), u'w'), this);
+    m_showActive = new QCheckBox(withLetter(QVEStrings::text("PaletteShowActive", "Shown while active"), u'w'), this);
     m_showActive->setAccessibleName(QStringLiteral("Shown while active"));
-    m_titleOutside = new QCheckBox(text("PaletteTitleOutside", "Only its title while the pointer is outside"), this);
+    m_titleOutside
+        = new QCheckBox(QVEStrings::text("PaletteTitleOutside", "Only its title while the pointer is outside"), this);
     m_titleOutside->setAccessibleName(QStringLiteral("Only the title outside"));
     connect(m_showActive, &QCheckBox::clicked, this, &QVEPaletteEditorWindow::modifyShowActive);
     connect(m_titleOutside, &QCheckBox::clicked, this, &QVEPaletteEditorWindow::modifyTitleOutside);
@@ -97,7 +98,7 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
     const char *corners[][2] = {{"OriginTopLeft", "Top left"}, {"OriginTopRight", "Top right"},
         {"OriginBottomRight", "Bottom right"}, {"OriginBottomLeft", "Bottom left"}};
     for (int tag = 0; tag < 4; ++tag)
-        m_origin->addItem(text(corners[tag][0], corners[tag][1]), tag);
+        m_origin->addItem(QVEStrings::text(corners[tag][0], corners[tag][1]), tag);
     connect(m_origin, &QComboBox::activated, this, &QVEPaletteEditorWindow::modifyLocationOrigin);
     m_itemsType = new QComboBox(this);
     m_itemsType->setAccessibleName(QStringLiteral("Button style"));
@@ -106,13 +107,13 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
         {"ItemsType6", "Icon behind name"}};
     for (int tag = 0; tag < 7; ++tag)
         m_itemsType->addItem(QVEImages::iconWithName(QStringLiteral("ButtonType%1").arg(tag)),
-            text(styles[tag][0], styles[tag][1]), tag);
+            QVEStrings::text(styles[tag][0], styles[tag][1]), tag);
     connect(m_itemsType, &QComboBox::activated, this, &QVEPaletteEditorWindow::modifyItemsType);
-    m_pick = new QPushButton(withLetter(text("DefinirPosition", "Pick on the Screen\u2026"), u'k'), this);
+    m_pick = new QPushButton(withLetter(QVEStrings::text("DefinirPosition", "Pick on the Screen\u2026"), u'k'), this);
     m_pick->setAccessibleName(QStringLiteral("Pick the place on the screen"));
     connect(m_pick, &QPushButton::clicked, this, &QVEPaletteEditorWindow::pickLocation);
 
-    m_previewButton = addButton(text("Previsualiser", "Preview"), QStringLiteral("Preview"));
+    m_previewButton = addButton(QVEStrings::text("Previsualiser", "Preview"), QStringLiteral("Preview"));
     connect(m_previewButton, &QPushButton::clicked, this, [this] {
         Busy busy(this);
         showPreview();
@@ -122,7 +123,7 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
     auto *form = new QFormLayout;
     form->addRow(m_showActive);
     form->addRow(m_titleOutside);
-    m_transparency = addSlider(form, text("PaletteTransparency", "Transparency outside:"),
+    m_transparency = addSlider(form, QVEStrings::text("PaletteTransparency", "Transparency outside:"),
         QStringLiteral("Transparency outside"), 0, 100, &m_transparencyField);
     auto *place = new QHBoxLayout;
     place->addWidget(new QLabel(QStringLiteral("x"), content));
@@ -132,19 +133,20 @@ QVEPaletteEditorWindow::QVEPaletteEditorWindow()
     place->addWidget(m_origin);
     place->addWidget(m_pick);
     place->addStretch(1);
-    form->addRow(text("PalettePlace", "Place:"), place);
-    form->addRow(text("PaletteStyle", "Buttons:"), m_itemsType);
-    m_inWidth = addSlider(
-        form, text("PaletteInWidth", "Buttons per row:"), QStringLiteral("Buttons per row"), 1, 20, &m_inWidthField);
-    m_imageSize = addSlider(
-        form, text("PaletteImageSize", "Image size:"), QStringLiteral("Image size"), 0, 128, &m_imageSizeField);
-    m_fontSize
-        = addSlider(form, text("PaletteFontSize", "Font size:"), QStringLiteral("Font size"), 0, 72, &m_fontSizeField);
+    form->addRow(QVEStrings::text("PalettePlace", "Place:"), place);
+    form->addRow(QVEStrings::text("PaletteStyle", "Buttons:"), m_itemsType);
+    m_inWidth = addSlider(form, QVEStrings::text("PaletteInWidth", "Buttons per row:"),
+        QStringLiteral("Buttons per row"), 1, 20, &m_inWidthField);
+    m_imageSize = addSlider(form, QVEStrings::text("PaletteImageSize", "Image size:"), QStringLiteral("Image size"), 0,
+        128, &m_imageSizeField);
+    m_fontSize = addSlider(
+        form, QVEStrings::text("PaletteFontSize", "Font size:"), QStringLiteral("Font size"), 0, 72, &m_fontSizeField);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(form);
-    layout->addLayout(
-        tableBox(content, withLetter(text("Elements", "Items"), u'e'), m_itemsTable, m_addItem, m_removeItem), 2);
+    layout->addLayout(tableBox(content, withLetter(QVEStrings::text("Elements", "Items"), u'e'), m_itemsTable,
+                          m_addItem, m_removeItem),
+        2);
     layout->addLayout(launchersAndContextsBox(content), 1);
     setContentWidget(content);
     m_previewButton->setText(withLetter(m_previewButton->text(), u'p'));
@@ -379,12 +381,13 @@ bool QVEPaletteEditorWindow::showPreview()
     if (!isEdited())
         return false;
     if (m_items->count() == 0) {
-        QVHostServices::current()->runAlertPanel(text("UnablePreviewPalette", "The palette cannot be previewed"),
-            text("NoPaletteItem", "The palette has no item."), QStringLiteral("OK"), {}, {});
+        QVHostServices::current()->runAlertPanel(
+            QVEStrings::text("UnablePreviewPalette", "The palette cannot be previewed"),
+            QVEStrings::text("NoPaletteItem", "The palette has no item."), QStringLiteral("OK"), {}, {});
         return false;
     }
-    QVHostServices::current()->runAlertPanel(text("ViewPalette", "Palette preview"),
-        text("ClosePaletteContinue", "Close the palette to go on."), QStringLiteral("OK"), {}, {});
+    QVHostServices::current()->runAlertPanel(QVEStrings::text("ViewPalette", "Palette preview"),
+        QVEStrings::text("ClosePaletteContinue", "Close the palette to go on."), QStringLiteral("OK"), {}, {});
     if (!isEdited())
         return false;
     QList<Item> items;

@@ -3,8 +3,13 @@
 #include "QVEWidgetsLog.h"
 #include "UndoManager.h"
 
+#include <PropertyList.h>
+
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <algorithm>
 
 namespace {
@@ -392,8 +397,14 @@ bool QVEEditingList::invertActiveAt(int row)
         return false;
     }
     QVariantMap reference = m_references.at(row).toMap();
-    reference.insert(m_keys.referenceActive, !reference.value(m_keys.referenceActive).toBool());
+    reference.insert(m_keys.referenceActive, !isActiveAt(row));
     return replaceReference(row, reference);
+}
+
+bool QVEEditingList::isActiveAt(int row) const
+{
+    const QVariant flag = referenceAt(row).value(m_keys.referenceActive);
+    return m_readFlag ? m_readFlag(flag) : flag.toBool();
 }
 
 bool QVEEditingList::invertActiveOfSelected()
@@ -490,6 +501,144 @@ QVariant QVEEditingList::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
         return {};
     return nameOfReference(m_references.at(index.row()).toMap());
+}
+
+// ---- The rows on the pasteboard and in drags ----
+
+void QVEEditingList::setPasteboard(const QString &type, const QString &key)
+{
+    m_pasteboardType = type;
+    m_pasteboardKey = key;
+}
+
+QVariantList QVEEditingList::entriesAt(const QList<int> &rows) const
+{
+    QVariantList entries;
+    for (int row : rows) {
+        if (row >= 0 && row < count())
+            entries << m_references.at(row);
+    }
+    return entries;
+}
+
+QMimeData *QVEEditingList::mimeDataWithEntries(const QVariantList &entries) const
+{
+    auto *data = new QMimeData;
+    data->setData(m_pasteboardType, qova::PropertyList::toData(QVariantMap {{m_pasteboardKey, entries}}));
+    return data;
+}
+
+std::optional<QVariantList> QVEEditingList::entriesFromMimeData(const QMimeData *data) const
+{
+    if (!data || m_pasteboardType.isEmpty() || !data->hasFormat(m_pasteboardType))
+        return std::nullopt;
+    QString error;
+    const QVariant plist = qova::PropertyList::fromData(data->data(m_pasteboardType), &error);
+    const QVariant array = plist.toMap().value(m_pasteboardKey);
+    if (plist.typeId() != QMetaType::QVariantMap || array.typeId() != QMetaType::QVariantList) {
+        qCWarning(lcEditorWidgets, "QVEEditingList: %s data holds no array \"%s\" %s", qPrintable(m_pasteboardType),
+            qPrintable(m_pasteboardKey), qPrintable(error));
+        return std::nullopt;
+    }
+    QVariantList entries;
+    for (const QVariant &element : array.toList()) {
+        if (element.typeId() == QMetaType::QVariantMap)
+            entries.append(element);
+        else
+            qCWarning(lcEditorWidgets, "QVEEditingList: an element of %s that is not a dictionary is left out",
+                qPrintable(m_pasteboardType));
+    }
+    return entries;
+}
+
+bool QVEEditingList::copySelected()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setMimeData(mimeDataOfRows(rows));
+    return true;
+}
+
+QMimeData *QVEEditingList::mimeData(const QModelIndexList &indexes) const
+{
+    if (m_pasteboardType.isEmpty())
+        return QAbstractTableModel::mimeData(indexes);
+    QList<int> rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && !rows.contains(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    m_dragged = rows;
+    auto *data = mimeDataOfRows(rows);
+    // The source is told by the data: a drop in the same list moves.
+    data->setProperty("qova.list.source", QVariant::fromValue(static_cast<const void *>(this)));
+    return data;
+}
+
+Qt::DropActions QVEEditingList::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions QVEEditingList::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+bool QVEEditingList::removeRows(int, int, const QModelIndex &)
+{
+    return false;
+}
+
+int QVEEditingList::dropRowOf(int row, const QModelIndex &parent) const
+{
+    return std::clamp(row >= 0 ? row : (parent.isValid() ? parent.row() : count()), 0, count());
+}
+
+bool QVEEditingList::isOwnMove(const QMimeData *data, Qt::DropAction action) const
+{
+    return action == Qt::MoveAction && data && data->hasFormat(m_pasteboardType)
+        && data->property("qova.list.source").value<const void *>() == this;
+}
+
+bool QVEEditingList::moveDroppedRows(int dropRow)
+{
+    return moveEntries(QVERowMove::dropAbove(m_dragged, dropRow));
+}
+
+void QVEEditingList::setActiveColumn(int column, FlagReader readFlag)
+{
+    m_activeColumn = column;
+    m_readFlag = readFlag;
+}
+
+QVariant QVEEditingList::activeCell(int row, int role) const
+{
+    if (role == Qt::CheckStateRole)
+        return isActiveAt(row) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::AccessibleTextRole)
+        return isActiveAt(row) ? QStringLiteral("active") : QStringLiteral("inactive");
+    return {};
+}
+
+Qt::ItemFlags QVEEditingList::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (index.column() == m_activeColumn)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool QVEEditingList::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != m_activeColumn || role != Qt::CheckStateRole || !value.isValid()
+        || (value.toInt() == Qt::Checked) == isActiveAt(index.row()))
+        return false;
+    return invertActiveAt(index.row());
 }
 
 // ---- Defaults for a list without objects ----

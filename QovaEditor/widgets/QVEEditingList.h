@@ -11,9 +11,11 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractItemView;
+class QMimeData;
 
 namespace qova {
 class UndoManager;
@@ -155,6 +157,8 @@ public:
     // ---- Steps built on them ----
     /// Removes the selected rows (nothing without a selection); selects after the selected row.
     bool removeSelectedEntries();
+    /// The row's active flag, read as setActiveColumn() says (a missing flag reads false).
+    bool isActiveAt(int row) const;
     /// Flips the active flag of a row (a missing flag reads false); not undoable. False
     /// (logged) outside the list.
     bool invertActiveAt(int row);
@@ -173,10 +177,41 @@ public:
     /// order. For paste and drop of launchers and contexts, which are never listed twice.
     QVariantList withoutListed(const QVariantList &dictionaries, bool real);
 
+    // ---- The rows on the pasteboard and in drags ----
+    /// The pasteboard type the rows' references travel under, as one property-list dictionary
+    /// {key: [references]}; empty when the list has none.
+    QString pasteboardType() const { return m_pasteboardType; }
+    QString pasteboardKey() const { return m_pasteboardKey; }
+    /// The references of the rows, in the given order (rows out of range are left out).
+    QVariantList entriesAt(const QList<int> &rows) const;
+    /// The entries as pasteboard data of this list's type.
+    QMimeData *mimeDataWithEntries(const QVariantList &entries) const;
+    QMimeData *mimeDataOfRows(const QList<int> &rows) const { return mimeDataWithEntries(entriesAt(rows)); }
+    /// The entries a pasteboard holds in this list's type; nullopt (and a log line) when it holds
+    /// none or damaged data. Elements that are not dictionaries are left out.
+    std::optional<QVariantList> entriesFromMimeData(const QMimeData *data) const;
+    /// Copies the selected rows' references; false without a selection.
+    bool copySelected();
+    /// The rows of the last drag that started in this list.
+    const QList<int> &draggedRows() const { return m_dragged; }
+
     // ---- Item model ----
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    /// A drag of the rows the indexes touch, in row order, marked as this list's own.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    /// Rows go only through the list's steps. After a drag that moved rows within the list, the
+    /// view "removes" the dragged rows (removeRows, or cells cleared with an empty value through
+    /// setData): that changes nothing, the move has already put them in place.
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
+    /// Rows drag and take drops; the active column's cells are check boxes.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// Only the active column's check box, clicked, flips the row's flag; an empty value (a view
+    /// clearing dragged cells) changes nothing.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:
     /// A step added rows (count of rows that went in), removed rows or moved rows: the owner
@@ -203,6 +238,22 @@ protected:
 
     void applySelection(const QList<int> &rows, int current);
 
+    /// Sets the pasteboard type and key of the rows (subclasses, once).
+    void setPasteboard(const QString &type, const QString &key);
+    /// The row a drop lands at: above the row it is dropped on, at the end below the last row.
+    int dropRowOf(int row, const QModelIndex &parent) const;
+    /// Whether a drop is a drag of this list's own rows moving them: then moveDroppedRows().
+    bool isOwnMove(const QMimeData *data, Qt::DropAction action) const;
+    /// Moves the rows of this list's drag above the drop row, as one step.
+    bool moveDroppedRows(int dropRow);
+
+    /// How a stored flag reads ("YES", 1, true...).
+    using FlagReader = bool (*)(const QVariant &value);
+    /// The column that shows each row's active flag as a check box, and how the flag reads.
+    void setActiveColumn(int column, FlagReader readFlag);
+    /// The cell of the active flag's check box: its state, and "active" or "inactive" read out.
+    QVariant activeCell(int row, int role) const;
+
 private:
     void registerInverse(std::function<void()> inverse);
 
@@ -213,4 +264,9 @@ private:
     QPointer<QAbstractItemView> m_view;
     QVariantList m_references;
     std::vector<std::shared_ptr<void>> m_objects;
+    QString m_pasteboardType;
+    QString m_pasteboardKey;
+    mutable QList<int> m_dragged;
+    int m_activeColumn = -1;
+    FlagReader m_readFlag = nullptr;
 };

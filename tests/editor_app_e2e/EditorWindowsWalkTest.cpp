@@ -1,7 +1,9 @@
 // The shipped editor from a copy of its bundle, under openbox on a private X server, publishing
 // its tree on the accessibility bus of a private session bus: each of its windows, opened as a
 // user opens it (toolbar, menus, keys through XTest), is walked for names a user would say and
-// photographed from the X server, at 100 % and at 200 % (QT_SCALE_FACTOR=2). The screenshots go
+// photographed from the X server, at 100 % and at 200 % (QT_SCALE_FACTOR=2): the main window, a
+// new shortcut, the preferences, the report, the library, an existing shortcut, a context and a
+// launcher. The screenshots go
 // to screenshots/editor-windows-*.png in the test's folder.
 #include <Accessibility.h>
 #include <PropertyList.h>
@@ -81,11 +83,13 @@ public:
         for (auto it = std::rbegin(held); it != std::rend(held); ++it)
             key(*it, false);
     }
-    void click(const QPoint &point)
+    void click(const QPoint &point, int times = 1)
     {
         XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        for (int i = 0; i < times; ++i) {
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        }
         XSync(m_display, False);
     }
     QSize screenSize() const
@@ -191,11 +195,30 @@ protected:
             timeoutMs);
         return found;
     }
-    AccessibleRef find(const AccessibleRef &in, AccessibleRole role, const QString &name)
+    // The element of that role and name (of any role when none is given).
+    AccessibleRef find(const AccessibleRef &in, std::optional<AccessibleRole> role, const QString &name)
     {
         for (const AccessibleRef &e : a11y().descendants(in)) {
-            if (a11y().role(e) == role && a11y().name(e) == name)
+            if ((!role || a11y().role(e) == *role) && a11y().name(e) == name)
                 return e;
+        }
+        return {};
+    }
+    // The first named cell of a list below its column headers (its name column's: a check box
+    // cell reads "active" or "inactive").
+    AccessibleRef firstCell(const AccessibleRef &list)
+    {
+        const auto listRect = a11y().extents(list);
+        AccessibleRef header;
+        for (const AccessibleRef &e : a11y().descendants(list)) {
+            const auto rect = a11y().extents(e);
+            if (a11y().name(e).isEmpty() || !rect || !listRect)
+                continue;
+            if (rect->top() <= listRect->top() + 2) // a column header
+                continue;
+            if (a11y().name(e) == QStringLiteral("active") || a11y().name(e) == QStringLiteral("inactive"))
+                continue;
+            return e;
         }
         return {};
     }
@@ -207,7 +230,7 @@ protected:
             return std::nullopt;
         return rect->center() * m_pointScale;
     }
-    bool clickOn(const AccessibleRef &in, AccessibleRole role, const QString &name)
+    bool clickOn(const AccessibleRef &in, std::optional<AccessibleRole> role, const QString &name)
     {
         AccessibleRef target;
         if (!QTest::qWaitFor([&] { return !(target = find(in, role, name)).isNull() && centre(target); }, 15000))
@@ -271,7 +294,11 @@ protected:
                                      << " did not show; active: " << activeWindowTitle().toStdString();
         walk(shown, name);
         screenshot(shot);
-        m_x.tap(closeKey, held);
+        // No key: the window's Cancel button (in a key field, Escape is a key like any other).
+        if (closeKey == NoSymbol)
+            ASSERT_TRUE(clickOn(shown, AccessibleRole::PushButton, QStringLiteral("Cancel")));
+        else
+            m_x.tap(closeKey, held);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window(name, 0).isNull(); }, 15000))
             << name.toStdString() << " did not close";
     }
@@ -349,24 +376,59 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
     visit(QStringLiteral("Library"), QStringLiteral("library"),
         [&] { return clickOn(main, AccessibleRole::PushButton, QStringLiteral("Library")); }, XK_F4, {XK_Alt_L});
     // The first shortcut of the list, chosen with the pointer and edited from the toolbar.
-    visit(
-        QStringLiteral("Shortcut: …"), QStringLiteral("shortcut"),
-        [&] {
-            // The first named cell below the column headers.
-            AccessibleRef cell;
-            for (const AccessibleRef &e : a11y().descendants(list)) {
-                const auto rect = a11y().extents(e);
-                if (!a11y().name(e).isEmpty() && rect && rect->top() > usedRect->bottom()) {
-                    cell = e;
-                    break;
-                }
+    const auto openFirstShortcut = [&] {
+        // The first named cell below the column headers.
+        AccessibleRef cell;
+        for (const AccessibleRef &e : a11y().descendants(list)) {
+            const auto rect = a11y().extents(e);
+            if (!a11y().name(e).isEmpty() && rect && rect->top() > usedRect->bottom()) {
+                cell = e;
+                break;
             }
-            if (cell.isNull() || !centre(cell))
+        }
+        if (cell.isNull() || !centre(cell))
+            return false;
+        m_x.click(*centre(cell));
+        return clickOn(main, AccessibleRole::PushButton, QStringLiteral("Edit"));
+    };
+    visit(QStringLiteral("Shortcut: …"), QStringLiteral("shortcut"), openFirstShortcut, XK_Escape);
+
+    // The launcher and context windows, opened with a double click on a row that names one: the
+    // universal context in the contexts outline, the shortcut's launcher in its window. Each is
+    // walked and cancelled with its button (Escape is a key like any other in a key field).
+    visit(
+        QStringLiteral("Context: …"), QStringLiteral("context"),
+        [&] {
+            const AccessibleRef universal = find(main, std::nullopt, QStringLiteral("Universal"));
+            if (universal.isNull() || !centre(universal))
                 return false;
-            m_x.click(*centre(cell));
-            return clickOn(main, AccessibleRole::PushButton, QStringLiteral("Edit"));
+            m_x.click(*centre(universal), 2);
+            return true;
         },
-        XK_Escape);
+        NoSymbol);
+    {
+        ASSERT_TRUE(openFirstShortcut());
+        const AccessibleRef shortcut = window(QStringLiteral("Shortcut: …"));
+        ASSERT_FALSE(shortcut.isNull());
+        visit(
+            QStringLiteral("Launcher: …"), QStringLiteral("launcher"),
+            [&] {
+                const AccessibleRef launchers = find(shortcut, AccessibleRole::ItemView, QStringLiteral("Launchers"));
+                AccessibleRef row;
+                if (launchers.isNull()
+                    || !QTest::qWaitFor([&] { return !(row = firstCell(launchers)).isNull() && centre(row); }, 15000))
+                    return false;
+                m_x.click(*centre(row), 2);
+                return true;
+            },
+            NoSymbol);
+        // Back in the shortcut window (at 200 % its buttons may lie below the screen): Escape.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return activeWindowTitle().startsWith(QStringLiteral("Shortcut: ")); }, 15000))
+            << qPrintable(activeWindowTitle());
+        m_x.tap(XK_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window(QStringLiteral("Shortcut: …"), 0).isNull(); }, 15000));
+    }
 
     std::string listed;
     for (const Problem &p : std::as_const(m_problems))

@@ -553,7 +553,7 @@ TEST_F(EditorCoreTest, RunAndResultParameterLabels)
     const QList<Case> cases {
         {{}, " Run once"},
         {{{"runrepeatnum", 0}, {"runrepeatpause", 2.0}}, " Run once"},
-        {{{"runrepeatnum", 1}, {"runrepeatpause", 2.0}}, " Run 1 times"},
+        {{{"runrepeatnum", 1}, {"runrepeatpause", 2.0}}, " Run once"},
         {{{"runrepeatnum", 3}, {"runrepeatpause", 1.5}}, " Run 3 times, 1.5 s between runs"},
         {{{"runrepeatnum", -1}, {"runrepeatpause", 0.5}}, " Run until stopped, 0.5 s between runs"},
     };
