@@ -177,6 +177,8 @@ void QVEngineFolders::readPrefs()
 
 void QVEngineFolders::readPrefsInBackground(std::function<void()> beforeSwap, std::function<void()> whenLoaded)
 {
+    if (m_dropReads)
+        return;
     m_beforeSwap.push_back(std::move(beforeSwap));
     m_whenLoaded.push_back(std::move(whenLoaded));
     if (m_reader.joinable()) {
@@ -205,9 +207,19 @@ void QVEngineFolders::startReading()
     });
 }
 
+void QVEngineFolders::dropBackgroundReads()
+{
+    m_dropReads = true;
+    m_readAgain = false;
+    m_beforeSwap.clear();
+    m_whenLoaded.clear();
+}
+
 void QVEngineFolders::finishReading(ReadFiles files)
 {
     m_reader.join();
+    if (m_dropReads)
+        return;
     if (m_readAgain) {
         m_readAgain = false;
         startReading();
@@ -360,6 +372,7 @@ void QVEngineFolders::resetForTests()
         m_reader.join();
     m_mailbox.reset();
     m_readAgain = false;
+    m_dropReads = false;
     m_beforeSwap.clear();
     m_whenLoaded.clear();
     std::lock_guard lock(m_mutex);

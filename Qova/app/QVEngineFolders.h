@@ -50,6 +50,9 @@ public:
     void readPrefsInBackground(std::function<void()> beforeSwap, std::function<void()> whenLoaded);
     /// True from readPrefsInBackground() until its objects are in.
     bool isReadingInBackground() const;
+    /// The engine is quitting: a read under way ends without its objects being swapped in, and
+    /// no later one starts. Main thread.
+    void dropBackgroundReads();
 
     /// The six object files as read, in the loading order (actions, contexts, launchers,
     /// shortcuts, menus, palettes). Any thread.
@@ -107,6 +110,7 @@ private:
     // Receives the worker's result on the main thread; outlives the worker.
     std::unique_ptr<QObject> m_mailbox;
     bool m_readAgain = false;
+    bool m_dropReads = false;
     QString m_readingPath;
     std::vector<std::function<void()>> m_beforeSwap;
     std::vector<std::function<void()>> m_whenLoaded;

@@ -89,7 +89,7 @@ def main():
     shortcuts = [shortcut(i) for i in range(count)]
     if len(sys.argv) > 3:
         probe = action(count)
-        probe["actiondata"]["Source"] = f"touch '{sys.argv[3]}'"
+        probe["actiondata"]["Source"] = f": > '{sys.argv[3]}'"
         actions.append(probe)
         launchers.append({"launcherID": count, "launchertype": 0, "launchereditorrect": RECT,
                           "launcherparams": {"launcherkeycode": 50 | CONTROL | OPTION, "launcherkeyrelease": False,
