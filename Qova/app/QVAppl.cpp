@@ -423,6 +423,9 @@ void QVAppl::terminate()
         qCInfo(lcQVAppl, "QVAppl terminate");
     auto &hooks = QVEngineHooks::shared();
     QVEditorLink::shared().stop();
+    // The quit sequence below runs the event loop: a reload finishing then must not bring
+    // launchers back after they have stored their dates.
+    QVEngineFolders::shared().dropBackgroundReads();
 
     hooks.launchers->terminateApp();
     if (QVEditorLink::isEditorRunning()) {

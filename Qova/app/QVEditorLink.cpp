@@ -178,15 +178,22 @@ void QVEditorLink::editorNotification(const QVariantMap &userInfo)
     }
 }
 
-void QVEditorLink::updateObjects()
+void QVEditorLink::updateObjects(std::function<void()> whenLoaded)
 {
-    auto &hooks = QVEngineHooks::shared();
-    hooks.launchers->saveDateLaunchersDate();
-    QVEngineFolders::shared().readPrefs();
-    hooks.contexts->activateUniversalContext();
-    hooks.statusItems->verifyItems();
-    if (QVAppl::TraceAppEng())
-        qCInfo(lcQVEditorLink, "QVAppl updateobjects: objects reloaded");
+    // The files are read off the main thread: hot keys and bus calls keep being served by the
+    // objects in place until the new ones are swapped in. The next dates of the date launchers
+    // are stored just before their launchers go, so that a date that passes during the read
+    // is not run twice.
+    QVEngineFolders::shared().readPrefsInBackground([] { QVEngineHooks::shared().launchers->saveDateLaunchersDate(); },
+        [whenLoaded = std::move(whenLoaded)] {
+            auto &hooks = QVEngineHooks::shared();
+            hooks.contexts->activateUniversalContext();
+            hooks.statusItems->verifyItems();
+            if (QVAppl::TraceAppEng())
+                qCInfo(lcQVEditorLink, "QVAppl updateobjects: objects reloaded");
+            if (whenLoaded)
+                whenLoaded();
+        });
 }
 
 void QVEditorLink::setDeactivateKeyCombo(bool value)

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 /// The engine's side of the editor protocol: the commands the editor sends as the distributed
 /// notification "QVEditorNotification" {"action": word, "param0": argument}, and what the engine
@@ -47,9 +48,10 @@ public:
 
     /// Obeys one command (what arrives on the bus lands here).
     void editorNotification(const QVariantMap &userInfo);
-    /// "updateobjects": stores the next dates of the date launchers, reloads the six object
-    /// files, activates the universal context again and checks the status items.
-    void updateObjects();
+    /// "updateobjects": reads the six object files on a worker thread; then, on the main thread,
+    /// stores the next dates of the date launchers, swaps the new objects in, activates the
+    /// universal context again, checks the status items and calls whenLoaded. Returns at once.
+    void updateObjects(std::function<void()> whenLoaded = {});
 
     /// The hot keys are suspended while the editor records keys.
     bool deactivateKeyCombo() const { return m_deactivateKeyCombo; }

@@ -7,6 +7,8 @@
 #include "QVKeyCueLink.h"
 #include "QVLaunchersManager.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QTimer>
 
 QVEngineBus::QVEngineBus(QVAppl *appl)
@@ -41,7 +43,10 @@ void QVEngineBus::UpdateObjects()
     if (!callerIsTrusted("UpdateObjects"))
         return;
     qCInfo(lcQVAppl, "QVEngineBus UpdateObjects: reloading the object files");
-    QVEditorLink::shared().updateObjects();
+    // The files are read off the main thread; the caller gets its answer once the new objects
+    // are in, and meanwhile the engine answers everyone else.
+    setDelayedReply(true);
+    QVEditorLink::shared().updateObjects([bus = connection(), reply = message().createReply()] { bus.send(reply); });
 }
 
 QString QVEngineBus::GetShortCutList()

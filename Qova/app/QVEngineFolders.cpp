@@ -12,8 +12,11 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMetaObject>
+#include <QObject>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -154,7 +157,96 @@ void QVEngineFolders::copyObjectsFromResourcesPath(const QString &from, const QS
     QVObjectFiles::copyObjectsFromResourcesPath(from, to);
 }
 
+QVEngineFolders::ReadFiles QVEngineFolders::readObjectFiles(const QString &objectsPath)
+{
+    ReadFiles files;
+    files.reserve(QVObjectFiles::kinds().size());
+    // The engine never writes the object files: an element it cannot use is left out of this
+    // run and stays in the file for the editor.
+    for (Kind kind : QVObjectFiles::kinds())
+        files.push_back(QVObjectFiles::readObjectFile(objectsPath, kind, QVObjectFiles::StrayElements::Skip));
+    return files;
+}
+
 void QVEngineFolders::readPrefs()
+{
+    // Resolving may show the all-users alert: do it before the report lock is taken.
+    const QString objectsPath = prefsPathForDataType(1);
+    installObjects(objectsPath, readObjectFiles(objectsPath));
+}
+
+void QVEngineFolders::readPrefsInBackground(std::function<void()> beforeSwap, std::function<void()> whenLoaded)
+{
+    if (m_dropReads)
+        return;
+    m_beforeSwap.push_back(std::move(beforeSwap));
+    m_whenLoaded.push_back(std::move(whenLoaded));
+    if (m_reader.joinable()) {
+        m_readAgain = true;
+        return;
+    }
+    startReading();
+}
+
+bool QVEngineFolders::isReadingInBackground() const
+{
+    return m_reader.joinable();
+}
+
+void QVEngineFolders::startReading()
+{
+    if (!m_mailbox)
+        m_mailbox = std::make_unique<QObject>();
+    m_readingPath = prefsPathForDataType(1);
+    qCInfo(lcFiles, "QVAppl readPrefs: reading the object files of %s in the background", qPrintable(m_readingPath));
+    m_reader = std::thread([mailbox = m_mailbox.get(), path = m_readingPath, this] {
+        ReadFiles files = readObjectFiles(path);
+        QMetaObject::invokeMethod(
+            mailbox, [this, files = std::move(files)]() mutable { finishReading(std::move(files)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void QVEngineFolders::dropBackgroundReads()
+{
+    m_dropReads = true;
+    m_readAgain = false;
+    m_beforeSwap.clear();
+    m_whenLoaded.clear();
+}
+
+void QVEngineFolders::finishReading(ReadFiles files)
+{
+    m_reader.join();
+    if (m_dropReads)
+        return;
+    if (m_readAgain) {
+        m_readAgain = false;
+        startReading();
+        return;
+    }
+    const auto beforeSwap = std::exchange(m_beforeSwap, {});
+    const auto whenLoaded = std::exchange(m_whenLoaded, {});
+    for (const auto &before : beforeSwap) {
+        if (before)
+            before();
+    }
+    installObjects(m_readingPath, std::move(files));
+    for (const auto &loaded : whenLoaded) {
+        if (loaded)
+            loaded();
+    }
+}
+
+QVEngineFolders::~QVEngineFolders()
+{
+    // The engine is quitting in the middle of a reload: let the read end, its result is dropped
+    // with the mailbox.
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void QVEngineFolders::installObjects(const QString &objectsPath, ReadFiles files)
 {
     const bool trace = QVAppl::TraceAppEng();
     if (trace)
@@ -166,9 +258,6 @@ void QVEngineFolders::readPrefs()
     }
     if (clearLastRun)
         clearLastRun();
-
-    // Resolving may show the all-users alert: do it before the report lock is taken.
-    const QString objectsPath = prefsPathForDataType(1);
 
     QStringList unreadable;
     std::vector<Alert> alerts;
@@ -183,11 +272,9 @@ void QVEngineFolders::readPrefs()
 
         if (trace)
             qCInfo(lcFiles, "beginPath %s", qPrintable(objectsPath));
-        for (Kind kind : QVObjectFiles::kinds()) {
-            // The engine never writes the object files: an element it cannot use is left out
-            // of this run and stays in the file for the editor.
-            const QVObjectFiles::ReadResult file
-                = QVObjectFiles::readObjectFile(objectsPath, kind, QVObjectFiles::StrayElements::Skip);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const Kind kind = QVObjectFiles::kinds()[i];
+            QVObjectFiles::ReadResult &file = files[i];
             switch (file.status) {
             case QVObjectFiles::ReadResult::Status::Ok:
                 for (const QString &skipped : file.skippedElements)
@@ -200,6 +287,8 @@ void QVEngineFolders::readPrefs()
                     qCInfo(lcFiles).noquote()
                         << QStringLiteral("%1Dict").arg(QLatin1String(traceName(kind))) << file.array;
                 handToStore(stores, kind, file.array);
+                // The objects are built: the dictionaries they were read from go now, not at the end.
+                file.array = {};
                 break;
             case QVObjectFiles::ReadResult::Status::Missing:
                 qCInfo(lcFiles, "QVAppl readPrefs %s: missing, no %s", qPrintable(QVObjectFiles::fileName(kind)),
@@ -279,6 +368,13 @@ QString QVEngineFolders::resourcesPath() const
 
 void QVEngineFolders::resetForTests()
 {
+    if (m_reader.joinable())
+        m_reader.join();
+    m_mailbox.reset();
+    m_readAgain = false;
+    m_dropReads = false;
+    m_beforeSwap.clear();
+    m_whenLoaded.clear();
     std::lock_guard lock(m_mutex);
     m_resolved = false;
     m_allUsers = false;

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "QVObjectFiles.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+class QObject;
 
 /// The engine's preferences folder and objects folder, the first-run copy of the default
 /// files, and the loading of the six object files into the engine's stores.
@@ -34,6 +40,25 @@ public:
     /// of an array that is not a dictionary is left out with a log line. Main thread.
     void readPrefs();
 
+    /// readPrefs() in two steps: the six files are read and parsed on a worker thread while the
+    /// engine goes on with the objects it has (hot keys, menus and bus calls are served), then,
+    /// back on the main thread, beforeSwap runs and the new objects replace the old at once, as
+    /// readPrefs() does, and whenLoaded runs. A reload asked while the files are being read
+    /// reads them again once that read is done (they may have changed after it began): the
+    /// objects of the newest files are swapped in once, then every caller's whenLoaded runs in
+    /// the order asked. Main thread.
+    void readPrefsInBackground(std::function<void()> beforeSwap, std::function<void()> whenLoaded);
+    /// True from readPrefsInBackground() until its objects are in.
+    bool isReadingInBackground() const;
+    /// The engine is quitting: a read under way ends without its objects being swapped in, and
+    /// no later one starts. Main thread.
+    void dropBackgroundReads();
+
+    /// The six object files as read, in the loading order (actions, contexts, launchers,
+    /// shortcuts, menus, palettes). Any thread.
+    using ReadFiles = std::vector<QVObjectFiles::ReadResult>;
+    static ReadFiles readObjectFiles(const QString &objectsPath);
+
     /// True while readPrefs() holds the report lock.
     bool isLoading() const;
     /// Shows a notice now, or, while readPrefs() is loading, right after it has released the
@@ -54,8 +79,13 @@ public:
     /// Forgets the resolved folders, the resources path, the hook and pending alerts.
     void resetForTests();
 
+    ~QVEngineFolders();
+
 private:
     QVEngineFolders() = default;
+    void installObjects(const QString &objectsPath, ReadFiles files);
+    void startReading();
+    void finishReading(ReadFiles files);
     struct Alert
     {
         QString title;
@@ -74,4 +104,14 @@ private:
     std::function<void()> m_clearLastRun;
     bool m_loading = false;
     std::vector<Alert> m_deferredAlerts;
+
+    // The background read: touched on the main thread only.
+    std::thread m_reader;
+    // Receives the worker's result on the main thread; outlives the worker.
+    std::unique_ptr<QObject> m_mailbox;
+    bool m_readAgain = false;
+    bool m_dropReads = false;
+    QString m_readingPath;
+    std::vector<std::function<void()>> m_beforeSwap;
+    std::vector<std::function<void()>> m_whenLoaded;
 };

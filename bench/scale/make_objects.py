@@ -6,7 +6,10 @@ own code wrote. Every shortcut is active in the universal context, uses one shel
 action and one launcher: hot keys (some with a second key), application events, and sleep
 and wake events. No launcher fires at start.
 
-    make_objects.py <folder> <count>
+    make_objects.py <folder> <count> [marker]
+
+With a marker path, one more shortcut, on Control-Option-` (a key no other launcher uses),
+creates that file: the hot key the benchmark presses.
 """
 import plistlib
 import sys
@@ -81,11 +84,22 @@ def write(folder, name, key, objects):
 def main():
     folder, count = Path(sys.argv[1]), int(sys.argv[2])
     folder.mkdir(parents=True, exist_ok=True)
+    actions = [action(i) for i in range(count)]
+    launchers = [launcher(i) for i in range(count)]
+    shortcuts = [shortcut(i) for i in range(count)]
+    if len(sys.argv) > 3:
+        probe = action(count)
+        probe["actiondata"]["Source"] = f": > '{sys.argv[3]}'"
+        actions.append(probe)
+        launchers.append({"launcherID": count, "launchertype": 0, "launchereditorrect": RECT,
+                          "launcherparams": {"launcherkeycode": 50 | CONTROL | OPTION, "launcherkeyrelease": False,
+                                             "launcherkeyrepeat": False, "launcherkeyrepeatdelay": 0.5}})
+        shortcuts.append(shortcut(count))
     universal = {"contextID": 0, "contextname": "Universal", "contexttype": 0, "contextparams": {},
                  "contextrules": [], "contexteditorrect": RECT}
-    write(folder, "Actions.plist", "actionsarray", [action(i) for i in range(count)])
-    write(folder, "Launchers.plist", "launchersarray", [launcher(i) for i in range(count)])
-    write(folder, "Shortcuts.plist", "shortcutsarray", [shortcut(i) for i in range(count)])
+    write(folder, "Actions.plist", "actionsarray", actions)
+    write(folder, "Launchers.plist", "launchersarray", launchers)
+    write(folder, "Shortcuts.plist", "shortcutsarray", shortcuts)
     write(folder, "Contexts.plist", "contextsarray", [universal] if count else [])
     write(folder, "Menus.plist", "menusarray", [])
     write(folder, "Palettes.plist", "palettesarray", [])

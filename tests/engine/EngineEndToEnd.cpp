@@ -32,7 +32,7 @@ void EngineEndToEnd::writeObjects(
     objects.write(m_temp.path("config/Qova"), extra);
 }
 
-void EngineEndToEnd::startEngine(const QMap<QString, QString> &extra)
+void EngineEndToEnd::startEngine(const QMap<QString, QString> &extra, bool waitStarted)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
@@ -41,6 +41,8 @@ void EngineEndToEnd::startEngine(const QMap<QString, QString> &extra)
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         env.insert(it.key(), it.value());
     m_engine = std::make_unique<ChildProcess>(m_bundle + "/Contents/MacOS/Qova", QStringList(), env);
+    if (!waitStarted)
+        return;
     ASSERT_TRUE(m_engine->waitForOutput("QVAppl finishLaunching done", 30000)) << qPrintable(m_engine->output());
 }
 

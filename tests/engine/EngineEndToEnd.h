@@ -25,8 +25,9 @@ protected:
     // Writes the objects into the engine's objects folder (with the extra files).
     void writeObjects(const EngineObjects &objects, const QList<std::pair<QString, QVariantMap>> &extra = {}) const;
     // Starts the engine on the X server of $DISPLAY, with extra on top of this process's
-    // environment, and waits until its start-up is done.
-    void startEngine(const QMap<QString, QString> &extra = {});
+    // environment, and, with waitStarted, waits until its start-up is done (it says so with the
+    // application trace on).
+    void startEngine(const QMap<QString, QString> &extra = {}, bool waitStarted = true);
     // The file's lines, in order; none when it does not exist.
     static QStringList linesOf(const QString &path);
     QStringList marks() const { return linesOf(m_marks); }

@@ -4,9 +4,12 @@
 #include "../engine/EngineEndToEnd.h"
 
 #include <KeyCode.h>
+#include <PropertyList.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
@@ -91,6 +94,30 @@ protected:
         EXPECT_EQ(marks(), expected);
     }
 
+    // Adds actions nothing uses, enough that reading the files takes a while (marked unused: the
+    // engine reads them and builds none).
+    void addUnusedActions(int count)
+    {
+        const QString path = m_temp.path("config/Qova/Actions.plist");
+        QVariantMap file = qova::PropertyList::readDictionaryFile(path);
+        QVariantList actions = file.value("actionsarray").toList();
+        for (int i = 0; i < count; ++i)
+            actions.append(QVariantMap {{"actionID", 100000 + i}, {"actionclass", "CommandShortcut"},
+                {"actionname", QString("Unused %1").arg(i)}, {"actionnotused", true},
+                {"actiondata", QVariantMap {{"Action", 1}, {"InTerminal", false}, {"Source", "true"}}}});
+        file.insert("actionsarray", actions);
+        ASSERT_TRUE(qova::PropertyList::writeFile(path, file));
+    }
+
+    static QDBusPendingCall callEngine(const QString &method, const QVariantList &arguments = {})
+    {
+        QDBusMessage message
+            = QDBusMessage::createMethodCall("org.qova.Qova", "/org/qova/Qova", "org.qova.Qova", method);
+        message.setArguments(arguments);
+        message.setAutoStartService(false);
+        return QDBusConnection::sessionBus().asyncCall(message, 300000);
+    }
+
     XTestKeyboard keyboard;
 };
 
@@ -158,6 +185,48 @@ TEST_F(HotKeysEndToEnd, EachPressRunsExactlyItsShortcuts)
     keyboard.combo(XK_i);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.keys.contains("i"); }, 3000));
     expectMarks({"plain", "plain", "double", "first", "release"}, 300);
+}
+
+// While a reload reads a large set of files, the objects in place keep serving: a hot key runs
+// its shortcut and bus calls are answered before the reload's own answer comes; then the new
+// objects take over.
+TEST_F(HotKeysEndToEnd, AHotKeyFiresAndTheBusAnswersWhileAReloadReadsTheFiles)
+{
+    constexpr int kUnused = 80000;
+    // Without the traces, which would log every object read, the engine does not say when it has
+    // started: keyboard help, turned on last, then finds no launcher 0xFFFFFFF0 where it answered
+    // "not ready" before.
+    m_temp.writeFile("config/qova-defaults/Qova.conf", "[General]\n");
+    writeObjects({{1, "before", kCtrlAlt | VirtualKey::P}});
+    addUnusedActions(kUnused);
+    EngineEndToEnd::startEngine({}, false);
+    const QVariantList unknownLauncher {QVariant::fromValue(uint(0xFFFFFFF0))};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QDBusPendingCall started = callEngine("RunShortCutID", unknownLauncher);
+            started.waitForFinished();
+            return started.error().name() == "org.qova.Qova.Error.NotFound";
+        },
+        120000))
+        << qPrintable(m_engine->output());
+    keyboard.settleFirstKey();
+    writeObjects({{1, "after", kCtrlAlt | VirtualKey::P}});
+    addUnusedActions(kUnused);
+
+    QDBusPendingCall reload = callEngine("UpdateObjects");
+    ASSERT_TRUE(m_engine->waitForOutput("reading the object files", 60000));
+    keyboard.combo(XK_p);
+    QDBusPendingCall asked = callEngine("RunShortCutID", unknownLauncher);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.isFinished() && marks() == QStringList {"before"}; }, 60000))
+        << qPrintable(marks().join(' '));
+    EXPECT_EQ(asked.error().name(), "org.qova.Qova.Error.NotFound");
+    EXPECT_FALSE(reload.isFinished()) << "the hot key and the call waited for the reload";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reload.isFinished(); }, 120000));
+    EXPECT_FALSE(reload.isError()) << qPrintable(reload.error().message());
+    EXPECT_TRUE(m_engine->output().contains(QString("Actions.plist: %1 actions").arg(kUnused + 1)));
+    keyboard.combo(XK_p);
+    expectMarks({"before", "after"});
 }
 
 TEST_F(HotKeysEndToEnd, RepeatingLauncherRunsWhileHeldAndStopsWhenLetGo)
