@@ -128,9 +128,10 @@ protected:
 TEST_F(EditorApp, HotKeySwitchSendsOnlyTheFirstHoldAndTheLastRelease)
 {
     // The link hears of the engine's name asynchronously: owners that earlier tests left behind
-    // are heard of before this test's first hold.
+    // are heard of before this test's first hold. The bus sends its news of the name before its
+    // answer that no one owns it; that news waits among the posted events.
     ASSERT_TRUE(QTest::qWaitFor([] { return !QVEEngineLink::isEngineRunning(); }, 5000));
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();
     CommandRecorder recorder;
     auto &link = QVEEngineLink::shared();
     ASSERT_EQ(link.hotKeyHolds(), 0);

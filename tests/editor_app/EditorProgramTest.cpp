@@ -160,12 +160,18 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     EXPECT_FALSE(QString::fromUtf8(m_output).contains("plug-in FalseShortcut accepted"));
     // The hand-off file is read and deleted; an unknown action opens nothing.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(handOff); }, 15000));
-    QTest::qWait(1000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return keyboardFocusIn("Qova Editor"); }, 20000))
+        << qPrintable(activeWindowTitle());
     saveScreenshot("main-window");
 
-    // The report window, from the menu's key.
-    pressKey(XK_r, true);
-    QTest::qWait(1500);
+    // The report window, from the menu's key (again while the main window is still taking the
+    // focus: a second press shows the same window).
+    bool reportShown = false;
+    for (int attempt = 0; attempt < 5 && !reportShown; ++attempt) {
+        pressKey(XK_r, true);
+        reportShown = QTest::qWaitFor([] { return activeWindowTitle() == "Report"; }, 4000);
+    }
+    EXPECT_TRUE(reportShown) << qPrintable(activeWindowTitle());
     saveScreenshot("report-window");
 
     // A second start with an exchange file hands it over and exits at once.
@@ -179,9 +185,8 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     EXPECT_EQ(m_editor.state(), QProcess::Running);
     // The running editor imports it: the damaged file is refused with its alert.
     EXPECT_TRUE(waitForOutput("shared.qvex failed"));
-    QTest::qWait(1000);
-    saveScreenshot("import-alert");
     EXPECT_TRUE(QTest::qWaitFor([] { return windowShown("File error"); }, 20000));
+    saveScreenshot("import-alert");
     EXPECT_TRUE(pressKeyUntil(XK_Return, [] { return !windowShown("File error"); }));
 
     // Text files opened with the editor: the model chooser offers the family's two models.
@@ -254,6 +259,15 @@ TEST_F(EditorProgram, WarnsAboutHotKeysTheDesktopTakesUntilToldNotTo)
     ASSERT_TRUE(m_editor.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "Qova Editor"; }, 30000))
         << qPrintable(activeWindowTitle());
+    // Past its start: it answers keys (the Engine menu opens), and no warning came meanwhile or
+    // a moment after.
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        pressKey(XK_n, false, XK_Alt_L);
+        menuShown = QTest::qWaitFor(popupMenuShown, 3000);
+    }
+    EXPECT_TRUE(menuShown);
+    pressKey(XK_Escape, false);
     QTest::qWait(2000);
     EXPECT_FALSE(windowShown(warning));
 }
@@ -285,8 +299,7 @@ TEST_F(EditorProgram, RestartOfAnEngineThatIgnoresQuitAsksAndEndsIt)
         },
         30000))
         << qPrintable(activeWindowTitle()) << " shown: " << windowShown(QStringLiteral("Qova Editor"));
-    // The window is active before it has settled its lists: a user's first keys come later.
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return keyboardFocusIn("Qova Editor"); }, 20000));
     // Engine menu by its keys, then Restart Engine (the fourth item).
     // The window manager may make the window active before the editor has taken the focus, and a
     // key pressed then opens nothing: press again until the menu shows.

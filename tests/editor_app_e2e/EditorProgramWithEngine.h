@@ -227,12 +227,14 @@ protected:
         m_editor.start(m_editorProgram, arguments);
         ASSERT_TRUE(m_editor.waitForStarted(10000));
     }
+    // Waits until the window titled title is active and has the keyboard: keys sent from then
+    // on reach it.
     bool waitForActiveWindow(const QString &title, int timeoutMs = 20000)
     {
         return QTest::qWaitFor(
             [&] {
                 m_editorOutput += m_editor.readAll();
-                return activeWindowTitle() == title;
+                return activeWindowTitle() == title && keyboardFocusIn(title);
             },
             timeoutMs);
     }
@@ -278,8 +280,7 @@ protected:
     {
         for (int attempt = 0; attempt < 6 && windowShown(title); ++attempt) {
             activateWindowTitled(title);
-            QTest::qWait(300);
-            if (activeWindowTitle() == title) {
+            if (QTest::qWaitFor([&] { return activeWindowTitle() == title && keyboardFocusIn(title); }, 3000)) {
                 if (!screenshot.isEmpty())
                     saveScreenshot(screenshot);
                 press(key);
@@ -310,13 +311,11 @@ protected:
     void openFirstShortcut(const QString &name)
     {
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-        QTest::qWait(500);
         press(XK_f, true);
         press(XK_Tab, false, true);
         press(XK_space, true);
         press(XK_Return);
         ASSERT_TRUE(waitForActiveWindow("Shortcut: " + name)) << qPrintable(activeWindowTitle());
-        QTest::qWait(1000);
     }
     // A key with Control (and Shift), to the window that has the focus.
     void press(KeySym sym, bool control = false, bool shift = false)
@@ -419,7 +418,9 @@ protected:
     {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("nothing copied"));
-        QTest::qWait(200);
+        // Ours until the editor's copy takes it over.
+        if (!QTest::qWaitFor([&] { return clipboard->ownsClipboard(); }, 5000))
+            return {};
         press(XK_a, true);
         press(XK_c, true);
         QString text;

@@ -32,6 +32,8 @@ TEST_F(EditorProgramWithEngine, ImportedShortcutFiresAfterSaveRunsOnTestAndRepor
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return m_engine->output().contains("updateobjects: objects reloaded"); }));
     keyboard.combo(XK_j);
     ASSERT_TRUE(waitForMark("fired"));
+    // Only the press after Save ran it, however late a run of the first press would have come.
+    EXPECT_EQ(marks().count("fired"), 1) << qPrintable(marks().join(' '));
 
     // Test from the list (Ctrl+A selects the shortcut, Ctrl+T tests it): the engine runs it.
     press(XK_a, true);
@@ -104,6 +106,9 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
     keyboard.combo(XK_k);
     ASSERT_TRUE(waitForMark("started", 2));
     ASSERT_TRUE(waitForMark("finished", 1, 30000));
+    // The stopped run would have ended long before this one: it left nothing, however slow.
+    EXPECT_EQ(marks().count("slept"), 1) << qPrintable(marks().join(' '));
+    EXPECT_EQ(marks().count("finished"), 1) << qPrintable(marks().join(' '));
 
     // Restart Engine, from the Engine menu by its keys: a new engine owns the name and has read
     // the objects (its hot key fires). The editor holds a change not yet saved (the shortcut
@@ -138,10 +143,14 @@ TEST_F(EditorProgramWithEngine, StopShortcutsEndsARunAndRestartGivesTheEngineANe
         30000));
     m_restartedEngine = bus->servicePid(kEngineName).value();
     EXPECT_GT(m_restartedEngine, 0u);
+    // Pressed again while the new engine is still arming its hot keys.
     const qsizetype before = marks().count("started");
-    QTest::qWait(2000);
-    keyboard.combo(XK_k);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("started") > before; }, 20000));
+    bool restartedFires = false;
+    for (int attempt = 0; attempt < 5 && !restartedFires; ++attempt) {
+        keyboard.combo(XK_k);
+        restartedFires = QTest::qWaitFor([&] { return marks().count("started") > before; }, 5000);
+    }
+    EXPECT_TRUE(restartedFires);
 
     // No quit question, the editor still runs and its Save writes the change it kept.
     saveScreenshot("editor-after-restart");
@@ -173,6 +182,7 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
         QFile::remove(m_marks);
         keyboard.combo(XK_j);
         (void)QTest::qWaitFor([&] { return marks().size() >= expected.size(); }, 15000);
+        // Nothing more comes after the expected marks.
         QTest::qWait(500);
         return marks() == expected;
     };
@@ -181,14 +191,12 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
         // The list comes before the search field (Ctrl+F); Ctrl+Space selects its row (the row
         // stays selected after the window closes).
-        QTest::qWait(500);
         press(XK_f, true);
         press(XK_Tab, false, true);
         if (selectTheRow)
             press(XK_space, true);
         press(XK_Return);
         ASSERT_TRUE(waitForActiveWindow("Shortcut: ordered")) << qPrintable(activeWindowTitle());
-        QTest::qWait(1000);
         // The actions table by its label's letter (Alt+A); its first row, cut, pasted after the other.
         pressWithAlt(XK_a);
         press(XK_space, true);
@@ -201,7 +209,6 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     // The run panel by its button's letter (Alt+R): three runs, OK.
     pressWithAlt(XK_r);
     ASSERT_TRUE(waitForActiveWindow("Run Parameters")) << qPrintable(activeWindowTitle());
-    QTest::qWait(500);
     press(XK_Tab);
     press(XK_a, true);
     press(XK_3);
@@ -213,6 +220,7 @@ TEST_F(EditorProgramWithEngine, ShortcutWindowTestsTheUnsavedVersionAndOKAndSave
     QFile::remove(m_marks);
     pressWithAlt(XK_t);
     EXPECT_TRUE(QTest::qWaitFor([&] { return marks().size() >= 6; }, 20000)) << qPrintable(marks().join(','));
+    // Nothing more comes after the six marks.
     QTest::qWait(500);
     EXPECT_EQ(marks(), (QStringList {"second", "first", "second", "first", "second", "first"}));
 
@@ -251,8 +259,6 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     writeEngineObjects(objects);
     startEngine();
     ASSERT_NO_FATAL_FAILURE(startEditor());
-    QTest::qWait(1000);
-    saveScreenshot("outline-at-start");
 
     const QString folder = m_temp.path("config/Qova");
     const auto saveAndWait = [&](qsizetype reloads) {
@@ -260,6 +266,8 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
             XK_s, true, [&] { return m_engine->output().count("updateobjects: objects reloaded") >= reloads; });
     };
     ASSERT_TRUE(saveAndWait(1));
+    // Save changed nothing shown; the editor has drawn its window by the time it took the key.
+    saveScreenshot("outline-at-start");
     const QVariantMap state = savedWindowState(m_temp.path("config"));
     ASSERT_TRUE(state.contains("selectedcontextid")) << qPrintable(QVariant(state).toString());
     EXPECT_EQ(state.value("selectedcontextid").toLongLong(), 0);
@@ -502,13 +510,13 @@ TEST_F(EditorProgramWithEngine, ASecondStartAfterAnImportShowsTheImportedObjects
     EXPECT_EQ(m_editor.exitStatus(), QProcess::NormalExit);
 
     ASSERT_NO_FATAL_FAILURE(startEditor());
-    QTest::qWait(1000);
-    saveScreenshot("second-start-after-import");
-    EXPECT_FALSE(windowShown("File error"));
-    EXPECT_EQ(activeWindowTitle(), "Qova Editor");
     selectFirstRow();
     press(XK_a, true);
     ASSERT_TRUE(pressUntil(XK_s, true, [&] { return !savedListSelection(m_temp.path("config")).isEmpty(); }));
+    // Past its start (it has taken keys): no alert of a damaged file came.
+    saveScreenshot("second-start-after-import");
+    EXPECT_FALSE(windowShown("File error"));
+    EXPECT_EQ(activeWindowTitle(), "Qova Editor");
     EXPECT_EQ(savedWindowState(m_temp.path("config")).value("selectedcontextid").toLongLong(), 0);
     QList<qint64> importedIDs;
     for (const QVariant &shortcut : savedArray(folder, "Shortcuts.plist", "shortcutsarray")) {
@@ -560,7 +568,6 @@ TEST_F(EditorProgramWithEngine, APauseTypedInItsActionWindowDelaysTheCommand)
     press(XK_Down);
     press(XK_Return);
     ASSERT_TRUE(waitForActiveWindow("Action: paced 1")) << qPrintable(activeWindowTitle());
-    QTest::qWait(1000);
     // Back from the buttons (OK, Cancel, Test, Help) to the delay: 1, Return is OK.
     for (int i = 0; i < 5; ++i)
         press(XK_Tab, false, true);
@@ -632,7 +639,6 @@ TEST_F(EditorProgramWithEngine, AnAddressAKeyPressAndATypedTextEditedInTheirWind
         press(XK_Down);
         press(XK_Return);
         ASSERT_TRUE(waitForActiveWindow(title)) << qPrintable(activeWindowTitle());
-        QTest::qWait(1000);
     };
     // OK from the name field (a click there ends a key field's recording): Shift+Tab is OK.
     const auto okByName = [&](const QString &title) {

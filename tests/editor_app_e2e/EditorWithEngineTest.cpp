@@ -98,7 +98,7 @@ TEST_F(EditorWithEngine, HotKeysStayOffWhileAnyRecorderHoldsTheSwitch)
         if (step.engineLine)
             ASSERT_TRUE(QTest::qWaitFor([&] { return m_engine->output().count(line) > before; }, 10000)) << step.name;
         else
-            QTest::qWait(500);
+            QTest::qWait(500); // nothing is said: time for a wrong "keys on" to arrive
         EXPECT_EQ(hotKeyFires(), step.fires) << step.name;
     }
 

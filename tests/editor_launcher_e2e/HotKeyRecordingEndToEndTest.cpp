@@ -217,6 +217,7 @@ TEST_F(HotKeyRecording, KeysTypedIntoALauncherWindowAreRecordedWhileTheEngineLea
     const auto other = openNew({{"launcherkeycode", kCtrlAlt | VirtualKey::L}});
     ASSERT_TRUE(other);
     other->abortEditing();
+    // Time for a wrong word that the keys are back to reach the engine.
     QTest::qWait(500);
     ASSERT_TRUE(focusKeyField(*window));
     keyboard.combo(XK_j);
@@ -311,12 +312,15 @@ TEST_F(HotKeyRecording, AButtonPressedOnTheDeviceWhileTheUsbViewIsActiveIsTheOne
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor lets go of the node
     attachToSecondAndSave(launcher);
     ASSERT_FALSE(HasFatalFailure());
-    QTest::qWait(300);
     const qsizetype before = marks().count("second");
-    ASSERT_TRUE(send(bytes({0x04, 0, 0, 0})));
-    ASSERT_TRUE(send(bytes({0x00, 0, 0, 0})));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marks().count("second") > before; }, 10000))
-        << qPrintable(m_engine->output().right(3000));
+    // Pressed again while the engine is still opening the device after its reload.
+    bool fired = false;
+    for (int attempt = 0; attempt < 5 && !fired; ++attempt) {
+        ASSERT_TRUE(send(bytes({0x04, 0, 0, 0})));
+        ASSERT_TRUE(send(bytes({0x00, 0, 0, 0})));
+        fired = QTest::qWaitFor([&] { return marks().count("second") > before; }, 4000);
+    }
+    EXPECT_TRUE(fired) << qPrintable(m_engine->output().right(3000));
     ::close(writer);
 }
 
@@ -431,6 +435,9 @@ TEST_F(HotKeyRecording, AOneKeyRuleOnAKeypadCombinationSwitchesThatHotKeyOffWhil
     ASSERT_EQ(otherWindows.size(), 1);
     wm.publish({windows.at(0), otherWindows.at(0)});
     wm.setActive(otherWindows.at(0));
-    QTest::qWait(1500);
-    EXPECT_TRUE(fires(ctrlKeypad1, "second")) << "another application came to the front";
+    // Pressed again until the engine has taken the change of front application.
+    bool firesAgain = false;
+    for (int attempt = 0; attempt < 6 && !firesAgain; ++attempt)
+        firesAgain = fires(ctrlKeypad1, "second");
+    EXPECT_TRUE(firesAgain) << "another application came to the front";
 }

@@ -352,7 +352,7 @@ TEST_F(ContextsEndToEnd, RulesSwitchHotKeysOffWhileTheirContextIsActive)
             {"MailApp in front, then TextApp: every key again",
                 [&] {
                     bringToFront(*mail);
-                    QTest::qWait(1000);
+                    (void)QTest::qWaitFor([&] { return lines(m_events).contains("MailApp front"); }, 8000);
                     bringToFront(*text);
                 },
                 {"MailApp front", "TextApp front"}, {"p", "q"}},

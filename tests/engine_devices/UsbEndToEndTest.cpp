@@ -6,6 +6,7 @@
 
 #include <DistributedNotificationCenter.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -180,8 +181,19 @@ TEST_F(UsbEndToEnd, ButtonsWheelModifiersKeyBankAndMissingDevices)
     // release in one write still stop it.
     send(1, mouse(0b100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("repeat") >= 3; }, 10000)) << qPrintable(marks().join(','));
+    // The runs under way when the repeat stopped have ended and left their marks: what comes
+    // later is a run started after it.
+    const auto repeatRunsSettled = [&] {
+        const QString output = m_engine->output();
+        const qsizetype ends = output.count("QVShortcut run 'repeat' ends");
+        return output.count("QVShortcut run 'repeat' starts") == ends && count("repeat") == ends;
+    };
+    const QRegularExpression releasedRepeat(QStringLiteral("cookie 3 modifiers [0-9a-f]+ value 0"));
+    const qsizetype releases = m_engine->output().count(releasedRepeat);
     send(1, mouse(0b100) + mouse(0b000));
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_engine->output().count(releasedRepeat) > releases; }, 10000))
+        << qPrintable(m_engine->output().right(3000));
+    (void)QTest::qWaitFor(repeatRunsSettled, 10000);
     const int afterRelease = count("repeat");
     QTest::qWait(1500);
     EXPECT_EQ(count("repeat"), afterRelease) << "still repeating after the release";
@@ -191,7 +203,7 @@ TEST_F(UsbEndToEnd, ButtonsWheelModifiersKeyBankAndMissingDevices)
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("repeat") >= afterRelease + 2; }, 10000));
     unplug(1);
     ASSERT_TRUE(m_engine->waitForOutput("is gone", 10000));
-    QTest::qWait(500);
+    (void)QTest::qWaitFor(repeatRunsSettled, 10000);
     const int afterUnplug = count("repeat");
     QTest::qWait(1500);
     EXPECT_EQ(count("repeat"), afterUnplug) << "still repeating after the device went away";

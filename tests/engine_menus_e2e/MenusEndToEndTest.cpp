@@ -209,7 +209,14 @@ TEST_F(MenusEndToEnd, InBarMenusInTheTrayHost)
 TEST_F(MenusEndToEnd, ATrayHostStartedLaterGetsTheItems)
 {
     start();
-    QTest::qWait(500);
+    // The engine has made its three items while no tray host was about.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString output = m_engine->output();
+            return output.count("is a plain tray icon") + output.count("shows when one starts") >= 3;
+        },
+        20000))
+        << qPrintable(m_engine->output());
     TrayHost host;
     ASSERT_TRUE(host.isValid());
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.registeredItems().size() == 3; }, 10000))

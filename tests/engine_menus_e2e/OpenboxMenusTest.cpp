@@ -17,6 +17,7 @@
 
 #include "../engine/XTestKeyboard.h" // last: Xlib's macros
 #include "MenuObjects.h"
+#include "support/ActiveWindow.h"
 
 using namespace qova;
 using namespace qova::test;
@@ -39,7 +40,7 @@ protected:
         ASSERT_TRUE(m_wm.waitForStarted(10000)) << "openbox is not installed";
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_screen.windowManagerRuns(); }, 15000)) << "openbox did not start";
         // It has announced itself; it manages new windows once it has read its configuration.
-        QTest::qWait(1000);
+        ASSERT_TRUE(windowManagerManagesWindows()) << "openbox does not manage windows";
 
         m_terminal.setProgram(QStringLiteral(QOVA_KEY_RECORDER));
         m_terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -68,12 +69,14 @@ protected:
             10000);
     }
     // What the terminal received since the last look, except the modifier keys of the hot key.
+    // A key pressed now closes the look: once the terminal has it, what came before has come.
     QStringList terminalReceived()
     {
-        QTest::qWait(300);
+        press(XK_z);
+        (void)waitForTerminal(keyLine(XK_z));
         m_terminalOutput += QString::fromLocal8Bit(m_terminal.readAllStandardOutput());
         QStringList received;
-        const QStringList modifiers {keyLine(XK_Control_L), keyLine(XK_Alt_L), keyLine(XK_Shift_L)};
+        const QStringList modifiers {keyLine(XK_Control_L), keyLine(XK_Alt_L), keyLine(XK_Shift_L), keyLine(XK_z)};
         for (const QString &line : m_terminalOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (!modifiers.contains(line))
                 received.append(line);

@@ -102,7 +102,8 @@ TEST_F(PowerEndToEnd, BootSleepWakeApplicationAndPowerOff)
     // Sleep: the inhibitor taken before the notice stays held until the shortcut has ended.
     const int sleepInhibitor = m_logind->lastIndex("sleep");
     m_logind->emitPrepareForSleep(true);
-    QTest::qWait(500);
+    // Under way: its alert answered, its command (a second long) still to run.
+    ASSERT_TRUE(m_engine->waitForOutput("alert \"Going to sleep\"", 10000)) << qPrintable(m_engine->output());
     EXPECT_FALSE(m_logind->isReleased(sleepInhibitor)) << "released while the sleep shortcut still runs";
     EXPECT_EQ(marks(), QStringList {"boot"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_logind->isReleased(sleepInhibitor); }, 10000));
@@ -129,7 +130,7 @@ TEST_F(PowerEndToEnd, BootSleepWakeApplicationAndPowerOff)
     // Power-off: the shut-down shortcut runs at the announcement, its inhibitor held meanwhile.
     const int shutdownInhibitor = m_logind->lastIndex("shutdown");
     m_logind->emitPrepareForShutdown(true);
-    QTest::qWait(500);
+    ASSERT_TRUE(m_engine->waitForOutput("QVShortcut run 'shortcut 4' starts", 10000)) << qPrintable(m_engine->output());
     EXPECT_FALSE(m_logind->isReleased(shutdownInhibitor)) << "released while the shut-down shortcut still runs";
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_logind->isReleased(shutdownInhibitor); }, 10000));
     const QStringList all {"boot", "sleep", "wake", "launched", "front", "shutdown"};

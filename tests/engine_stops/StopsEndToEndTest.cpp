@@ -157,6 +157,8 @@ TEST_F(StopsEndToEnd, TerminalCommandSucceedsOnceItsTerminalRunsAndOutlivesTheLi
     EXPECT_EQ(seen.takeLast(), "done");
     seen.sort();
     EXPECT_EQ(seen, QStringList({"next", "terminal"}));
+    // A failure is reported when the run ends: after that, and a moment more, none came.
+    EXPECT_TRUE(m_engine->waitForOutput("QVShortcut run 'Shown' ends", 10000));
     QTest::qWait(300);
     EXPECT_TRUE(reportLines().isEmpty()) << qPrintable(reportLines().join('\n'));
 }

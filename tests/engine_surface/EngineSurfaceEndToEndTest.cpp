@@ -165,7 +165,8 @@ TEST_F(EngineSurface, WelcomeWindowShowsOnTheFirstRunOnly)
     quitEngine();
 
     startEngine();
-    QTest::qWait(500);
+    // The start has decided about the window by the time it is done.
+    ASSERT_TRUE(m_engine->waitForOutput("QVAppl finishLaunching done")) << qPrintable(m_engine->output());
     EXPECT_FALSE(m_engine->output().contains("showNewUserWindow")) << qPrintable(m_engine->output());
     EXPECT_FALSE(shownWindowTitles().contains(welcome));
 }

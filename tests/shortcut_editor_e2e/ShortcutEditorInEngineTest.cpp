@@ -111,6 +111,26 @@ QPoint rowCentre(QTableView *table, int row, int column)
     return table->viewport()->mapToGlobal(table->visualRect(index).center());
 }
 
+// Waits until the X server has the window where Qt has put it: a drag aimed by Qt's coordinates
+// then lands where it should.
+bool waitUntilPlaced(QWidget *window)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const bool placed = QTest::qWaitFor(
+        [&] {
+            int x = 0, y = 0;
+            Window child = 0;
+            return XTranslateCoordinates(
+                       display, Window(window->winId()), DefaultRootWindow(display), 0, 0, &x, &y, &child)
+                && QPoint(x, y) == window->mapToGlobal(QPoint(0, 0));
+        },
+        10000);
+    XCloseDisplay(display);
+    return placed;
+}
+
 void showAndWait(QWidget *widget)
 {
     widget->show();
@@ -248,7 +268,7 @@ TEST_F(ShortcutEditorInEngine, PointerDragsMoveWithinATableAndCopyIntoAnotherWin
     const auto window = open(oneID);
     ASSERT_TRUE(window);
     window->move(40, 40);
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntilPlaced(window.get()));
     QTableView *table = window->actionsTable();
     const auto names = [](QVEAuxRefList *list) {
         QStringList text;
@@ -271,7 +291,7 @@ TEST_F(ShortcutEditorInEngine, PointerDragsMoveWithinATableAndCopyIntoAnotherWin
     const auto other = open(otherID);
     ASSERT_TRUE(other);
     other->move(window->frameGeometry().right() + 20, 40);
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntilPlaced(other.get()));
     QTableView *launchers = window->launchersTable();
     QTableView *target = other->launchersTable();
     window->launchersList()->selectRow(0);

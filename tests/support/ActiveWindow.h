@@ -61,6 +61,35 @@ inline QString activeWindowTitle()
     return title;
 }
 
+// Whether the X server's keyboard focus is in the window titled exactly title (on it or on one of
+// its children): from then on a key sent through XTest reaches that window, after the focus
+// event that tells its program so. The window manager may name a window active a moment before
+// it has handed it the focus.
+inline bool keyboardFocusIn(const QString &title)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(display, &window, &revert);
+    bool found = false;
+    // PointerRoot is 1 and None is 0: neither is a window.
+    while (window > 1 && window != DefaultRootWindow(display) && !found) {
+        found = detail::windowTitle(display, window) == title;
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        window = parent;
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
 // Whether the window manager of $DISPLAY manages a window whose title begins with prefix.
 inline bool windowShown(const QString &prefix)
 {
