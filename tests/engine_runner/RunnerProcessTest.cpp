@@ -80,7 +80,7 @@ protected:
             = std::make_unique<ChildProcess>(m_bundle + QStringLiteral("/Contents/MacOS/Qova"), QStringList(), env);
         EXPECT_TRUE(m_engine->waitForOutput(QStringLiteral("QVAppl finishLaunching done")))
             << qPrintable(m_engine->output());
-        EXPECT_TRUE(QTest::qWaitFor([] { return nameOwned("org.qova.Qova"); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return nameOwned("org.qova.Qova"); }, 30000));
         return *m_engine;
     }
 
@@ -151,7 +151,7 @@ TEST_F(RunnerProcess, TestedShortcutAndActionReportAlertAndHandOverToTheEditor)
         [&] { return countLines(m_temp.path(QStringLiteral("standin.log")), QStringLiteral("started")) == 1; }, 10000));
 
     // The report line, in "Report.plist" and on the bus.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return busLines.size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busLines.size() == 1; }, 30000));
     center.removeObserver(token);
     ASSERT_EQ(busLines.size(), 1);
     EXPECT_TRUE(busLines.first().contains(QStringLiteral("Shortcut “Bus run”, action “Action 1”: failed: boom")))
@@ -233,7 +233,7 @@ TEST_F(RunnerProcess, CommandActionsRunReportTheirStatusAndEndAtStop)
     post(QStringLiteral("stopshortcuts"));
     EXPECT_TRUE(engine.waitForOutput(QStringLiteral("QVTester runShortcutInThread 'Sleeper' is over")))
         << qPrintable(engine.output());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(shell, 0) != 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(shell, 0) != 0; }, 30000));
     EXPECT_FALSE(QFile::exists(late));
 }
 

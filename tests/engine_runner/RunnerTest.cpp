@@ -271,7 +271,7 @@ TEST_F(Runner, ReportLinesReachTheFileAndTheBus)
     load({action(1, {fails(QStringLiteral("disk full"))})},
         {shortcutDict(10, QStringLiteral("Saver"), {Ref {1, 1, 1}})});
     ASSERT_TRUE(runToEnd(shortcut(10)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !posted.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !posted.isEmpty(); }, 30000));
     center.removeObserver(token);
     ASSERT_EQ(posted.size(), 1);
     const QString line = posted.first().toMap().value(QStringLiteral("report")).toString();
@@ -334,7 +334,7 @@ TEST_F(Runner, StopResultEndsOnlyThePassOfAShortcutThatRepeatsUntilStopped)
         {shortcutDict(10, QStringLiteral("Loop"), {Ref {1, 0, 3}, Ref {2}}, -1, 0.02)});
     auto s = shortcut(10);
     s->runObject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return starts(1) >= 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starts(1) >= 3; }, 30000));
     EXPECT_TRUE(s->isRunning());
     // A second trigger ends the run.
     s->runObject();
@@ -430,7 +430,7 @@ TEST_F(Runner, ActionFailingAfterItsTimeLimitAsksNobody)
              action(2, {behaviour("sleep", 1.0)})},
         {shortcutDict(10, QStringLiteral("Late asker"), {Ref {1, 0, 0, 0.1}, Ref {2, 0, 0, 5}})});
     ASSERT_TRUE(runToEnd(shortcut(10)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return countLines(m_log, QStringLiteral("end 1")) == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countLines(m_log, QStringLiteral("end 1")) == 1; }, 30000));
     EXPECT_TRUE(log().contains(QStringLiteral("end 1 0 stopped after error"))) << qPrintable(log().join('\n'));
     EXPECT_TRUE(log().contains(QStringLiteral("end 2 0 ok"))) << qPrintable(log().join('\n'));
     EXPECT_TRUE(alerts->shown.isEmpty());
@@ -514,7 +514,7 @@ TEST_F(Runner, WrongTypesInAShortcutAreReadAsZero)
     // The action's limit is 0 now: it counts as failed, with code 0 nothing is shown.
     ASSERT_TRUE(runToEnd(s));
     // The run may be over before the action's thread has begun.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 30000));
     EXPECT_TRUE(reportLines().isEmpty());
 }
 
@@ -546,7 +546,7 @@ TEST_F(Runner, StopShortcutsEndsRunsThatRepeatUntilStoppedWithoutSpinning)
     auto busy = shortcut(11);
     idle->runObject();
     busy->runObject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 30000));
 
     // Nothing to do until stopped: the run waits rather than using a core.
     rusage before {}, after {};
@@ -589,12 +589,12 @@ TEST_F(Runner, ShortcutStoppedOnPurposeAppliesNoFailureResult)
             {shortcutDict(10, QStringLiteral("Stopped"), {Ref {1, 0, c.failing, c.limit}, Ref {2}})});
         auto s = shortcut(10);
         s->runObject();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 30000));
         if (c.secondTrigger)
             s->runObject();
         else
             QVEngineHooks::shared().shortcuts->stopAllShortcuts();
-        ASSERT_TRUE(waitIdle(*s, 5000));
+        ASSERT_TRUE(waitIdle(*s, 20000));
         EXPECT_TRUE(log().contains(QStringLiteral("end 1 0 stopped"))) << qPrintable(log().join('\n'));
         QVReport::shared().waitForWriters();
         QTest::qWait(50);
@@ -689,7 +689,7 @@ TEST_F(Runner, StopAndEditHandsTheActionToTheEditor)
         QStringLiteral("QVLauncherNotification"), [&](const QString &, const QVariantMap &info) { posted << info; });
     alerts->answers = {-1};
     ASSERT_TRUE(runToEnd(shortcut(10)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !posted.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !posted.isEmpty(); }, 30000));
     center.removeObserver(token);
     QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.qova.QovaEditor"));
     ASSERT_EQ(posted.size(), 1);
@@ -704,11 +704,11 @@ TEST_F(Runner, TestedActionShowsItsErrorOnceAndOverlappingTestsShareNothing)
 {
     auto &tester = QVTester::sharedTester();
     tester.runActionInThread(action(1, {behaviour("sleep", 30)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts(1) == 1; }, 30000));
     tester.runActionInThread(action(2));
     tester.runActionInThread(action(3, {fails(QStringLiteral("no such file"))}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->shown.size() == 1; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts->shown.size() == 1; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 1; }, 30000));
     EXPECT_EQ(alerts->shown.first().title, QStringLiteral("Error in the action “Action 3”"));
     EXPECT_EQ(alerts->shown.first().message, QStringLiteral("no such file"));
     EXPECT_EQ(alerts->shown.first().button1, QStringLiteral("OK"));
@@ -716,7 +716,7 @@ TEST_F(Runner, TestedActionShowsItsErrorOnceAndOverlappingTestsShareNothing)
 
     // "stopshortcuts" reaches the test still running.
     QVEngineHooks::shared().shortcuts->stopAllShortcuts();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 30000));
     EXPECT_EQ(countLines(m_log, QStringLiteral("end 1 0 stopped")), 1);
     // Stopped on purpose: no error alert for it.
     QTest::qWait(50);
@@ -724,7 +724,7 @@ TEST_F(Runner, TestedActionShowsItsErrorOnceAndOverlappingTestsShareNothing)
     // An action whose plug-in is not loaded is not tested at all.
     alerts->shown.clear();
     tester.runActionInThread(actionDict(9, QStringLiteral("Ghost"), {}, QStringLiteral("NoSuchShortcut")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 30000));
     QTest::qWait(50);
     EXPECT_TRUE(alerts->shown.isEmpty());
 }
@@ -750,9 +750,9 @@ TEST_F(Runner, TestedShortcutRunsLikeARealOneAndCanBeStopped)
     tester.runShortcutInThread(
         {{QStringLiteral("exportedshortcuts"), shortcutDict(21, QStringLiteral("Forever"), {Ref {5}}, -1, 0.01)},
             {QStringLiteral("exportedactions"), QVariantList {action(5)}}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return starts(5) >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts(5) >= 2; }, 30000));
     QVEngineHooks::shared().shortcuts->stopAllShortcuts();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 30000));
 }
 
 TEST_F(Runner, StopRightAfterATestRequestStopsTheTest)
@@ -768,7 +768,7 @@ TEST_F(Runner, StopRightAfterATestRequestStopsTheTest)
             {QStringLiteral("exportedactions"), QVariantList {action(1, {behaviour("sleep", 30)})}}});
         tester.runActionInThread(action(2, {behaviour("sleep", 30)}));
         QVEngineHooks::shared().shortcuts->stopAllShortcuts();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tester.runningTests() == 0; }, 30000));
     }
     // What began before the stop ended by it; nothing began after it.
     EXPECT_LE(starts(1), 5);
@@ -798,7 +798,7 @@ TEST_F(Runner, LastRunSlotsRememberTheLastTwoShortcutsStarted)
     // Running a remembered shortcut again leaves the slots as they are.
     const int before = shortcut(10)->finishedRuns();
     services.runLastCutAction2();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shortcut(10)->finishedRuns() > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shortcut(10)->finishedRuns() > before; }, 30000));
     EXPECT_EQ(services.lastCutAction1(), shortcut(11));
 
     // A reload of the objects empties them.

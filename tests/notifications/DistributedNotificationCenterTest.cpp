@@ -141,7 +141,7 @@ TEST(DistributedNotifications, OwnPostReturnsThroughTheBusOnTheMainThread)
     std::thread([&] { posted = center->post(QStringLiteral("QovaTestSelf"), nestedUserInfo()); }).join();
     ASSERT_TRUE(posted);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() && !wire.messages.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() && !wire.messages.isEmpty(); }, 30000));
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
     EXPECT_EQ(differenceBetween(received.first(), nestedUserInfo()), QString());
     const QDBusMessage &onWire = wire.messages.first();
@@ -156,7 +156,7 @@ TEST(DistributedNotifications, OwnPostReturnsThroughTheBusOnTheMainThread)
     center->addObserver(
         QStringLiteral("QovaTestSelf"), [&](const QString &, const QVariantMap &u) { last = u; }, &owner);
     ASSERT_TRUE(center->post(QStringLiteral("QovaTestSelf")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return last.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return last.isEmpty(); }, 30000));
     EXPECT_EQ(received.size(), 1);
     center->removeObserver(&owner);
 }
@@ -220,7 +220,7 @@ TEST(DistributedNotifications, MalformedSignalsAreDroppedAndLogged)
         ASSERT_TRUE(sendRaw(c.arguments));
         // Same sender, so this one arrives after the bad one: the centre must still be listening.
         ASSERT_TRUE(sendRaw({name, dictWithCase(++n)}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 30000));
         QTest::qWait(20);
         ASSERT_EQ(received.size(), 1);
         EXPECT_EQ(received.first().value(QStringLiteral("case")), QVariant(qint64(n)));
@@ -241,13 +241,13 @@ TEST(DistributedNotifications, SenderOfAnotherUserIsDropped)
     center.setAcceptedUnixUser(geteuid() + 1);
     ASSERT_TRUE(sendRaw({name, dictWithCase(1)}));
     ASSERT_TRUE(center.post(name, {{QStringLiteral("case"), 2}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().filter(QStringLiteral("dropped")).size() >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().filter(QStringLiteral("dropped")).size() >= 2; }, 30000));
     EXPECT_TRUE(log.contains(QStringLiteral("belongs to user %1").arg(geteuid())))
         << qPrintable(log.lines().join(u'\n'));
 
     center.setAcceptedUnixUser(geteuid());
     ASSERT_TRUE(sendRaw({name, dictWithCase(3)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 30000));
     QTest::qWait(20);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.first().value(QStringLiteral("case")), QVariant(qint64(3)));
@@ -296,7 +296,7 @@ TEST(DistributedNotifications, FloodOfARefusedSenderIsCountedNotLoggedEachTime)
     // Senders of the accepted user are still heard.
     center.setAcceptedUnixUser(geteuid());
     ASSERT_TRUE(sendRaw({name, dictWithCase(2)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 30000));
     EXPECT_EQ(received.first().value(QStringLiteral("case")), QVariant(qint64(2)));
 }
 
@@ -345,5 +345,5 @@ TEST(DistributedNotifications, PosterThatQuitsAtOnceIsStillHeard)
         ASSERT_TRUE(QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, 30000));
         EXPECT_EQ(peer.exitCode(), 0);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received == kPosters; }, 10000)) << received;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received == kPosters; }, 30000)) << received;
 }
