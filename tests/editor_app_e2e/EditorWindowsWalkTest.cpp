@@ -19,10 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/EditorBundleCopy.h"
 #include "support/TempDir.h"
 
-#include "support/ActiveWindow.h" // last: Xlib's macros
+#include "support/ShippedEditor.h" // last: Xlib's macros
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -147,54 +146,16 @@ protected:
     {
         ASSERT_TRUE(m_x.isValid());
         ASSERT_EQ(s_windowManager->state(), QProcess::Running) << "openbox did not start";
-        QStringList plugIns;
-        const QDir built(QStringLiteral(QOVA_EDITOR_BUNDLE "/Contents/PlugIns"));
-        for (const QString &name : built.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            plugIns << built.absoluteFilePath(name);
-        m_program = makeEditorBundleCopy(QStringLiteral(QOVA_ENGINE_BUNDLE), m_temp.path("bundle"), plugIns);
-        ASSERT_FALSE(m_program.isEmpty());
     }
     void TearDown() override
     {
-        if (m_editor.state() != QProcess::NotRunning) {
-            m_editor.kill();
-            m_editor.waitForFinished(10000);
-        }
         if (HasFailure())
-            std::cerr << "editor output:\n" << m_editor.readAll().constData() << std::endl;
+            std::cerr << "editor output:\n" << m_editor.output().constData() << std::endl;
     }
 
     Accessibility &a11y() { return *Accessibility::current(); }
-    AccessibleRef application()
-    {
-        for (const AccessibleApplication &app : a11y().applications()) {
-            if (app.pid == m_editor.processId())
-                return app.ref;
-        }
-        return {};
-    }
-    // The editor's shown window of that name (or beginning so, for a name ending in "…"), once
-    // it shows.
-    AccessibleRef window(const QString &name, int timeoutMs = 30000)
-    {
-        AccessibleRef found;
-        const bool prefix = name.endsWith(u'…');
-        const QString start = prefix ? name.chopped(1) : name;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (const AccessibleRef &w : a11y().children(application())) {
-                    const QString shown = a11y().name(w);
-                    if ((prefix ? shown.startsWith(start) : shown == name)
-                        && a11y().states(w).has(AccessibleState::Showing)) {
-                        found = w;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return found;
-    }
+    AccessibleRef application() { return m_editor.application(); }
+    AccessibleRef window(const QString &name, int timeoutMs = 30000) { return m_editor.window(name, timeoutMs); }
     // The element of that role and name (of any role when none is given).
     AccessibleRef find(const AccessibleRef &in, std::optional<AccessibleRole> role, const QString &name)
     {
@@ -239,18 +200,14 @@ protected:
         return true;
     }
 
+    // The editor from a copy of its bundle with every plug-in, its main window in front.
     void startEditor(int scale)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_temp.path("config"));
-        env.insert(QStringLiteral("QOVA_LOCAL_DOMAIN_DIR"), m_temp.path("local"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-        m_editor.setProcessEnvironment(env);
-        m_editor.setProcessChannelMode(QProcess::MergedChannels);
-        m_editor.start(m_program, {});
-        ASSERT_TRUE(m_editor.waitForStarted(10000));
+        QProcessEnvironment scaled;
+        scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        ASSERT_TRUE(m_editor.start(QStringLiteral(QOVA_ENGINE_BUNDLE), QStringLiteral(QOVA_EDITOR_BUNDLE),
+            m_temp.path(), m_temp.path("config"), scaled))
+            << "the main window never showed in front; active: " << activeWindowTitle().toStdString();
     }
 
     // Every element of the window: a name a user would say, controls and the window named.
@@ -306,8 +263,7 @@ protected:
     static QProcess *s_windowManager;
     XDesktop m_x;
     TempDir m_temp;
-    QString m_program;
-    QProcess m_editor;
+    ShippedEditor m_editor;
     qreal m_pointScale = 1;
     QList<Problem> m_problems;
 };
@@ -317,7 +273,7 @@ QProcess *EditorWindowsWalk::s_windowManager = nullptr;
 TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
 {
     const int scale = GetParam();
-    startEditor(scale);
+    ASSERT_NO_FATAL_FAILURE(startEditor(scale));
     const QString mainTitle = QStringLiteral("Qova Editor");
     AccessibleRef main = window(mainTitle, 60000);
     ASSERT_FALSE(main.isNull()) << "the main window never showed on the accessibility bus";

@@ -48,8 +48,10 @@ public:
     ShippedEditor &operator=(const ShippedEditor &) = delete;
 
     // Copies the bundle under root with every plug-in of the built editor's bundle and starts the
-    // program on the configuration folder configHome; true once its main window is in front.
-    bool start(const QString &engineBundle, const QString &editorBundle, const QString &root, const QString &configHome)
+    // program on the configuration folder configHome, with the variables of extra set too; true
+    // once its main window is in front.
+    bool start(const QString &engineBundle, const QString &editorBundle, const QString &root, const QString &configHome,
+        const QProcessEnvironment &extra = {})
     {
         QStringList plugIns;
         const QDir built(editorBundle + QStringLiteral("/Contents/PlugIns"));
@@ -63,6 +65,7 @@ public:
         env.insert(QStringLiteral("QOVA_LOCAL_DOMAIN_DIR"), root + QStringLiteral("/local"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        env.insert(extra);
         m_editor.setProcessEnvironment(env);
         m_editor.setProcessChannelMode(QProcess::MergedChannels);
         m_editor.start(program, {});
