@@ -11,6 +11,327 @@
 
 #include <optional>
 
+namespace {
+
+// What the editor's windows show on the accessibility bus, for a test that drives them by keys:
+// the control that has the keyboard, and the menus' items.
+class EditorTree
+{
+public:
+    explicit EditorTree(qint64 pid)
+        : m_pid(pid)
+    {
+        // Each case has its own session bus: a connection kept from an earlier case would ask
+        // a bus that is gone.
+        qova::Accessibility::install(nullptr);
+    }
+    // The shown window of the program titled title; null when none is.
+    qova::AccessibleRef window(const QString &title) const
+    {
+        for (const qova::AccessibleApplication &app : a11y().applications()) {
+            if (app.pid != m_pid)
+                continue;
+            for (const qova::AccessibleRef &shown : a11y().children(app.ref)) {
+                if (a11y().name(shown) == title && a11y().states(shown).has(qova::AccessibleState::Showing))
+                    return shown;
+            }
+        }
+        return {};
+    }
+    // The name of the element of that window that has the keyboard, with whether it is a text of
+    // several lines (which takes Tab as a character).
+    std::pair<QString, bool> focused(const QString &title) const
+    {
+        const qova::AccessibleRef in = window(title);
+        if (in.isNull())
+            return {};
+        for (const qova::AccessibleRef &element : a11y().descendants(in)) {
+            const qova::AccessibleStates states = a11y().states(element);
+            if (states.has(qova::AccessibleState::Focused))
+                return {a11y().name(element), states.has(qova::AccessibleState::MultiLine)};
+        }
+        return {};
+    }
+    // Presses Tab (tab()) until the control named control of the window has the keyboard, never
+    // from a text of several lines (Tab would go into it). Empty when it has it, else the names
+    // that had the keyboard on the way.
+    QString tabTo(const QString &title, const QString &control, const std::function<void()> &tab) const
+    {
+        QStringList passed;
+        // A loaded bus may leave a question unanswered: asked again, no key meanwhile.
+        for (int tabs = 0, unanswered = 0; tabs < 30 && unanswered < 40;) {
+            const auto [name, multiLine] = focused(title);
+            if (name == control)
+                return {};
+            if (name.isEmpty()) {
+                ++unanswered;
+                QTest::qWait(250);
+                continue;
+            }
+            passed << name;
+            if (multiLine)
+                break;
+            tab();
+            ++tabs;
+        }
+        return passed.isEmpty() ? QStringLiteral("(no answer)") : passed.join(QStringLiteral(" | "));
+    }
+    // File > New Shortcut of the main window: each family's title with its models' titles, in
+    // the menu's order.
+    QList<std::pair<QString, QStringList>> newShortcutFamilies() const
+    {
+        const qova::AccessibleRef main = window(QStringLiteral("Qova Editor"));
+        if (main.isNull())
+            return {};
+        for (const qova::AccessibleRef &element : a11y().descendants(main)) {
+            if (a11y().role(element) == qova::AccessibleRole::MenuItem
+                && a11y().name(element) == QStringLiteral("New Shortcut")) {
+                QList<std::pair<QString, QStringList>> families;
+                collect(element, families);
+                return families;
+            }
+        }
+        return {};
+    }
+
+private:
+    static qova::Accessibility &a11y() { return *qova::Accessibility::current(); }
+    // Menu items with a submenu are families, the items of their submenus its models.
+    static void collect(const qova::AccessibleRef &item, QList<std::pair<QString, QStringList>> &families)
+    {
+        for (const qova::AccessibleRef &child : a11y().children(item)) {
+            if (a11y().role(child) != qova::AccessibleRole::MenuItem) {
+                collect(child, families);
+                continue;
+            }
+            QList<qova::AccessibleRef> below = a11y().children(child);
+            if (below.isEmpty()) {
+                if (!families.isEmpty())
+                    families.last().second << a11y().name(child);
+                continue;
+            }
+            families.append({a11y().name(child), {}});
+            collect(child, families);
+        }
+    }
+
+    qint64 m_pid;
+};
+
+// How an action's value is changed in its view, once the control has the keyboard.
+enum class Edit { Type, NextItem, Toggle, Key };
+
+struct FamilyCase
+{
+    const char *model; // the model's item in the "+" menu
+    const char *actionClass; // the class of the action it makes
+    // The control of the view that is changed, by its name on the accessibility bus: a pop-up
+    // menu is named by the item it shows.
+    const char *control;
+    Edit edit;
+    const char *typed; // text typed (Type, and a search in a pop-up for NextItem)
+    const char *key; // the data's key that holds the change
+    const char *saved; // its value as saved, as text
+};
+
+} // namespace
+
+// The program's action windows, driven by keys with what the accessibility bus says. Its case
+// runs first: the bus stops answering the test after the program's other cases.
+class ActionWindows : public EditorProgramWithEngine
+{
+protected:
+    // OK of the active action window, from its name field (a click there also ends a key
+    // field's recording and leaves a text of several lines): Shift+Tab until OK has the
+    // keyboard, Space. The title follows a name that the change renewed when it was left.
+    void okFromNameField(const EditorTree &tree)
+    {
+        QString passed;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QString title = activeWindowTitle();
+            ASSERT_TRUE(title.startsWith("Action: ")) << qPrintable(title);
+            ASSERT_TRUE(clickInWindow(title, windowWidth(title) / 2, 22)) << qPrintable(title);
+            QTest::qWait(300);
+            title = activeWindowTitle();
+            passed = tree.tabTo(title, QStringLiteral("OK"), [&] { press(XK_Tab, false, true); });
+            if (passed.isEmpty())
+                break;
+        }
+        ASSERT_TRUE(passed.isEmpty()) << qPrintable(passed);
+        press(XK_space);
+    }
+};
+
+// For every family with a view, an action made from the shortcut window's "+" menu in the
+// shipped editor, opened in its own window (the view shows), changed there by keys, OK, OK and
+// Save: "Actions.plist" holds an action of that class with the value. File > New Shortcut lists
+// the families by name with the same models. A second Save with nothing changed writes the
+// objects files byte for byte as the first one.
+TEST_F(ActionWindows, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedWithTheirValues)
+{
+    const FamilyCase cases[] = {
+        {"Run a command", "CommandShortcut", "Command", Edit::Type, "echo made", "Source", "echo made"},
+        {"Pause", "PauseShortcut", "Delay in seconds", Edit::Type, "2", "Seconds", "2"},
+        {"Show a message", "MessageShortcut", "Message", Edit::Type, "Proceed?", "Message1", "Proceed?"},
+        {"Reload Shortcuts", "QovaShortcut", "Reload Shortcuts", Edit::NextItem, "", "Action", "8"},
+        {"Show Ondrel", "OndrelShortcut", "Show Ondrel", Edit::NextItem, "", "Action", "6"},
+        {"Quit the Front Application", "ApplicationShortcut", "Force quit", Edit::Toggle, "", "Force", "true"},
+        {"Menu of the Selection", "FolderShortcut", "Menu depth", Edit::Type, "3", "Depth", "3"},
+        {"Set the Front Window", "FinderWindowShortcut", "As the file manager shows it", Edit::NextItem, "", "ViewType",
+            "4"},
+        {"Open an address", "URLShortcut", "Address", Edit::Type, "https://example.org/made", "Address",
+            "https://example.org/made"},
+        {"Restart", "SystemShortcut", "Restart", Edit::NextItem, "", "Action", "2"},
+        {"Open a settings panel", "PreferenceShortcut", "No panel chosen", Edit::NextItem, "Qova", "Name",
+            "qova-test-panel.desktop"},
+        {"Run a script text", "AppleScriptShortcut", "Script", Edit::Type, "say made", "Source", "say made"},
+        {"Volume", "SoundShortcut", "Volume", Edit::NextItem, "", "Action", "10"},
+        {"Default printer", "PrintShortcut", "Printer", Edit::Type, "Lab", "Printer", "Lab"},
+        {"Copy a text", "ClipboardShortcut", "Text", Edit::Type, "copied", "Text", "copied"},
+        {"Type a text", "KeyboardShortcut", "Text to type", Edit::Type, "typed", "Text", "typed"},
+        {"Press a key", "KeyShortcut", "Key", Edit::Key, "", "Keycode", "12"},
+    };
+
+    // A settings panel of the user's own, and printers named for the printing view.
+    const QString panels = m_temp.path("data/applications");
+    ASSERT_TRUE(QDir().mkpath(panels));
+    QFile panel(panels + "/qova-test-panel.desktop");
+    ASSERT_TRUE(panel.open(QIODevice::WriteOnly));
+    panel.write("[Desktop Entry]\nType=Application\nName=Qova Test Panel\nExec=true\nCategories=Settings;\n");
+    panel.close();
+    ScopedEnv data("XDG_DATA_HOME", m_temp.path("data").toUtf8());
+    ScopedEnv printers("QOVA_PRINTER_NAMES", "Office,Lab");
+
+    EngineObjects objects;
+    objects.shortcut("families", {}, {}, {0}, 1);
+    writeEngineObjects(objects);
+    startEngine();
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+    const EditorTree tree(m_editor.processId());
+
+    // File > New Shortcut: the families by name, and where each model is among all of them (the
+    // "+" menu lists the same models in the same order, each family under a heading).
+    QList<std::pair<QString, QStringList>> families;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(families = tree.newShortcutFamilies()).isEmpty(); }, 15000));
+    QStringList models;
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LE(QString::compare(families.at(i - 1).first, families.at(i).first, Qt::CaseInsensitive), 0)
+                << qPrintable(families.at(i - 1).first) << " before " << qPrintable(families.at(i).first);
+        }
+        models << families.at(i).second;
+    }
+    for (const FamilyCase &c : cases)
+        ASSERT_EQ(models.count(QString::fromUtf8(c.model)), 1) << c.model << " in " << qPrintable(models.join(", "));
+
+    ASSERT_NO_FATAL_FAILURE(openFirstShortcut("families"));
+    const QString shortcutTitle = QStringLiteral("Shortcut: families");
+    // The pointer out of the way of the menus, which would take the item under it.
+    {
+        Display *display = XOpenDisplay(nullptr);
+        ASSERT_TRUE(display);
+        XTestFakeMotionEvent(display, -1, 0, 0, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    for (const FamilyCase &c : cases) {
+        SCOPED_TRACE(c.actionClass);
+        ASSERT_TRUE(waitForActiveWindow(shortcutTitle)) << qPrintable(activeWindowTitle());
+        // The actions (Alt+A), their "+" button (Tab), its menu (Space); Down to the model (the
+        // headings are passed over), Return: the action is added after the selected, last, row.
+        pressWithAlt(XK_a);
+        press(XK_Tab);
+        ASSERT_TRUE(pressUntil(XK_space, false, popupMenuShown));
+        for (qsizetype i = 0; i <= models.indexOf(QString::fromUtf8(c.model)); ++i)
+            press(XK_Down);
+        press(XK_Return);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !popupMenuShown(); }, 5000));
+        // Its row (the last, Ctrl+End), the menu key's Edit: its own window.
+        pressWithAlt(XK_a);
+        press(XK_End, true);
+        ASSERT_TRUE(pressUntil(XK_Menu, false, popupMenuShown));
+        press(XK_Down);
+        press(XK_Return);
+        ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle().startsWith("Action: "); }, 20000))
+            << qPrintable(activeWindowTitle());
+        const QString title = activeWindowTitle();
+        QTest::qWait(1000);
+
+        // Tab from the name field to the control.
+        const QString passed = tree.tabTo(title, QString::fromUtf8(c.control), [&] { press(XK_Tab); });
+        if (!passed.isEmpty())
+            saveScreenshot(QStringLiteral("new-%1-not-reached").arg(QString::fromUtf8(c.actionClass)));
+        ASSERT_TRUE(passed.isEmpty()) << c.control << " never had the keyboard; " << qPrintable(passed);
+        switch (c.edit) {
+        case Edit::Type:
+            press(XK_a, true);
+            ASSERT_NO_FATAL_FAILURE(typeText(QString::fromUtf8(c.typed)));
+            break;
+        case Edit::NextItem:
+            if (*c.typed)
+                ASSERT_NO_FATAL_FAILURE(typeText(QString::fromUtf8(c.typed)));
+            else
+                press(XK_Down);
+            break;
+        case Edit::Toggle:
+            press(XK_space);
+            break;
+        case Edit::Key:
+            press(XK_q);
+            break;
+        }
+        QTest::qWait(300);
+        saveScreenshot(QStringLiteral("new-%1").arg(QString::fromUtf8(c.actionClass)));
+        ASSERT_NO_FATAL_FAILURE(okFromNameField(tree));
+        ASSERT_TRUE(waitForActiveWindow(shortcutTitle)) << qPrintable(activeWindowTitle());
+    }
+    saveScreenshot("every-family-shortcut-window");
+    pressWithAlt(XK_o);
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    const auto reloads = [&] {
+        return m_engine->output().count("updateobjects: objects reloaded");
+    };
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return reloads() >= 1; }));
+
+    const QString folder = m_temp.path("config/Qova");
+    QHash<QString, QVariantMap> saved;
+    for (const QVariant &action : savedArray(folder, "Actions.plist", "actionsarray"))
+        saved.insert(action.toMap().value("actionclass").toString(), action.toMap().value("actiondata").toMap());
+    for (const FamilyCase &c : cases) {
+        ASSERT_TRUE(saved.contains(c.actionClass)) << c.actionClass;
+        EXPECT_EQ(saved.value(c.actionClass).value(c.key).toString(), QString::fromUtf8(c.saved))
+            << c.actionClass << " " << c.key;
+    }
+    EXPECT_EQ(saved.value("KeyShortcut").value("String").toString(), "q");
+    EXPECT_EQ(savedArray(folder, "Shortcuts.plist", "shortcutsarray")
+                  .constFirst()
+                  .toMap()
+                  .value("cutactions")
+                  .toList()
+                  .size(),
+        qsizetype(std::size(cases)));
+
+    // The engine says once that it runs some of these families not: answered, then a second
+    // Save with nothing changed writes the same bytes.
+    const QString missing = QStringLiteral("A plug-in is missing");
+    if (QTest::qWaitFor([&] { return windowShown(missing); }, 10000))
+        ASSERT_TRUE(answerWindow(missing, XK_Return));
+    const auto files = [&] {
+        QByteArray all;
+        for (const char *name : {"Actions.plist", "Shortcuts.plist", "Launchers.plist", "Contexts.plist"}) {
+            QFile file(folder + "/" + name);
+            all += file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing ") + name;
+        }
+        return all;
+    };
+    const QByteArray first = files();
+    const qsizetype firstReloads = reloads();
+    activateWindowTitled("Qova Editor");
+    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
+    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return reloads() > firstReloads; }));
+    EXPECT_EQ(files(), first);
+}
+
 TEST_F(EditorProgramWithEngine, ImportedShortcutFiresAfterSaveRunsOnTestAndReports)
 {
     writeEngineObjects(EngineObjects());
@@ -728,326 +1049,6 @@ TEST_F(EditorProgramWithEngine, AnAddressAKeyPressAndATypedTextEditedInTheirWind
         fired = QTest::qWaitFor([&] { return marks().contains("fired"); }, 5000);
     }
     EXPECT_TRUE(fired);
-}
-
-namespace {
-
-// What the editor's windows show on the accessibility bus, for a test that drives them by keys:
-// the control that has the keyboard, and the menus' items.
-class EditorTree
-{
-public:
-    explicit EditorTree(qint64 pid)
-        : m_pid(pid)
-    {
-        // Each case has its own session bus: a connection kept from an earlier case would ask
-        // a bus that is gone.
-        qova::Accessibility::install(nullptr);
-    }
-    // The shown window of the program titled title; null when none is.
-    qova::AccessibleRef window(const QString &title) const
-    {
-        for (const qova::AccessibleApplication &app : a11y().applications()) {
-            if (app.pid != m_pid)
-                continue;
-            for (const qova::AccessibleRef &shown : a11y().children(app.ref)) {
-                if (a11y().name(shown) == title && a11y().states(shown).has(qova::AccessibleState::Showing))
-                    return shown;
-            }
-        }
-        return {};
-    }
-    // The name of the element of that window that has the keyboard, with whether it is a text of
-    // several lines (which takes Tab as a character).
-    std::pair<QString, bool> focused(const QString &title) const
-    {
-        const qova::AccessibleRef in = window(title);
-        if (in.isNull())
-            return {};
-        for (const qova::AccessibleRef &element : a11y().descendants(in)) {
-            const qova::AccessibleStates states = a11y().states(element);
-            if (states.has(qova::AccessibleState::Focused))
-                return {a11y().name(element), states.has(qova::AccessibleState::MultiLine)};
-        }
-        return {};
-    }
-    // Presses Tab (tab()) until the control named control of the window has the keyboard, never
-    // from a text of several lines (Tab would go into it). Empty when it has it, else the names
-    // that had the keyboard on the way.
-    QString tabTo(const QString &title, const QString &control, const std::function<void()> &tab) const
-    {
-        QStringList passed;
-        // A loaded bus may leave a question unanswered: asked again, no key meanwhile.
-        for (int tabs = 0, unanswered = 0; tabs < 30 && unanswered < 40;) {
-            const auto [name, multiLine] = focused(title);
-            if (name == control)
-                return {};
-            if (name.isEmpty()) {
-                ++unanswered;
-                QTest::qWait(250);
-                continue;
-            }
-            passed << name;
-            if (multiLine)
-                break;
-            tab();
-            ++tabs;
-        }
-        return passed.isEmpty() ? QStringLiteral("(no answer)") : passed.join(QStringLiteral(" | "));
-    }
-    // File > New Shortcut of the main window: each family's title with its models' titles, in
-    // the menu's order.
-    QList<std::pair<QString, QStringList>> newShortcutFamilies() const
-    {
-        const qova::AccessibleRef main = window(QStringLiteral("Qova Editor"));
-        if (main.isNull())
-            return {};
-        for (const qova::AccessibleRef &element : a11y().descendants(main)) {
-            if (a11y().role(element) == qova::AccessibleRole::MenuItem
-                && a11y().name(element) == QStringLiteral("New Shortcut")) {
-                QList<std::pair<QString, QStringList>> families;
-                collect(element, families);
-                return families;
-            }
-        }
-        return {};
-    }
-
-private:
-    static qova::Accessibility &a11y() { return *qova::Accessibility::current(); }
-    // Menu items with a submenu are families, the items of their submenus its models.
-    static void collect(const qova::AccessibleRef &item, QList<std::pair<QString, QStringList>> &families)
-    {
-        for (const qova::AccessibleRef &child : a11y().children(item)) {
-            if (a11y().role(child) != qova::AccessibleRole::MenuItem) {
-                collect(child, families);
-                continue;
-            }
-            QList<qova::AccessibleRef> below = a11y().children(child);
-            if (below.isEmpty()) {
-                if (!families.isEmpty())
-                    families.last().second << a11y().name(child);
-                continue;
-            }
-            families.append({a11y().name(child), {}});
-            collect(child, families);
-        }
-    }
-
-    qint64 m_pid;
-};
-
-// How an action's value is changed in its view, once the control has the keyboard.
-enum class Edit { Type, NextItem, Toggle, Key };
-
-struct FamilyCase
-{
-    const char *model; // the model's item in the "+" menu
-    const char *actionClass; // the class of the action it makes
-    // The control of the view that is changed, by its name on the accessibility bus: a pop-up
-    // menu is named by the item it shows.
-    const char *control;
-    Edit edit;
-    const char *typed; // text typed (Type, and a search in a pop-up for NextItem)
-    const char *key; // the data's key that holds the change
-    const char *saved; // its value as saved, as text
-};
-
-} // namespace
-
-// The program's action windows, driven by keys with what the accessibility bus says.
-class ActionWindows : public EditorProgramWithEngine
-{
-protected:
-    // OK of the active action window, from its name field (a click there also ends a key
-    // field's recording and leaves a text of several lines): Shift+Tab until OK has the
-    // keyboard, Space. The title follows a name that the change renewed when it was left.
-    void okFromNameField(const EditorTree &tree)
-    {
-        QString passed;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QString title = activeWindowTitle();
-            ASSERT_TRUE(title.startsWith("Action: ")) << qPrintable(title);
-            ASSERT_TRUE(clickInWindow(title, windowWidth(title) / 2, 22)) << qPrintable(title);
-            QTest::qWait(300);
-            title = activeWindowTitle();
-            passed = tree.tabTo(title, QStringLiteral("OK"), [&] { press(XK_Tab, false, true); });
-            if (passed.isEmpty())
-                break;
-        }
-        ASSERT_TRUE(passed.isEmpty()) << qPrintable(passed);
-        press(XK_space);
-    }
-};
-
-// For every family with a view, an action made from the shortcut window's "+" menu in the
-// shipped editor, opened in its own window (the view shows), changed there by keys, OK, OK and
-// Save: "Actions.plist" holds an action of that class with the value. File > New Shortcut lists
-// the families by name with the same models. A second Save with nothing changed writes the
-// objects files byte for byte as the first one.
-TEST_F(ActionWindows, ActionsMadeFromThePlusMenuOfEveryFamilyAreSavedWithTheirValues)
-{
-    const FamilyCase cases[] = {
-        {"Run a command", "CommandShortcut", "Command", Edit::Type, "echo made", "Source", "echo made"},
-        {"Pause", "PauseShortcut", "Delay in seconds", Edit::Type, "2", "Seconds", "2"},
-        {"Show a message", "MessageShortcut", "Message", Edit::Type, "Proceed?", "Message1", "Proceed?"},
-        {"Reload Shortcuts", "QovaShortcut", "Reload Shortcuts", Edit::NextItem, "", "Action", "8"},
-        {"Show Ondrel", "OndrelShortcut", "Show Ondrel", Edit::NextItem, "", "Action", "6"},
-        {"Quit the Front Application", "ApplicationShortcut", "Force quit", Edit::Toggle, "", "Force", "true"},
-        {"Menu of the Selection", "FolderShortcut", "Menu depth", Edit::Type, "3", "Depth", "3"},
-        {"Set the Front Window", "FinderWindowShortcut", "As the file manager shows it", Edit::NextItem, "", "ViewType",
-            "4"},
-        {"Open an address", "URLShortcut", "Address", Edit::Type, "https://example.org/made", "Address",
-            "https://example.org/made"},
-        {"Restart", "SystemShortcut", "Restart", Edit::NextItem, "", "Action", "2"},
-        {"Open a settings panel", "PreferenceShortcut", "No panel chosen", Edit::NextItem, "Qova", "Name",
-            "qova-test-panel.desktop"},
-        {"Run a script text", "AppleScriptShortcut", "Script", Edit::Type, "say made", "Source", "say made"},
-        {"Volume", "SoundShortcut", "Volume", Edit::NextItem, "", "Action", "10"},
-        {"Default printer", "PrintShortcut", "Printer", Edit::Type, "Lab", "Printer", "Lab"},
-        {"Copy a text", "ClipboardShortcut", "Text", Edit::Type, "copied", "Text", "copied"},
-        {"Type a text", "KeyboardShortcut", "Text to type", Edit::Type, "typed", "Text", "typed"},
-        {"Press a key", "KeyShortcut", "Key", Edit::Key, "", "Keycode", "12"},
-    };
-
-    // A settings panel of the user's own, and printers named for the printing view.
-    const QString panels = m_temp.path("data/applications");
-    ASSERT_TRUE(QDir().mkpath(panels));
-    QFile panel(panels + "/qova-test-panel.desktop");
-    ASSERT_TRUE(panel.open(QIODevice::WriteOnly));
-    panel.write("[Desktop Entry]\nType=Application\nName=Qova Test Panel\nExec=true\nCategories=Settings;\n");
-    panel.close();
-    ScopedEnv data("XDG_DATA_HOME", m_temp.path("data").toUtf8());
-    ScopedEnv printers("QOVA_PRINTER_NAMES", "Office,Lab");
-
-    EngineObjects objects;
-    objects.shortcut("families", {}, {}, {0}, 1);
-    writeEngineObjects(objects);
-    startEngine();
-    ASSERT_NO_FATAL_FAILURE(startEditor());
-    const EditorTree tree(m_editor.processId());
-
-    // File > New Shortcut: the families by name, and where each model is among all of them (the
-    // "+" menu lists the same models in the same order, each family under a heading).
-    QList<std::pair<QString, QStringList>> families;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(families = tree.newShortcutFamilies()).isEmpty(); }, 15000));
-    QStringList models;
-    for (qsizetype i = 0; i < families.size(); ++i) {
-        if (i > 0) {
-            EXPECT_LE(QString::compare(families.at(i - 1).first, families.at(i).first, Qt::CaseInsensitive), 0)
-                << qPrintable(families.at(i - 1).first) << " before " << qPrintable(families.at(i).first);
-        }
-        models << families.at(i).second;
-    }
-    for (const FamilyCase &c : cases)
-        ASSERT_EQ(models.count(QString::fromUtf8(c.model)), 1) << c.model << " in " << qPrintable(models.join(", "));
-
-    ASSERT_NO_FATAL_FAILURE(openFirstShortcut("families"));
-    const QString shortcutTitle = QStringLiteral("Shortcut: families");
-    // The pointer out of the way of the menus, which would take the item under it.
-    {
-        Display *display = XOpenDisplay(nullptr);
-        ASSERT_TRUE(display);
-        XTestFakeMotionEvent(display, -1, 0, 0, CurrentTime);
-        XSync(display, False);
-        XCloseDisplay(display);
-    }
-    for (const FamilyCase &c : cases) {
-        SCOPED_TRACE(c.actionClass);
-        ASSERT_TRUE(waitForActiveWindow(shortcutTitle)) << qPrintable(activeWindowTitle());
-        // The actions (Alt+A), their "+" button (Tab), its menu (Space); Down to the model (the
-        // headings are passed over), Return: the action is added after the selected, last, row.
-        pressWithAlt(XK_a);
-        press(XK_Tab);
-        ASSERT_TRUE(pressUntil(XK_space, false, popupMenuShown));
-        for (qsizetype i = 0; i <= models.indexOf(QString::fromUtf8(c.model)); ++i)
-            press(XK_Down);
-        press(XK_Return);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !popupMenuShown(); }, 5000));
-        // Its row (the last, Ctrl+End), the menu key's Edit: its own window.
-        pressWithAlt(XK_a);
-        press(XK_End, true);
-        ASSERT_TRUE(pressUntil(XK_Menu, false, popupMenuShown));
-        press(XK_Down);
-        press(XK_Return);
-        ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle().startsWith("Action: "); }, 20000))
-            << qPrintable(activeWindowTitle());
-        const QString title = activeWindowTitle();
-        QTest::qWait(1000);
-
-        // Tab from the name field to the control.
-        const QString passed = tree.tabTo(title, QString::fromUtf8(c.control), [&] { press(XK_Tab); });
-        if (!passed.isEmpty())
-            saveScreenshot(QStringLiteral("new-%1-not-reached").arg(QString::fromUtf8(c.actionClass)));
-        ASSERT_TRUE(passed.isEmpty()) << c.control << " never had the keyboard; " << qPrintable(passed);
-        switch (c.edit) {
-        case Edit::Type:
-            press(XK_a, true);
-            ASSERT_NO_FATAL_FAILURE(typeText(QString::fromUtf8(c.typed)));
-            break;
-        case Edit::NextItem:
-            if (*c.typed)
-                ASSERT_NO_FATAL_FAILURE(typeText(QString::fromUtf8(c.typed)));
-            else
-                press(XK_Down);
-            break;
-        case Edit::Toggle:
-            press(XK_space);
-            break;
-        case Edit::Key:
-            press(XK_q);
-            break;
-        }
-        QTest::qWait(300);
-        saveScreenshot(QStringLiteral("new-%1").arg(QString::fromUtf8(c.actionClass)));
-        ASSERT_NO_FATAL_FAILURE(okFromNameField(tree));
-        ASSERT_TRUE(waitForActiveWindow(shortcutTitle)) << qPrintable(activeWindowTitle());
-    }
-    saveScreenshot("every-family-shortcut-window");
-    pressWithAlt(XK_o);
-    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    const auto reloads = [&] {
-        return m_engine->output().count("updateobjects: objects reloaded");
-    };
-    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return reloads() >= 1; }));
-
-    const QString folder = m_temp.path("config/Qova");
-    QHash<QString, QVariantMap> saved;
-    for (const QVariant &action : savedArray(folder, "Actions.plist", "actionsarray"))
-        saved.insert(action.toMap().value("actionclass").toString(), action.toMap().value("actiondata").toMap());
-    for (const FamilyCase &c : cases) {
-        ASSERT_TRUE(saved.contains(c.actionClass)) << c.actionClass;
-        EXPECT_EQ(saved.value(c.actionClass).value(c.key).toString(), QString::fromUtf8(c.saved))
-            << c.actionClass << " " << c.key;
-    }
-    EXPECT_EQ(saved.value("KeyShortcut").value("String").toString(), "q");
-    EXPECT_EQ(savedArray(folder, "Shortcuts.plist", "shortcutsarray")
-                  .constFirst()
-                  .toMap()
-                  .value("cutactions")
-                  .toList()
-                  .size(),
-        qsizetype(std::size(cases)));
-
-    // The engine says once that it runs some of these families not: answered, then a second
-    // Save with nothing changed writes the same bytes.
-    const QString missing = QStringLiteral("A plug-in is missing");
-    if (QTest::qWaitFor([&] { return windowShown(missing); }, 10000))
-        ASSERT_TRUE(answerWindow(missing, XK_Return));
-    const auto files = [&] {
-        QByteArray all;
-        for (const char *name : {"Actions.plist", "Shortcuts.plist", "Launchers.plist", "Contexts.plist"}) {
-            QFile file(folder + "/" + name);
-            all += file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing ") + name;
-        }
-        return all;
-    };
-    const QByteArray first = files();
-    const qsizetype firstReloads = reloads();
-    activateWindowTitled("Qova Editor");
-    ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
-    ASSERT_TRUE(pressUntil(XK_s, true, [&] { return reloads() > firstReloads; }));
-    EXPECT_EQ(files(), first);
 }
 
 // A message before a command, as the engine from the bundle runs them: the message shows its
