@@ -297,16 +297,22 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     const auto openContext = [&](quint32 id, const std::function<bool(const QRect &, const QRect &)> &placed) {
         ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
         const QString name = QStringLiteral("context %1").arg(id);
+        // The row is looked up again before each try: a double click that reached the outline
+        // while it was still laid out anew after a save may land beside the row.
         std::optional<QRect> row;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, name);
-                return row.has_value();
-            },
-            20000))
-            << "no outline row " << qPrintable(name);
-        XTestPointer().doubleClick(row->center());
-        ASSERT_TRUE(waitForActiveWindow("Context: " + name)) << qPrintable(activeWindowTitle());
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, name);
+                    return row.has_value();
+                },
+                20000))
+                << "no outline row " << qPrintable(name);
+            XTestPointer().doubleClick(row->center());
+            opened = waitForActiveWindow("Context: " + name, 8000);
+        }
+        ASSERT_TRUE(opened) << qPrintable(activeWindowTitle());
         const QRect mainWindow = windowGeometry("Qova Editor");
         QRect window;
         // The window zooms open from the row: wait for where it ends.
