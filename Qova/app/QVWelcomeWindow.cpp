@@ -28,7 +28,7 @@ QString text(const char *key)
 }
 
 // The page of the setting when it holds a web address, else the local page of the guide in the
-// bundle's resources that stands for it (none for the examples).
+// bundle's resources that stands for it (the guide, the tutorial, the examples).
 QUrl pageAddress(const char *urlKey)
 {
     const QUrl url(qova::UserDefaults::shared().stringForKey(QString::fromLatin1(urlKey)).trimmed(), QUrl::StrictMode);
@@ -40,6 +40,8 @@ QUrl pageAddress(const char *urlKey)
         page = QStringLiteral("index.html");
     else if (qstrcmp(urlKey, QVWelcomeWindow::kTutorialURLKey) == 0)
         page = QStringLiteral("tutorial.html");
+    else if (qstrcmp(urlKey, QVWelcomeWindow::kExamplesURLKey) == 0)
+        page = QStringLiteral("examples.html");
     if (page.isEmpty())
         return {};
     const QString path = qova::Bundle::mainBundle()->resourcePath() + QStringLiteral("/Help/") + page;

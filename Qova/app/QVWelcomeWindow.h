@@ -8,8 +8,9 @@ class QPushButton;
 /// The welcome window of a first start (and of a start with the Option key held): what Qova
 /// is, buttons to the documentation, tutorial and examples pages (their addresses are the
 /// engine's user defaults kDocumentationURLKey, kTutorialURLKey and kExamplesURLKey; without a
-/// valid web address there, the guide's local pages in the bundle's Resources/Help stand in, and
-/// a button with neither is disabled), a button that opens the editor, and
+/// valid web address there, the guide's local pages in the bundle's Resources/Help stand in: the
+/// guide, the tutorial, the examples page with the exchange files of Resources/Examples; a button
+/// with neither is disabled), a button that opens the editor, and
 /// the "do not show again" check box.
 class QVWelcomeWindow : public QWidget
 {

@@ -376,3 +376,67 @@ TEST_F(ExchangeTest, LongFilesAreReadAwayFromTheMainThreadAndOverlongTextsRefuse
     EXPECT_TRUE(m_host->alerts.isEmpty());
     EXPECT_EQ(QVEActionsManager::sharedManager().objectCount(), before);
 }
+
+// The example files shipped in the engine's bundle each import whole: every shortcut arrives with
+// its actions (by name) and its hot keys (by key code), none hollow.
+TEST_F(ExchangeTest, TheShippedExamplesImportWhole)
+{
+    universal();
+    const QDir examples(QStringLiteral(QOVA_EXAMPLES_DIR));
+    const QStringList files = examples.entryList({"*.qvex"}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 4) << qPrintable(examples.path());
+    auto &actions = QVEActionsManager::sharedManager();
+    auto &launchers = QVELaunchersManager::sharedManager();
+    auto &shortcuts = QVEShortcutsManager::sharedManager();
+    for (const QString &name : files) {
+        SCOPED_TRACE(qPrintable(name));
+        const QVariantMap file = qova::PropertyList::readFile(examples.filePath(name)).toMap();
+        const QVariantList expected = file.value("exportedshortcuts").toList();
+        ASSERT_FALSE(expected.isEmpty());
+        QHash<quint32, QString> actionNames;
+        for (const QVariant &action : file.value("exportedactions").toList())
+            actionNames.insert(
+                action.toMap().value("actionID").toUInt(), action.toMap().value("actionname").toString());
+        QHash<quint32, int> keyCodes;
+        for (const QVariant &launcher : file.value("exportedlaunchers").toList())
+            keyCodes.insert(launcher.toMap().value("launcherID").toUInt(),
+                launcher.toMap().value("launcherparams").toMap().value("launcherkeycode").toInt());
+
+        const quint32 firstNew = QVShortcut::currentShortcutID();
+        const int before = shortcuts.objectCount();
+        const auto result = QVEImporter::sharedImporter().importFromFile(examples.filePath(name));
+        ASSERT_TRUE(result.ok) << qPrintable(result.error);
+        EXPECT_EQ(shortcuts.objectCount() - before, expected.size());
+        EXPECT_TRUE(m_host->alerts.isEmpty());
+
+        for (const QVariant &value : expected) {
+            const QVariantMap wanted = value.toMap();
+            std::shared_ptr<QVShortcut> imported;
+            for (quint32 id = firstNew; id < QVShortcut::currentShortcutID() && !imported; ++id)
+                if (auto shortcut = shortcuts.objectWithID(id);
+                    shortcut && shortcut->nameValue() == wanted.value("cutname"))
+                    imported = shortcut;
+            ASSERT_TRUE(imported) << qPrintable(wanted.value("cutname").toString());
+            const QVariantList wantedActions = wanted.value("cutactions").toList();
+            const QVariantList actionRefs = imported->actionsDictArray();
+            ASSERT_EQ(actionRefs.size(), wantedActions.size());
+            for (qsizetype i = 0; i < actionRefs.size(); ++i) {
+                const auto action = actions.actionWithID(actionRefs.at(i).toMap().value("cutactionID").toUInt());
+                ASSERT_TRUE(action);
+                EXPECT_EQ(
+                    action->nameValue(), actionNames.value(wantedActions.at(i).toMap().value("cutactionID").toUInt()));
+            }
+            const QVariantList wantedLaunchers = wanted.value("cutlaunchers").toList();
+            const QVariantList launcherRefs = imported->launchersDictArray();
+            ASSERT_EQ(launcherRefs.size(), wantedLaunchers.size());
+            for (qsizetype i = 0; i < launcherRefs.size(); ++i) {
+                const auto launcher
+                    = launchers.launcherWithID(launcherRefs.at(i).toMap().value("cutlauncherID").toUInt());
+                ASSERT_TRUE(launcher);
+                EXPECT_EQ(launcher->paramsDict().value("launcherkeycode").toInt(),
+                    keyCodes.value(wantedLaunchers.at(i).toMap().value("cutlauncherID").toUInt()));
+            }
+            EXPECT_EQ(imported->contextsDictArray().size(), wanted.value("cutcontexts").toList().size());
+        }
+    }
+}
