@@ -20,6 +20,11 @@ struct LocalLoop
     LocalLoop() { g_main_context_push_thread_default(context); }
     ~LocalLoop()
     {
+        // GDBus frees what a signal subscription made in this context held (the proxies GIO and
+        // gvfs create for an operation) from an idle source of the context: run what is pending,
+        // or those blocks leak with the context (bounded: a source that keeps itself ready must
+        // not hold the thread here).
+        for (int i = 0; i < 100 && g_main_context_iteration(context, FALSE); ++i) { }
         g_main_context_pop_thread_default(context);
         g_main_loop_unref(loop);
         g_main_context_unref(context);
