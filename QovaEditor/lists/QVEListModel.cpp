@@ -203,24 +203,3 @@ Qt::DropActions QVEListModel::supportedDropActions() const
 {
     return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
-
-bool QVEListModel::canDropMimeData(
-    const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) const
-{
-    Q_UNUSED(column);
-    if (!m_viewer || !data)
-        return false;
-    const bool onRow = parent.isValid();
-    return m_viewer->validateDrop(data, onRow ? parent.row() : row, onRow, action) != Qt::IgnoreAction;
-}
-
-bool QVEListModel::dropMimeData(
-    const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent)
-{
-    Q_UNUSED(action);
-    Q_UNUSED(column);
-    if (!m_viewer || !data)
-        return false;
-    const bool onRow = parent.isValid();
-    return m_viewer->acceptDrop(data, onRow ? parent.row() : row, onRow);
-}

@@ -7,7 +7,6 @@
 class QVEListKind;
 class QVEMainObject;
 class QVEObjectListModel;
-class QVEObjectsViewer;
 
 /// The rows a list shows: the store's objects (QVEObjectListModel, which follows the store's row
 /// signals) limited to one context or not, then to the names containing the search text
@@ -17,8 +16,8 @@ class QVEObjectsViewer;
 /// numbers by value); equal values, and the name column, compare names ignoring case; the
 /// descending order reverses both. Changes of the store reach the rows one by one (no reset).
 ///
-/// It is also the table's side of dragging and dropping: rows go out as the kind's format, and
-/// drops are validated and taken by the list viewer.
+/// It is also the table's side of dragging: rows go out as the kind's format. Drops never reach
+/// the model: the list viewer's drop target (on the table's viewport) validates and takes them.
 class QVEListModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -29,7 +28,6 @@ public:
 
     const QVEListKind &kind() const { return m_kind; }
     QVEObjectListModel *objects() const { return m_objects; }
-    void setViewer(QVEObjectsViewer *viewer) { m_viewer = viewer; }
 
     /// Only the objects with a reference to that context (nullopt: all objects).
     void setContextFilter(std::optional<quint32> contextID);
@@ -49,11 +47,6 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDragActions() const override;
     Qt::DropActions supportedDropActions() const override;
-    /// `action` is the drag source's operation (none for drags from elsewhere).
-    bool canDropMimeData(
-        const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) const override;
-    bool dropMimeData(
-        const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -74,7 +67,6 @@ private:
 
     const QVEListKind &m_kind;
     QVEObjectListModel *m_objects;
-    QVEObjectsViewer *m_viewer = nullptr;
     std::optional<quint32> m_context;
     QString m_search;
     mutable std::vector<SortKey> m_sortKeys;

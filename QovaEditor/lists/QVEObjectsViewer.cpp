@@ -85,7 +85,6 @@ QVEObjectsViewer::QVEObjectsViewer(const QVEListKind &kind, QVEListsHost host, Q
     , m_model(new QVEListModel(kind, this))
 {
     m_ownedTable = m_table;
-    m_model->setViewer(this);
     m_selection = {{kSelectionType, 0}, {kSelectionParam1, QString()}, {kSelectionParam2, QString()},
         {kSelectionString, QString()}, {kSortIdentifier, QString()}, {kSortOrder, -1}};
 
