@@ -143,6 +143,11 @@ class RawInputWatch : public QObject
 public:
     using QObject::QObject;
 
+    /// Delivers at once every press and release the display took before this call. What an
+    /// application announces about a click or a key can overtake that input's own raw event
+    /// (they come by different roads): ask this first where the order matters.
+    virtual void catchUp() { }
+
 Q_SIGNALS:
     /// key: our virtual key code (36 Return, 76 the keypad's Enter, 53 Escape), -1 for none.
     void keyChanged(int key, bool pressed);

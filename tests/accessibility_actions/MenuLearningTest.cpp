@@ -119,6 +119,24 @@ TEST(MenuLearning, AClickOutsideTheMenuChoosesNothingAndTheApplicationQuittingEn
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.first().at(0).value<AccessibleRef>(), m.close);
 
+    // The application's word that its menus closed can overtake the raw input that closed them:
+    // a late Escape still chooses nothing, a late release still chooses the item.
+    ASSERT_TRUE(learning.start(m.app));
+    m.send(m.filePopup, "showing", true);
+    m.send(m.fresh, "selected", true);
+    m.a11y->sendButton(1, true); // on the separator: the menu stays open
+    m.a11y->sendButton(1, false);
+    m.a11y->sendKey(53, true, true);
+    m.send(m.filePopup, "showing", false);
+    EXPECT_EQ(chosen.size(), 1);
+    m.send(m.filePopup, "showing", true);
+    m.send(m.fresh, "selected", true);
+    m.a11y->sendButton(1, true, true);
+    m.a11y->sendButton(1, false, true);
+    m.send(m.filePopup, "showing", false);
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen.at(1).at(0).value<AccessibleRef>(), m.fresh);
+
     ASSERT_TRUE(learning.start(m.app));
     m.a11y->quitApplication(m.app.ref.service);
     EXPECT_EQ(gone.size(), 1);

@@ -59,6 +59,9 @@ void MenuLearning::event(const AccessibleEvent &event)
     Accessibility::Look look(*m_a11y);
     const AccessibleRole role = m_a11y->role(event.source);
     if (event.state == QLatin1String("showing")) {
+        // The release or Return that closed the menu may still be on its way.
+        if (!event.on && m_input)
+            m_input->catchUp();
         const bool menu = role == AccessibleRole::Menu || role == AccessibleRole::Window;
         if (event.on) {
             // A menu opening is no choice, whatever opened it.

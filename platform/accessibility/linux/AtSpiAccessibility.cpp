@@ -180,6 +180,7 @@ public:
         connect(&m_input, &X11RawInput::keyChanged, this, &RawInputWatch::keyChanged);
         connect(&m_input, &X11RawInput::buttonChanged, this, &RawInputWatch::buttonChanged);
     }
+    void catchUp() override { m_input.catchUp(); }
     X11RawInput m_input;
 };
 

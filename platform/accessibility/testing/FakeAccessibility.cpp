@@ -68,16 +68,24 @@ void FakeAccessibility::sendEvent(const AccessibleEvent &event)
     }
 }
 
-void FakeAccessibility::sendKey(int key, bool pressed)
+void FakeAccessibility::sendKey(int key, bool pressed, bool late)
 {
+    if (late) {
+        m_lateInput.append([this, key, pressed] { sendKey(key, pressed); });
+        return;
+    }
     for (const auto &input : m_inputs) {
         if (input)
             Q_EMIT input->keyChanged(key, pressed);
     }
 }
 
-void FakeAccessibility::sendButton(int button, bool pressed)
+void FakeAccessibility::sendButton(int button, bool pressed, bool late)
 {
+    if (late) {
+        m_lateInput.append([this, button, pressed] { sendButton(button, pressed); });
+        return;
+    }
     for (const auto &input : m_inputs) {
         if (input)
             Q_EMIT input->buttonChanged(button, pressed);
@@ -103,7 +111,24 @@ std::unique_ptr<AccessibleEventWatch> FakeAccessibility::watchEvents(const Acces
 
 std::unique_ptr<RawInputWatch> FakeAccessibility::watchRawInput()
 {
-    auto watch = std::make_unique<RawInputWatch>();
+    // Catching up delivers the input held back, in order.
+    class Watch : public RawInputWatch
+    {
+    public:
+        explicit Watch(FakeAccessibility &fake)
+            : m_fake(fake)
+        {
+        }
+        void catchUp() override
+        {
+            for (const auto &deliver : std::exchange(m_fake.m_lateInput, {}))
+                deliver();
+        }
+
+    private:
+        FakeAccessibility &m_fake;
+    };
+    auto watch = std::make_unique<Watch>(*this);
     m_inputs.append(watch.get());
     return watch;
 }

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
+
 namespace qova {
 
 /// A desktop made of scripted applications and elements, for tests: the trees, the front
@@ -44,8 +46,10 @@ public:
 
     /// Sends to the live watches of the event's application.
     void sendEvent(const AccessibleEvent &event);
-    void sendKey(int key, bool pressed);
-    void sendButton(int button, bool pressed);
+    /// late: held back until a watch catches up, as raw input overtaken by an application's
+    /// event about it.
+    void sendKey(int key, bool pressed, bool late = false);
+    void sendButton(int button, bool pressed, bool late = false);
     int liveEventWatches() const;
 
     std::optional<bool> isEnabled() override { return enabled; }
@@ -84,6 +88,7 @@ private:
     int m_nextPath = 0;
     QList<std::pair<QString, QPointer<AccessibleEventWatch>>> m_watches;
     QList<QPointer<RawInputWatch>> m_inputs;
+    QList<std::function<void()>> m_lateInput;
 };
 
 } // namespace qova

@@ -26,6 +26,9 @@ public:
     /// raw events despite grabs) cannot be reached; no event comes then.
     bool isWatching() const { return m_watching; }
     QString error() const { return m_error; }
+    /// Emits now the events of every key and button the display took before this call (one round
+    /// trip to the display).
+    void catchUp();
 
 Q_SIGNALS:
     /// key: the virtual key code of our key-code values (36 Return, 76 the keypad's Enter,
