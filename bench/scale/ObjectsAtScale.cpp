@@ -220,7 +220,7 @@ EngineRun runEngine(const QString &bundle, const QString &config, const QString 
 
     // A reload asked over the bus, answered once the new objects are in. Meanwhile the hot key
     // is pressed and the engine asked something, again and again: the longest wait for an
-    // answer is how long the reload kept the engine busy.
+    // answer or a command is how long the reload kept the engine busy.
     const auto reloadStart = Clock::now();
     QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.qova.Qova"),
         QStringLiteral("/org/qova/Qova"), QStringLiteral("org.qova.Qova"), QStringLiteral("UpdateObjects"));
@@ -237,6 +237,7 @@ EngineRun runEngine(const QString &bundle, const QString &config, const QString 
                 return run;
             }
             during.push_back(took);
+            longest = std::max(longest, took);
         }
         const auto asked = Clock::now();
         if (ask(120000) == Answer::Silent) {
@@ -334,7 +335,8 @@ int main(int argc, char **argv)
     std::printf("bare parse of the files     %.3f s\n", parse);
     std::printf("engine start to ready       %.3f s   (%.2f x the bare parse)\n", ready, parse > 0 ? ready / parse : 0);
     std::printf("reload, asked to answered   %.3f s\n", median(reloadTotals));
-    std::printf("reload, engine busy for     %.3f s   (longest wait for a bus answer)\n", median(reloads));
+    std::printf("reload, engine busy for     %.3f s   (longest wait for a bus answer or a hot key's command)\n",
+        median(reloads));
     const double idleKey = median(idleKeys);
     const double reloadKey = median(reloadKeys);
     std::printf("hot key, press to command   %.1f ms without a reload, %.1f ms during one   (%.2f x)\n", idleKey * 1000,
