@@ -359,16 +359,22 @@ TEST_F(EditorProgramWithEngine, StartSelectsContextZeroAndUndoOfADeletionGivesTh
     // opens its window.
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     const QString xtermName = QStringLiteral("context %1").arg(xterm);
-    std::optional<QRect> row;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, xtermName);
-            return row.has_value();
-        },
-        20000))
-        << "no outline row " << qPrintable(xtermName);
-    XTestPointer().doubleClick(row->center());
-    ASSERT_TRUE(waitForActiveWindow("Context: " + xtermName)) << qPrintable(activeWindowTitle());
+    // The row is looked up again before each try: a double click that reached the outline
+    // while it was still laid out anew after the save may land beside the row.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        std::optional<QRect> row;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                row = accessibleRect(m_editor.processId(), qova::AccessibleRole::TreeItem, xtermName);
+                return row.has_value();
+            },
+            20000))
+            << "no outline row " << qPrintable(xtermName);
+        XTestPointer().doubleClick(row->center());
+        opened = waitForActiveWindow("Context: " + xtermName, 8000);
+    }
+    ASSERT_TRUE(opened) << qPrintable(activeWindowTitle());
     saveScreenshot("context-window-from-double-click");
 }
 

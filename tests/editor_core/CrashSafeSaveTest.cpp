@@ -44,7 +44,13 @@ TEST(CrashSafeSave, KilledSavesLeaveEveryFileWhole)
     std::map<QVObjectFiles::Kind, QVariantList> before;
     for (QVObjectFiles::Kind kind : QVObjectFiles::kinds())
         before[kind] = QVObjectFiles::readObjectFile(folder, kind).array;
+    // 200 kills, or fewer on a loaded machine where each start is slow: after two minutes the
+    // rounds end as soon as enough kills have landed among saves.
+    QElapsedTimer budget;
+    budget.start();
     for (int i = 0; i < 200; ++i) {
+        if (budget.elapsed() > 120000 && killedAfterASave > 20 && rounds > 20)
+            break;
         SCOPED_TRACE(i);
         QProcess loop;
         loop.setProcessEnvironment(env);

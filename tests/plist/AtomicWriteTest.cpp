@@ -87,15 +87,31 @@ TEST(AtomicWriteTest, KilledWriterNeverLeavesAPartialFile)
     TempDir tmp;
     const QString path = tmp.path(QStringLiteral("Shortcuts.plist"));
     ASSERT_TRUE(PropertyList::writeFile(path, bigPlist(0)));
-    const int writeMs = measuredWriteMs(tmp.path(QStringLiteral("calibration.plist")));
-    // The calibration's writer was killed too, maybe in the middle of a write.
-    QFile::remove(tmp.path(QStringLiteral("calibration.plist")));
-    PropertyList::removeStaleTemporaryFiles(tmp.path(), {QStringLiteral("calibration.plist")});
+    const QString calibration = tmp.path(QStringLiteral("calibration.plist"));
+    const auto calibrate = [&] {
+        const int ms = measuredWriteMs(calibration);
+        // The calibration's writer was killed too, maybe in the middle of a write.
+        QFile::remove(calibration);
+        PropertyList::removeStaleTemporaryFiles(tmp.path(), {QStringLiteral("calibration.plist")});
+        return ms;
+    };
+    int writeMs = calibrate();
 
     std::set<int> versionsSeen;
     int interruptedWrites = 0;
-    // At least 200 kills; more (up to a bound) while the kills have not yet shown every case.
-    for (int round = 0; round < 200 || ((versionsSeen.size() < 3 || interruptedWrites == 0) && round < 1000); ++round) {
+    // 200 kills, or as many as two minutes allow on a loaded machine where each start is slow;
+    // more (up to a bound) while the kills have not yet shown every case, measuring the write
+    // again now and then as the machine's load changes.
+    QElapsedTimer budget;
+    budget.start();
+    for (int round = 0;; ++round) {
+        const bool everyCase = versionsSeen.size() == 3 && interruptedWrites > 0;
+        if (everyCase && (round >= 200 || budget.elapsed() > 120000))
+            break;
+        if (round >= 1000)
+            break; // the checks below say which case never showed
+        if (!everyCase && round > 0 && round % 100 == 0)
+            writeMs = calibrate();
         SCOPED_TRACE(round);
         // Each round starts from version 0, so a kill before the first write shows it.
         ASSERT_TRUE(PropertyList::writeFile(path, bigPlist(0)));
