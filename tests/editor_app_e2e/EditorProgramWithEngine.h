@@ -135,6 +135,9 @@ protected:
     {
         ASSERT_TRUE(keyboard.isValid());
         EngineEndToEnd::SetUp();
+        // Each case has its own session and accessibility bus: a connection an earlier case
+        // made would ask a bus that is gone.
+        qova::Accessibility::install(nullptr);
         // The editor's bundle beside the engine's program, as the product ships it.
         const QString built = QStringLiteral(QOVA_EDITOR_BUNDLE "/Contents");
         const QString editor = m_bundle + "/Contents/MacOS/Qova Editor.app/Contents";

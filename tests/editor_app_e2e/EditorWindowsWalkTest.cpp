@@ -240,6 +240,20 @@ protected:
         if (QScreen *screen = QGuiApplication::primaryScreen())
             screen->grabWindow(0).save(folder + QStringLiteral("/editor-windows-%1x-%2.png").arg(GetParam()).arg(name));
     }
+    // Double-clicks where point() says until the window shows: a double click that reached a
+    // window just made active, or a row still being laid out, can open nothing.
+    bool doubleClickUntilShown(const QString &name, const std::function<std::optional<QPoint>()> &point)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::optional<QPoint> at = point();
+            if (!at)
+                return false;
+            m_x.click(*at, 2);
+            if (!window(name, 8000).isNull())
+                return true;
+        }
+        return true; // the caller reports the window that never showed
+    }
     // Opens a window with open(), walks it, photographs it, and closes it with the keys given.
     void visit(const QString &name, const QString &shot, const std::function<bool()> &open, KeySym closeKey,
         std::initializer_list<KeySym> held = {})
@@ -355,11 +369,10 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
     visit(
         QStringLiteral("Context: …"), QStringLiteral("context"),
         [&] {
-            const AccessibleRef universal = find(main, std::nullopt, QStringLiteral("Universal"));
-            if (universal.isNull() || !centre(universal))
-                return false;
-            m_x.click(*centre(universal), 2);
-            return true;
+            return doubleClickUntilShown(QStringLiteral("Context: …"), [&]() -> std::optional<QPoint> {
+                const AccessibleRef universal = find(main, std::nullopt, QStringLiteral("Universal"));
+                return universal.isNull() ? std::nullopt : centre(universal);
+            });
         },
         NoSymbol);
     {
@@ -369,13 +382,16 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
         visit(
             QStringLiteral("Launcher: …"), QStringLiteral("launcher"),
             [&] {
-                const AccessibleRef launchers = find(shortcut, AccessibleRole::ItemView, QStringLiteral("Launchers"));
-                AccessibleRef row;
-                if (launchers.isNull()
-                    || !QTest::qWaitFor([&] { return !(row = firstCell(launchers)).isNull() && centre(row); }, 15000))
-                    return false;
-                m_x.click(*centre(row), 2);
-                return true;
+                return doubleClickUntilShown(QStringLiteral("Launcher: …"), [&]() -> std::optional<QPoint> {
+                    const AccessibleRef launchers
+                        = find(shortcut, AccessibleRole::ItemView, QStringLiteral("Launchers"));
+                    AccessibleRef row;
+                    if (launchers.isNull()
+                        || !QTest::qWaitFor(
+                            [&] { return !(row = firstCell(launchers)).isNull() && centre(row); }, 15000))
+                        return std::nullopt;
+                    return centre(row);
+                });
             },
             NoSymbol);
         // Back in the shortcut window (at 200 % its buttons may lie below the screen): Escape.
