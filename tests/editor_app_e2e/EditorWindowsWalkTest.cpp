@@ -51,7 +51,7 @@ TEST(EditorWindowNames, IdentifierLikeNamesAreToldFromWordsAUserSays)
         EXPECT_FALSE(identifierLike(QString::fromLatin1(word))) << word;
 }
 
-// The X side: keys and clicks through XTest, the active window's place, the screen's size.
+// The X side: clicks through XTest (keys go through the editor fixture), the active window's place, the screen's size.
 class XDesktop
 {
 public:
@@ -68,20 +68,6 @@ public:
     XDesktop &operator=(const XDesktop &) = delete;
 
     bool isValid() const { return m_display; }
-    void key(KeySym sym, bool down)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
-    void tap(KeySym sym, std::initializer_list<KeySym> held = {})
-    {
-        for (KeySym modifier : held)
-            key(modifier, true);
-        key(sym, true);
-        key(sym, false);
-        for (auto it = std::rbegin(held); it != std::rend(held); ++it)
-            key(*it, false);
-    }
     void click(const QPoint &point, int times = 1)
     {
         XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
@@ -269,7 +255,7 @@ protected:
         if (closeKey == NoSymbol)
             ASSERT_TRUE(clickOn(shown, AccessibleRole::PushButton, QStringLiteral("Cancel")));
         else
-            m_x.tap(closeKey, held);
+            m_editor.tap(closeKey, held);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window(name, 0).isNull(); }, 15000))
             << name.toStdString() << " did not close";
     }
@@ -333,7 +319,7 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
     visit(
         QStringLiteral("General"), QStringLiteral("preferences"),
         [&] {
-            m_x.tap(XK_comma, {XK_Control_L});
+            m_editor.tap(XK_comma, {XK_Control_L});
             return true;
         },
         XK_Escape);
@@ -398,7 +384,7 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return activeWindowTitle().startsWith(QStringLiteral("Shortcut: ")); }, 15000))
             << qPrintable(activeWindowTitle());
-        m_x.tap(XK_Escape);
+        m_editor.tap(XK_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window(QStringLiteral("Shortcut: …"), 0).isNull(); }, 15000));
     }
 
