@@ -136,6 +136,20 @@ TEST(MenuLearning, AClickOutsideTheMenuChoosesNothingAndTheApplicationQuittingEn
     m.send(m.filePopup, "showing", false);
     ASSERT_EQ(chosen.size(), 2);
     EXPECT_EQ(chosen.at(1).at(0).value<AccessibleRef>(), m.fresh);
+    // A release caught up at an earlier closing (here a submenu's) while its item, the one that
+    // opened the submenu, is still the last selected: no choice until the click's own closing.
+    ASSERT_TRUE(learning.start(m.app));
+    m.send(m.filePopup, "showing", true);
+    m.send(m.older, "focused", true);
+    m.send(m.olderPopup, "showing", true);
+    m.a11y->sendButton(1, true, true);
+    m.a11y->sendButton(1, false, true);
+    m.send(m.recentPopup, "showing", false);
+    EXPECT_EQ(chosen.size(), 2);
+    m.send(m.fifth, "selected", true);
+    m.send(m.olderPopup, "showing", false);
+    ASSERT_EQ(chosen.size(), 3);
+    EXPECT_EQ(chosen.at(2).at(0).value<AccessibleRef>(), m.fifth);
 
     ASSERT_TRUE(learning.start(m.app));
     m.a11y->quitApplication(m.app.ref.service);

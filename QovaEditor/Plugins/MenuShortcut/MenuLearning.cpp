@@ -67,7 +67,7 @@ void MenuLearning::event(const AccessibleEvent &event)
             // A menu opening is no choice, whatever opened it.
             if (menu)
                 m_armed = false;
-        } else if ((menu || event.source == m_lastItem) && m_armed && !m_lastItem.isNull()) {
+        } else if ((menu || event.source == m_lastItem) && m_armed && isChoice(m_lastItem)) {
             // Some toolkits tell that the menu closed, others only that its items are hidden.
             const AccessibleRef item = m_lastItem;
             stop();
@@ -78,6 +78,19 @@ void MenuLearning::event(const AccessibleEvent &event)
     if ((event.state == QLatin1String("selected") || event.state == QLatin1String("focused")) && event.on
         && isMenuPart(role))
         m_lastItem = event.source;
+}
+
+bool MenuLearning::isChoice(const qova::AccessibleRef &item) const
+{
+    // An item that opens a submenu is no choice: the input caught up may belong to a later
+    // click than the event at hand, made on an item of that submenu.
+    if (item.isNull() || m_a11y->role(item) != AccessibleRole::MenuItem)
+        return false;
+    for (const AccessibleRef &child : m_a11y->children(item)) {
+        if (m_a11y->role(child) == AccessibleRole::Menu)
+            return false;
+    }
+    return true;
 }
 
 void MenuLearning::key(int key, bool pressed)

@@ -50,6 +50,7 @@ Q_SIGNALS:
 
 private:
     void event(const qova::AccessibleEvent &event);
+    bool isChoice(const qova::AccessibleRef &item) const;
     void key(int key, bool pressed);
     void button(int button, bool pressed);
 
