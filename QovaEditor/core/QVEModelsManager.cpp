@@ -40,10 +40,10 @@ std::vector<qova::BundleLoadRecord> QVEModelsManager::loadPluginsInFolder(const 
         if (!cls)
             continue;
         addClass(cls);
+        // A family that builds no actions from foreign data answers no types: nothing to add and
+        // nothing to report (the loader reports a class that is no action class at all).
         if (const std::optional<QStringList> types = cls->pasteboardTypes())
             QVEActionsManager::sharedManager().addActionsPboardTypes(*types);
-        else
-            qCInfo(lcEditorStores, "QVEController %s misisng pasteboardTypes", qPrintable(cls->className()));
     }
     return records;
 }

@@ -154,6 +154,8 @@ TEST_F(EditorProgram, StartsWithItsPluginsAndTakesTheFilesOfASecondStart)
     // Only the action family is accepted; the others are logged with their reasons.
     ASSERT_TRUE(waitForOutput("plug-in TestAlphaShortcut accepted"));
     EXPECT_TRUE(waitForOutput("GoodShortcut misisng pasteboardTypes"));
+    // An action family without pasteboard types of its own is no fault to report at every start.
+    EXPECT_FALSE(QString::fromUtf8(m_output).contains("TestAlphaShortcut misisng pasteboardTypes"));
     EXPECT_TRUE(waitForOutput("Bad plugin GoodShortcut - no familyID"));
     EXPECT_TRUE(waitForOutput("FalseShortcut.bundle"));
     EXPECT_FALSE(QString::fromUtf8(m_output).contains("plug-in GoodShortcut accepted"));
