@@ -113,13 +113,14 @@ function(qova_add_bundle target)
 endfunction()
 
 # qova_add_action_plugin(<Class> [SHARED_SOURCES ...] [ENGINE_SOURCES ...] [EDITOR_SOURCES ...]
-#                        [RESOURCES_DIR <dir>] [IMAGES <file>:<mark>:<rgb hex> ...] [LIBS ...])
+#                        [RESOURCES_DIR <dir>] [IMAGES <file> ...] [LIBS ...])
 # One action family, built from its folder: the data model (SHARED_SOURCES) goes into both
 # halves, the run code (ENGINE_SOURCES) makes the engine half <Class>.bundle in the engine's
 # PlugIns folder, the editing view (EDITOR_SOURCES) the editor half in the editor's. Each half
-# links QVAction and gets the family's string tables and model images (IMAGES are drawn at
-# build time by qova_make_plugin_image). The editor half also links qova_plugin_editor (the
-# editing views' base and the editor's shared widgets). The targets are <Class>_engine and
+# links QVAction and gets the family's string tables and model images (each IMAGES file, e.g.
+# "pause.tiff", is the drawing resources/model-images/pause.svg rendered at build time). The
+# editor half also links qova_plugin_editor (the editing views' base and the editor's shared
+# widgets). The targets are <Class>_engine and
 # <Class>_editor; sources see QOVA_ENGINE_HALF or QOVA_EDITOR_HALF defined.
 function(qova_add_action_plugin cls)
   cmake_parse_arguments(A "" "RESOURCES_DIR" "SHARED_SOURCES;ENGINE_SOURCES;EDITOR_SOURCES;IMAGES;LIBS" ${ARGN})
@@ -147,17 +148,20 @@ function(qova_add_action_plugin cls)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${target} PRIVATE QOVA_${HALF}_HALF)
     set(resources "${QOVA_${HALF}_PLUGINS_DIR}/${cls}.bundle/Contents/Resources")
-    foreach(image ${A_IMAGES})
-      string(REPLACE ":" ";" parts "${image}")
-      list(GET parts 0 file)
-      list(GET parts 1 mark)
-      list(GET parts 2 colour)
-      add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND qova_make_plugin_image "${resources}/${file}" "${mark}" "${colour}"
-        VERBATIM)
+    set(images)
+    set(drawings)
+    foreach(file ${A_IMAGES})
+      get_filename_component(name "${file}" NAME_WLE)
+      list(APPEND images "${resources}/${file}")
+      list(APPEND drawings "${PROJECT_SOURCE_DIR}/resources/model-images/${name}.svg")
     endforeach()
     if(A_IMAGES)
-      add_dependencies(${target} qova_make_plugin_image)
+      add_custom_command(OUTPUT ${images}
+        COMMAND qova_render_drawings "${PROJECT_SOURCE_DIR}/resources/model-images" "${resources}" 128 ${A_IMAGES}
+        DEPENDS qova_render_drawings ${drawings}
+        VERBATIM)
+      add_custom_target(${target}_images DEPENDS ${images})
+      add_dependencies(${target} ${target}_images)
     endif()
   endforeach()
 endfunction()

@@ -96,6 +96,72 @@ def app_state(badge):
     return window(3, 4, 22, 18) + badge
 
 
+# Badges: a small mark in the lower right corner that tells a model from its family's drawing.
+def badge(fill, mark, cx=24.5, cy=24.5, r=6):
+    return f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{fill}" {s(PAPER, 1.5)}/>' + mark
+
+
+def play_badge():
+    return badge(GREEN, f'<path d="M22.8 21.5v6l5-3z" fill="{PAPER}"/>')
+
+
+def check_badge():
+    return badge(GREEN, f'<path d="M21.8 24.5l2 2 3.5-4" {s(PAPER, 1.8)}/>')
+
+
+def stop_badge():
+    return badge(RED, f'<rect x="22.3" y="22.3" width="4.4" height="4.4" fill="{PAPER}"/>')
+
+
+def speaker(x=0):
+    return f'<path d="M{3 + x} 12h5l7-6v20l-7-6H{3 + x}z" fill="{PAPER}" {s()}/>'
+
+
+def power(cx=16, cy=17, r=9, colour=RED):
+    return (f'<path d="M{cx - r * 0.62:.2f} {cy - r * 0.78:.2f}A{r} {r} 0 1 0 {cx + r * 0.62:.2f} {cy - r * 0.78:.2f}" '
+            f'{s(colour, 2.8)}/><path d="M{cx} {cy - r - 2}v{r}" {s(colour, 2.8)}/>')
+
+
+def old_computer():
+    return (f'<rect x="6" y="3" width="20" height="24" rx="2.5" fill="#e8e2d0" {s()}/>'
+            f'<rect x="9" y="6" width="14" height="11" rx="1" fill="{INK}"/>'
+            f'<path d="M11.5 10.5h4" {s(GREEN, 1.5)}/>'
+            f'<path d="M15 22h8" {s(INK, 1.6)}/><path d="M8 29h16" {s(INK, 2)}/>')
+
+
+def folder(x=3, y=7, w=26, h=20, fill=AMBER):
+    return (f'<path d="M{x} {y + 2}a2 2 0 0 1 2-2h7l3 3h{w - 14}a2 2 0 0 1 2 2v{h - 7}a2 2 0 0 1-2 2H{x + 2}'
+            f'a2 2 0 0 1-2-2z" fill="{fill}" {s(INK, 1.8)}/>'
+            f'<path d="M{x} {y + 6}h{w}" {s(INK, 1.4)}/>')
+
+
+def scroll():
+    return (f'<path d="M8 4h17a3 3 0 0 1 0 6h-2v16a3 3 0 0 1-3 3H6a3 3 0 0 1 0-6h2z" fill="{PAPER}" {s()}/>'
+            f'<path d="M14 13c-2 0-2 1-2 2.5S11 18 10.5 18c.5 0 1.5.5 1.5 2s0 2.5 2 2.5'
+            f'M17 13c2 0 2 1 2 2.5s1 2.5 1.5 2.5c-.5 0-1.5.5-1.5 2s0 2.5-2 2.5" {s(BLUE, 1.6)}/>')
+
+
+def globe(cx=16, cy=16, r=12):
+    return (f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{PAPER}" {s()}/>'
+            f'<ellipse cx="{cx}" cy="{cy}" rx="{r * 5 / 12:g}" ry="{r}" {s(BLUE, 1.6)}/>'
+            f'<path d="M{cx - r} {cy}h{2 * r}M{cx - r + 2} {cy - 6}h{2 * r - 4}M{cx - r + 2} {cy + 6}h{2 * r - 4}" {s(BLUE, 1.4)}/>')
+
+
+def printer():
+    return (f'<rect x="9" y="4" width="14" height="8" fill="{PAPER}" {s(INK, 1.6)}/>'
+            f'<rect x="3" y="11" width="26" height="12" rx="2.5" fill="{GREY}" {s()}/>'
+            f'<rect x="9" y="19" width="14" height="9" fill="{PAPER}" {s(INK, 1.6)}/>'
+            f'<circle cx="24.5" cy="15" r="1.2" fill="{GREEN}"/>')
+
+
+def keyboard_keys(y=8):
+    return keycap(3, y, 26, 17, f'<path d="M7 {y + 5}h2M12 {y + 5}h2M17 {y + 5}h2M22 {y + 5}h3M9 {y + 11}h14" {s(INK, 2)}/>')
+
+
+def bolt():
+    return f'<path d="M18 10l-6 8h4l-2 5 6-8h-4z" fill="{PAPER}"/>'
+
+
 # The images ---------------------------------------------------------------------------------
 IMAGES = {
     # Marks of the lists: used is a filled disc holding a link, unused a hollow dashed ring, so
@@ -165,7 +231,7 @@ IMAGES = {
     # Preference panes: general, actions, shortcuts, menus, palettes.
     "pref0": gear(),
     "pref1": f'<path d="M18 3L7 18h8l-2 11 12-16h-8z" fill="{AMBER}" {s(INK, 1.5)}/>',
-    "pref2": keycap(3, 8, 26, 17, f'<path d="M7 13h2M12 13h2M17 13h2M22 13h3M9 19h14" {s(INK, 2)}/>'),
+    "pref2": keyboard_keys(),
     "pref3": f'<rect x="5" y="4" width="22" height="24" rx="2" fill="{PAPER}" {s()}/>'
              f'<path d="M9 10h14M9 16h14M9 22h10" {s(INK, 2)}/>'
              f'<rect x="7" y="13" width="18" height="6" rx="1" fill="{BLUE}" opacity="0.35"/>',
@@ -189,7 +255,7 @@ IMAGES = {
     "menubar": f'<rect x="3" y="5" width="26" height="6" rx="1.5" fill="{BLUE}"/>'
                f'<rect x="6" y="11" width="14" height="16" rx="1.5" fill="{PAPER}" {s()}/>'
                f'<path d="M9 16h8M9 21h8" {s(INK, 1.8)}/>',
-    "QovaButton": button(4, 7, 24, 18, rx=5, fill=BLUE) + f'<path d="M18 10l-6 8h4l-2 5 6-8h-4z" fill="{PAPER}"/>',
+    "QovaButton": button(4, 7, 24, 18, rx=5, fill=BLUE) + bolt(),
     "addmini_enabled": f'<circle cx="16" cy="16" r="11" fill="{GREEN}"/>'
                        f'<path d="M16 10v12M10 16h12" {s(PAPER, 3)}/>',
 
@@ -214,9 +280,7 @@ IMAGES = {
     # Applications: a window with an arrow leaving it (opening).
     "family1001": window() + f'<path d="M10 22l8-8M13 14h5v5" {s(BLUE, 2.2)}/>',
     # Folders.
-    "family1002": f'<path d="M3 9a2 2 0 0 1 2-2h7l3 3h12a2 2 0 0 1 2 2v13a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" '
-                  f'fill="{AMBER}" {s(INK, 1.8)}/>'
-                  f'<path d="M3 13h26" {s(INK, 1.4)}/>',
+    "family1002": folder(),
     # Documents: a sheet with lines.
     "family1003": f'<path d="M8 3h11l6 6v20H8z" fill="{PAPER}" {s()}/>'
                   f'<path d="M19 3v6h6" {s(INK, 1.6)}/>'
@@ -224,9 +288,7 @@ IMAGES = {
     # System: a gear.
     "family1004": gear(),
     # Addresses: a globe.
-    "family1005": f'<circle cx="16" cy="16" r="12" fill="{PAPER}" {s()}/>'
-                  f'<ellipse cx="16" cy="16" rx="5" ry="12" {s(BLUE, 1.6)}/>'
-                  f'<path d="M4 16h24M6 10h20M6 22h20" {s(BLUE, 1.4)}/>',
+    "family1005": globe(),
     # Mouse.
     "family1006": f'<rect x="9" y="3" width="14" height="26" rx="7" fill="{PAPER}" {s()}/>'
                   f'<path d="M16 3v9M9 12h14" {s(INK, 1.6)}/>'
@@ -248,7 +310,7 @@ IMAGES = {
     "family1010": f'<rect x="3" y="5" width="26" height="22" rx="2.5" fill="{INK}"/>'
                   f'<path d="M8 12l4 4-4 4M15 21h8" {s(PAPER, 2.2)}/>',
     # Keyboard.
-    "family1011": keycap(3, 8, 26, 17, f'<path d="M7 13h2M12 13h2M17 13h2M22 13h3M9 19h14" {s(INK, 2)}/>'),
+    "family1011": keyboard_keys(),
     # Network: three linked computers.
     "family1012": f'<rect x="11" y="3" width="10" height="7" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
                   f'<rect x="3" y="21" width="10" height="7" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
@@ -261,14 +323,9 @@ IMAGES = {
     # Interface and windows: two windows overlapping.
     "family1014": window(9, 10, 20, 17) + f'<path d="M3 20V6a2 2 0 0 1 2-2h16a2 2 0 0 1 2 2v3" {s(GREY, 1.8)}/>',
     # Scripts: a scroll with braces.
-    "family1015": f'<path d="M8 4h17a3 3 0 0 1 0 6h-2v16a3 3 0 0 1-3 3H6a3 3 0 0 1 0-6h2z" fill="{PAPER}" {s()}/>'
-                  f'<path d="M14 13c-2 0-2 1-2 2.5S11 18 10.5 18c.5 0 1.5.5 1.5 2s0 2.5 2 2.5'
-                  f'M17 13c2 0 2 1 2 2.5s1 2.5 1.5 2.5c-.5 0-1.5.5-1.5 2s0 2.5-2 2.5" {s(BLUE, 1.6)}/>',
+    "family1015": scroll(),
     # Printing: a printer.
-    "family1016": f'<rect x="9" y="4" width="14" height="8" fill="{PAPER}" {s(INK, 1.6)}/>'
-                  f'<rect x="3" y="11" width="26" height="12" rx="2.5" fill="{GREY}" {s()}/>'
-                  f'<rect x="9" y="19" width="14" height="9" fill="{PAPER}" {s(INK, 1.6)}/>'
-                  f'<circle cx="24.5" cy="15" r="1.2" fill="{GREEN}"/>',
+    "family1016": printer(),
     # Other actions: three dots on a tile.
     "family1017": f'<rect x="4" y="4" width="24" height="24" rx="6" fill="{PAPER}" {s(GREY)}/>'
                   f'<circle cx="10" cy="16" r="2" fill="{INK}"/><circle cx="16" cy="16" r="2" fill="{INK}"/>'
@@ -277,18 +334,138 @@ IMAGES = {
     "family1018": f'<rect x="4" y="4" width="24" height="24" rx="6" fill="{PAPER}" {s(GREY)}/>'
                   f'<path d="M16 10v12M10 16h12" {s(INK, 2.4)}/>',
     # Qova itself: the program's bolt on a button.
-    "family1019": button(4, 7, 24, 18, rx=5, fill=BLUE) + f'<path d="M18 10l-6 8h4l-2 5 6-8h-4z" fill="{PAPER}"/>',
+    "family1019": button(4, 7, 24, 18, rx=5, fill=BLUE) + bolt(),
     # Another application: a window with a pointer finger on it.
     "family1020": window() + f'<path d="M14 14l0 10 2.5-2.5 2 4 2-1-2-4h3.5z" fill="{PAPER}" {s(INK, 1.5)}/>',
 }
 
 
-def main():
-    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "images")
+# The action plug-ins' model images (resources/model-images/*.svg), one per image file a model
+# names; each bundle gets them rendered under the model's file name.
+MODELS = {
+    # Scripts: run a script.
+    "script": scroll() + play_badge(),
+    # Applications: open or show one; hide, quit, relaunch or list the running ones.
+    "application": window() + f'<path d="M10 22l8-8M13 14h5v5" {s(BLUE, 2.2)}/>',
+    "process": f'<rect x="3" y="3" width="15" height="15" rx="3.5" fill="{PAPER}" {s(GREY)}/>'
+               f'<rect x="8" y="8" width="15" height="15" rx="3.5" fill="{PAPER}" {s(GREY)}/>'
+               f'<rect x="13" y="13" width="15" height="15" rx="3.5" fill="{BLUE}" {s()}/>'
+               f'<path d="M17.5 20.5h6" {s(PAPER, 2)}/>',
+    # Clipboard: its contents set, shown or pasted.
+    "clipboard": f'<rect x="6" y="5" width="20" height="24" rx="2.5" fill="{AMBER}" {s()}/>'
+                 f'<rect x="11" y="3" width="10" height="5" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
+                 f'<rect x="9" y="11" width="14" height="15" fill="{PAPER}" {s(INK, 1.2)}/>'
+                 f'<path d="M16 13.5v8M12.5 18l3.5 3.5 3.5-3.5" {s(BLUE, 2)}/>',
+    # Commands: a shell window running a command.
+    "command": f'<rect x="3" y="5" width="26" height="22" rx="2.5" fill="{INK}"/>'
+               f'<rect x="3" y="5" width="26" height="5" rx="2" fill="{GREY}"/>'
+               f'<path d="M7 14.5l3.5 3-3.5 3M13 22h6" {s(PAPER, 2)}/>' + play_badge(),
+    # Documents: open one.
+    "document": f'<path d="M6 3h11l6 6v20H6z" fill="{PAPER}" {s()}/>'
+                f'<path d="M17 3v6h6" {s(INK, 1.6)}/>'
+                f'<path d="M9.5 14h10M9.5 18h7" {s(GREY, 1.6)}/>'
+                + badge(BLUE, f'<path d="M22 27l5-5M23.5 22h3.5v3.5" {s(PAPER, 1.6)}/>'),
+    # Folders: a folder's window, and the menu of a folder or the selection.
+    "finderwindow": window() + folder(8, 13, 16, 11),
+    "Folder": folder(2, 4, 22, 17)
+              + f'<rect x="15" y="15" width="14" height="14" rx="1.5" fill="{PAPER}" {s()}/>'
+                f'<path d="M18 19.5h8M18 23.5h8" {s(INK, 1.6)}/>'
+                f'<rect x="16.5" y="21.5" width="11" height="4" fill="{BLUE}" opacity="0.35"/>',
+    # Interface elements: a pointer on a window's button.
+    "interface": window()
+                 + f'<rect x="7" y="15" width="14" height="7" rx="2" fill="{BLUE}" opacity="0.3" {s(BLUE, 1.6)}/>'
+                 + f'<path d="M17 18v10l2.5-2.5 2 4 2-1-2-4h3.5z" fill="{PAPER}" {s(INK, 1.5)}/>',
+    # Keys: press, hold or release one key.
+    "key": keycap(5, 3, 22, 20, f'<path d="M11 18l5-10 5 10M13 14.5h6" {s(INK, 2)}/>')
+           + f'<path d="M16 24v5M12.5 26l3.5 3.5 3.5-3.5" {s(BLUE, 2)}/>',
+    # Keyboard: type a text, the date or the clipboard.
+    "keyboard": keyboard_keys(13)
+                + f'<path d="M5 7h13" {s(BLUE, 2.2)}/><path d="M22 3v8M20 3h4M20 11h4" {s(INK, 1.6)}/>',
+    # Menus: choose an item of a menu.
+    "menu": f'<rect x="3" y="3" width="26" height="6" rx="1.5" fill="{BLUE}"/>'
+            f'<rect x="5" y="9" width="17" height="19" rx="1.5" fill="{PAPER}" {s()}/>'
+            f'<path d="M8 14h11M8 23h8" {s(INK, 1.6)}/>'
+            f'<rect x="6.5" y="16.5" width="14" height="4" fill="{BLUE}" opacity="0.4"/>'
+            f'<path d="M19 18v10l2.5-2.5 2 4 2-1-2-4h3.5z" fill="{PAPER}" {s(INK, 1.5)}/>',
+    # Messages: a balloon with an exclamation mark.
+    "message": f'<path d="M6 5h20a2.5 2.5 0 0 1 2.5 2.5v13a2.5 2.5 0 0 1-2.5 2.5H15l-6 5v-5H6a2.5 2.5 0 0 1-2.5-2.5'
+               f'v-13A2.5 2.5 0 0 1 6 5z" fill="{PAPER}" {s(BLUE, 2)}/>'
+               f'<path d="M16 9v7" {s(AMBER, 3)}/><circle cx="16" cy="19.5" r="1.6" fill="{AMBER}"/>',
+    # Mouse: move, click or scroll.
+    "mouse": f'<rect x="8" y="4" width="14" height="25" rx="7" fill="{PAPER}" {s()}/>'
+             f'<path d="M15 4v9h-7v-2a7 7 0 0 1 7-7z" fill="{BLUE}"/>'
+             f'<path d="M15 4v9M8 13h14" {s(INK, 1.6)}/>'
+             f'<path d="M25 5l3-2M26 9h3.5" {s(BLUE, 1.8)}/>',
+    # Network: a network location (its settings), mount or unmount a server's volume.
+    "Config": f'<rect x="11" y="3" width="10" height="7" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
+              f'<rect x="3" y="21" width="10" height="7" rx="1.5" fill="{PAPER}" {s(INK, 1.6)}/>'
+              f'<path d="M16 10v5M8 21v-6h12" {s(BLUE, 2)}/>'
+              + gear(23, 23, 6.5, 4.8, 6).replace('r="3.5"', 'r="1.8"'),
+    "Mount": f'<rect x="3" y="6" width="26" height="11" rx="2.5" fill="{GREY}" {s()}/>'
+             f'<circle cx="24" cy="11.5" r="1.5" fill="{GREEN}"/><path d="M7 11.5h9" {s(PAPER, 1.8)}/>'
+             f'<path d="M16 17v6M6 27h20" {s(BLUE, 2)}/><rect x="13" y="23" width="6" height="6" rx="1" fill="{BLUE}"/>',
+    # Ondrel, the screen capture program: a capture frame over a window.
+    "Ondrel48": window(5, 7, 22, 18, GREY)
+                + f'<path d="M3 9V3h6M23 3h6v6M29 23v6h-6M9 29H3v-6" {s(BLUE, 2.4)}/>'
+                + f'<circle cx="16" cy="18" r="3.5" fill="{BLUE}"/>',
+    # Pauses: an hourglass.
+    "pause": f'<path d="M8 3h16M8 29h16M9.5 3c0 8 11 8 11 13s-11 5-11 13M22.5 3c0 8-11 8-11 13s11 5 11 13" {s(INK, 2)}/>'
+             f'<path d="M12 26.5h8l-4-5z" fill="{AMBER}"/><path d="M13 9h6l-3 3.5z" fill="{AMBER}"/>',
+    # Settings: a settings pane, or the menu of them.
+    "preference": f'<rect x="3" y="4" width="26" height="24" rx="3" fill="{PAPER}" {s()}/>'
+                  f'<path d="M8 11h16M8 16h16M8 21h16" {s(GREY, 2)}/>'
+                  f'<circle cx="12" cy="11" r="2.3" fill="{BLUE}"/><circle cx="20" cy="16" r="2.3" fill="{BLUE}"/>'
+                  f'<circle cx="14" cy="21" r="2.3" fill="{BLUE}"/>',
+    # Printing: choose the default printer; print the selection or a folder.
+    "DefaultPrinter": printer() + check_badge(),
+    "PrintDocument": f'<path d="M5 3h10l5 5v12H5z" fill="{PAPER}" {s()}/>'
+                     f'<path d="M8 11h8M8 15h8" {s(GREY, 1.4)}/>'
+                     f'<rect x="16" y="16" width="10" height="4" fill="{PAPER}" {s(INK, 1.4)}/>'
+                     f'<rect x="13" y="19" width="16" height="7" rx="1.5" fill="{GREY}" {s(INK, 1.6)}/>'
+                     f'<rect x="16" y="24" width="10" height="5" fill="{PAPER}" {s(INK, 1.4)}/>',
+    # Qova itself: its bolt on a key.
+    "Qova": keycap(4, 4, 24, 24) + f'<path d="M19 7l-8.5 11h5.5l-2.5 7 8.5-11h-5.5z" fill="{BLUE}"/>',
+    # Sounds: play a sound, volume up, volume down, mute.
+    "sound": speaker() + f'<circle cx="23" cy="22" r="2.6" fill="{BLUE}"/><path d="M25.6 22V9l3.4 1.5" {s(BLUE, 1.8)}/>',
+    "soundup": speaker() + f'<path d="M24 11v10M19 16h10" {s(GREEN, 2.6)}/>',
+    "sounddown": speaker() + f'<path d="M19 16h10" {s(AMBER, 2.6)}/>',
+    "soundmute": speaker() + f'<path d="M20 12l8 8M28 12l-8 8" {s(RED, 2.6)}/>',
+    # The session and the computer: restart, shut down, sleep, log out, the screen saver, the
+    # dock, the old system started and quit, eject.
+    "restart": f'<path d="M25 16a9 9 0 1 1-3-6.7" {s(BLUE, 2.8)}/><path d="M23.5 3.5l-1 6.5-6.5-1" {s(BLUE, 2.8)}/>',
+    "shutdown": power(),
+    "sleep": f'<path d="M20 5a11 11 0 1 0 8 16A9 9 0 0 1 20 5z" fill="{BLUE}" {s(INK, 1.5)}/>'
+             f'<path d="M22 5h5l-5 5h5" {s(INK, 1.6)}/>',
+    "logout": f'<path d="M17 5H6v22h11" {s()}/>'
+              f'<path d="M12 16h16M23 11l5 5-5 5" {s(BLUE, 2.6)}/>',
+    "screensaver": monitor() + f'<rect x="5" y="7" width="22" height="13" fill="{INK}"/>'
+                   f'<path d="M7 19l6-6 4 4 3-3 5 5z" fill="{BLUE}"/><circle cx="21.5" cy="10.5" r="1.6" fill="{AMBER}"/>',
+    "dock": monitor() + f'<rect x="7" y="17" width="18" height="3.5" rx="1.2" fill="{BLUE}"/>'
+            f'<path d="M10 18.75h.5M14 18.75h.5M18 18.75h.5M22 18.75h.5" {s(PAPER, 1.6)}/>',
+    "classic": old_computer(),
+    "classicoff": old_computer() + stop_badge(),
+    "eject": f'<path d="M16 6l10 11H6z" fill="{INK}"/><rect x="6" y="21" width="20" height="4" rx="1" fill="{INK}"/>',
+    # Addresses: open a web address; write a mail.
+    "URL": globe(14, 14, 11) + f'<path d="M19 17v12l3-3 2.2 4.5 2.2-1-2.2-4.5h4z" fill="{PAPER}" {s(INK, 1.5)}/>',
+    "mailto": f'<rect x="3" y="7" width="26" height="18" rx="2" fill="{PAPER}" {s()}/>'
+              f'<path d="M3.5 8l12.5 10 12.5-10" {s(BLUE, 2)}/>',
+    # Windows: bring to front, resize, scroll, go to the next.
+    "window": window(3, 3, 22, 18) + f'<path d="M20 25h9M29 25v-9M29 25l-7-7" {s(BLUE, 2.2)}/>'
+              f'<path d="M25 21v4h4" {s(BLUE, 2.2)}/>',
+}
+
+
+def write(drawings, folder_name):
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", folder_name)
     os.makedirs(folder, exist_ok=True)
-    for name, body in IMAGES.items():
+    for name, body in drawings.items():
         with open(os.path.join(folder, name + ".svg"), "w", encoding="utf-8") as out:
             out.write(HEAD + body.replace("/><", "/>\n<") + "\n</svg>\n")
+
+
+def main():
+    write(IMAGES, "images")
+    write(MODELS, "model-images")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
@@ -42,9 +43,10 @@ QVEChooserDialog::QVEChooserDialog(const QVariantList &candidates, QWidget *pare
         const QVariantMap candidate = value.toMap();
         auto *image = new QStandardItem;
         if (const auto cls = classOf(candidate)) {
-            const QImage icon = cls->imageForModelIDWithSize(candidate.value(QStringLiteral("modelID")).toInt(), 16);
+            // The whole drawing: the view scales it to its icon size at the screen's pixels per point.
+            const QImage icon = cls->imageForModelIDWithSize(candidate.value(QStringLiteral("modelID")).toInt(), 0);
             if (!icon.isNull())
-                image->setData(QPixmap::fromImage(icon), Qt::DecorationRole);
+                image->setData(QIcon(QPixmap::fromImage(icon)), Qt::DecorationRole);
         }
         image->setEditable(false);
         auto *title = new QStandardItem(candidate.value(QStringLiteral("modeltitle")).toString());

@@ -333,8 +333,8 @@ void QVEActionsManager::duplicateActionsID(const QList<quint32> &ids)
     if (copies.isEmpty())
         return;
     addActions(copies, true, false);
-    setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerDupliquerActions"), QStringLiteral("Duplicate %1 Actions"),
-        {QString::number(copies.size())}));
+    setUndoTitle(QVEStrings::counted(QStringLiteral("AnnulerDupliquerActions"), copies.size(),
+        QStringLiteral("Duplicate Action"), QStringLiteral("Duplicate %1 Actions")));
 }
 
 std::shared_ptr<QVAction> QVEActionsManager::duplicateActionID(quint32 id)

@@ -186,8 +186,8 @@ void QVELaunchersManager::addLaunchersAt(const QVariantList &dictionaries, bool 
         launcher->setIsNew(true);
     undoManager()->registerUndo([this, ids] { delLaunchersID(ids, false, true); });
     if (!isUndo) {
-        setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerAjouterLanceurs"), QStringLiteral("Add %1 Launchers"),
-            {QString::number(dictionaries.size())}));
+        setUndoTitle(QVEStrings::counted(QStringLiteral("AnnulerAjouterLanceurs"), dictionaries.size(),
+            QStringLiteral("Add Launcher"), QStringLiteral("Add %1 Launchers")));
         editLaunchersID(ids);
     }
     post(N::kUpdateLaunchers, N::updateInfo(N::Added, N::idList(ids)));
@@ -227,8 +227,8 @@ void QVELaunchersManager::delLaunchersID(const QList<quint32> &ids, bool withMes
     if (!QVEDeletionGroup::takeDeleted(undoManager(), deletedIDs, deleted, rows, restore)) {
         undoManager()->registerUndo([deleted, rows, restore] { restore(deleted, rows); });
         if (!isUndo)
-            setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerSupprimerLanceurs"),
-                QStringLiteral("Delete %1 Launchers"), {QString::number(deleted.size())}));
+            setUndoTitle(QVEStrings::counted(QStringLiteral("AnnulerSupprimerLanceurs"), deleted.size(),
+                QStringLiteral("Delete Launcher"), QStringLiteral("Delete %1 Launchers")));
     }
     post(N::kUpdateLaunchers, N::updateInfo(N::Deleted, N::idList(ids)));
     post(N::kUpdateShortcuts);

@@ -61,7 +61,9 @@ void QVEModelsManager::addClass(const std::shared_ptr<QVActionClass> &actionClas
             // A string table without the title names the model by its key, as a lookup would.
             if (title.isEmpty())
                 title = QStringLiteral("ActionTitle%1").arg(model);
-            const QImage image = actionClass->imageForModelIDWithSize(model, 16);
+            // 16 points drawn with 32 pixels: sharp in menus on a screen of two pixels per point.
+            QImage image = actionClass->imageForModelIDWithSize(model, 32);
+            image.setDevicePixelRatio(2);
             if (image.isNull()) {
                 qCWarning(lcEditorStores, "QVEModelsManager - addClass: %s (%d) has no image; the model is left out",
                     qPrintable(actionClass->className()), model);

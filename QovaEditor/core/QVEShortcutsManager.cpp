@@ -378,8 +378,8 @@ void QVEShortcutsManager::duplicateShortcutsID(const QList<quint32> &ids)
     if (copies.isEmpty())
         return;
     addShortcuts(copies, true, false);
-    setUndoTitle(QVEStrings::format(QStringLiteral("AnnulerDupliquerRaccourcis"),
-        QStringLiteral("Duplicate %1 Shortcuts"), {QString::number(copies.size())}));
+    setUndoTitle(QVEStrings::counted(QStringLiteral("AnnulerDupliquerRaccourcis"), copies.size(),
+        QStringLiteral("Duplicate Shortcut"), QStringLiteral("Duplicate %1 Shortcuts")));
 }
 
 void QVEShortcutsManager::pastePasteboard(const QMimeData *pasteboard)

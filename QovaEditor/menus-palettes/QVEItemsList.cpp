@@ -28,14 +28,18 @@ QVEEditingList::TitleKey key(const char *k, const char *defaultFormat)
     return {QString::fromLatin1(k), QString::fromLatin1(defaultFormat)};
 }
 
+// Items of mixed objects are counted; one item is "the item", whatever its name.
 QVEEditingList::Titles itemTitles()
 {
-    QVEEditingList::Titles titles {key("AnnulerAjouterElements", "Add %1 Items"),
-        key("AnnulerAjouterElements", "Add %1 Items"), key("AnnulerSupprimerElements", "Remove %1 Items"),
-        key("AnnulerSupprimerElements", "Remove %1 Items"), key("AnnulerDeplacerElements", "Move %1 Items"),
-        key("AnnulerDeplacerElements", "Move %1 Items")};
-    titles.alwaysCount = true;
-    return titles;
+    return {key("AnnulerAjouterElementsOne", "Add Item"), key("AnnulerAjouterElements", "Add %1 Items"),
+        key("AnnulerSupprimerElementsOne", "Remove Item"), key("AnnulerSupprimerElements", "Remove %1 Items"),
+        key("AnnulerDeplacerElementsOne", "Move Item"), key("AnnulerDeplacerElements", "Move %1 Items")};
+}
+
+QString countedItems(const char *key, qsizetype n, const char *oneDefault, const char *otherDefault)
+{
+    return QVEStrings::counted(
+        QString::fromLatin1(key), n, QString::fromLatin1(oneDefault), QString::fromLatin1(otherDefault));
 }
 
 QList<int> consecutive(int first, qsizetype count)
@@ -288,7 +292,7 @@ bool QVEItemsList::paste(const QMimeData *data)
         if (!read || (acceptsMenus && !acceptsMenus(submenuIDsOfItems(*read))))
             return false;
         items = *read;
-        title = format(key("AnnulerCollerElements", "Paste %1 Items"), {number(items.size())});
+        title = countedItems("AnnulerCollerElements", items.size(), "Paste Item", "Paste %1 Items");
     } else {
         struct Titles
         {
@@ -328,7 +332,7 @@ bool QVEItemsList::cutSelected()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty() || !copySelected() || !removeSelectedEntries())
         return false;
-    setUndoTitle(format(key("AnnulerCouperElements", "Cut %1 Items"), {number(rows.size())}));
+    setUndoTitle(countedItems("AnnulerCouperElements", rows.size(), "Cut Item", "Cut %1 Items"));
     return true;
 }
 
@@ -342,7 +346,7 @@ bool QVEItemsList::duplicateSelected()
         items.append(referenceAt(row));
     if (addItemsAt(items, selectedRow() + 1).isEmpty())
         return false;
-    setUndoTitle(format(key("AnnulerDupliquerElements", "Duplicate %1 Items"), {number(items.size())}));
+    setUndoTitle(countedItems("AnnulerDupliquerElements", items.size(), "Duplicate Item", "Duplicate %1 Items"));
     return true;
 }
 
@@ -439,7 +443,7 @@ bool QVEItemsList::dropMimeData(const QMimeData *data, Qt::DropAction action, in
         if (acceptsMenus && !acceptsMenus(submenuIDsOfItems(*items)))
             return true;
         if (!addItemsAt(*items, dropRow).isEmpty())
-            setUndoTitle(format(key("AnnulerCopierElements", "Copy %1 Items"), {number(items->size())}));
+            setUndoTitle(countedItems("AnnulerCopierElements", items->size(), "Copy Item", "Copy %1 Items"));
         return true;
     }
     for (const auto &[type, objectKey] : {std::pair {QVEPasteboard::kActionType, QVEPasteboard::kActionKey},

@@ -29,6 +29,7 @@ const QVMPManager<QVMenu, QVEMenuEditor>::Kind &menusKind()
         .addPlural = {QStringLiteral("AnnulerAjouterMenus"), QStringLiteral("Add %1 Menus")},
         .addSingular = {QStringLiteral("AnnulerAjouterMenu"), QStringLiteral("Add Menu \"%1\"")},
         .duplicatePlural = {QStringLiteral("AnnulerDupliquerMenus"), QStringLiteral("Duplicate %1 Menus")},
+        .duplicateSingular = {QStringLiteral("AnnulerDupliquerMenusOne"), QStringLiteral("Duplicate Menu")},
         .deletePlural = {QStringLiteral("AnnulerSupprimerMenus"), QStringLiteral("Delete %1 Menus")},
         .deleteSingular = {QStringLiteral("AnnulerSupprimerMenu"), QStringLiteral("Delete Menu \"%1\"")},
         .exportTitle = {QStringLiteral("ExporterMenus"), QStringLiteral("Export Menus")},

@@ -29,6 +29,7 @@ const QVMPManager<QVPalette, QVEPaletteEditor>::Kind &palettesKind()
         .addPlural = {QStringLiteral("AnnulerAjouterPalettes"), QStringLiteral("Add %1 Palettes")},
         .addSingular = {QStringLiteral("AnnulerAjouterPalette"), QStringLiteral("Add Palette \"%1\"")},
         .duplicatePlural = {QStringLiteral("AnnulerDupliquerPalettes"), QStringLiteral("Duplicate %1 Palettes")},
+        .duplicateSingular = {QStringLiteral("AnnulerDupliquerPalettesOne"), QStringLiteral("Duplicate Palette")},
         .deletePlural = {QStringLiteral("AnnulerSupprimerPalettes"), QStringLiteral("Delete %1 Palettes")},
         .deleteSingular = {QStringLiteral("AnnulerSupprimerPalette"), QStringLiteral("Delete Palette \"%1\"")},
         .exportTitle = {QStringLiteral("ExporterPalettes"), QStringLiteral("Export Palettes")},

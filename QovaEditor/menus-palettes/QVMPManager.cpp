@@ -315,8 +315,8 @@ void QVMPManager<Object, Editor>::duplicateObjectsID(const QList<quint32> &ids)
     if (copies.isEmpty())
         return;
     addObjects(copies, true, false);
-    setUndoTitle(QVEStrings::format(
-        m_kind.duplicatePlural.key, m_kind.duplicatePlural.defaultText, {QString::number(copies.size())}));
+    setUndoTitle(QVEStrings::counted(m_kind.duplicatePlural.key, copies.size(), m_kind.duplicateSingular.defaultText,
+        m_kind.duplicatePlural.defaultText));
 }
 
 template<typename Object, typename Editor>

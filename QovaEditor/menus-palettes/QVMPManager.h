@@ -47,7 +47,7 @@ public:
         QString notification;
         /// Undo titles: plural, then singular.
         Text addPlural, addSingular;
-        Text duplicatePlural;
+        Text duplicatePlural, duplicateSingular;
         Text deletePlural, deleteSingular;
         /// The export panel's title, the alert when the export failed, and the exchange file's key.
         Text exportTitle, notExported;

@@ -282,7 +282,7 @@ QList<int> QVEEditingList::addEntries(
 
     registerInverse([this, inserted, selectAfter] { removeEntries(inserted, selectAfter, true); });
     if (!isUndo) {
-        if (dictionaries.size() > 1 || m_titles.alwaysCount) {
+        if (dictionaries.size() > 1) {
             setUndoTitle(format(m_titles.addMany, {QString::number(dictionaries.size())}));
         } else {
             const QVariantMap dictionary = dictionaries.first().toMap();
@@ -325,7 +325,7 @@ QVariantList QVEEditingList::removeEntries(const QList<int> &rows, int selectAft
 
     registerInverse([this, removed, inside, selectAfter] { addEntries(removed, false, inside, selectAfter, true); });
     if (!isUndo) {
-        if (inside.size() > 1 || m_titles.alwaysCount)
+        if (inside.size() > 1)
             setUndoTitle(format(m_titles.removeMany, {QString::number(inside.size())}));
         else
             setUndoTitle(format(m_titles.removeOne, {firstName}));
@@ -370,7 +370,7 @@ bool QVEEditingList::moveEntries(const QVERowMove &move, bool isUndo)
     const QVERowMove inverse = plan.inverse;
     registerInverse([this, inverse] { moveEntries(inverse, true); });
     if (!isUndo) {
-        if (move.from.size() > 1 || m_titles.alwaysCount)
+        if (move.from.size() > 1)
             setUndoTitle(format(m_titles.moveMany, {QString::number(move.from.size())}));
         else
             setUndoTitle(format(m_titles.moveOne, {firstName}));

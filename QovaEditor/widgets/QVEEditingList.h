@@ -63,8 +63,6 @@ public:
         TitleKey addOne, addMany;
         TitleKey removeOne, removeMany;
         TitleKey moveOne, moveMany;
-        /// One row is titled like several, with its count (lists of mixed objects).
-        bool alwaysCount = false;
     };
     /// How the list reads its dictionaries.
     struct Keys

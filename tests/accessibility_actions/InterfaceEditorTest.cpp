@@ -89,7 +89,7 @@ TEST_F(InterfaceEditorTest, RecordingAddsAfterTheSelectedRowOneStepEach)
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->model()->rowCount() == 5; }, 5000));
     EXPECT_EQ(table->model()->index(3, 0).data().toString(), "Tick \u201cTick\u201d");
     EXPECT_EQ(table->currentIndex().row(), 3);
-    EXPECT_EQ(undoOf(action)->undoMenuItemTitle(), "Undo Add 1 Elements");
+    EXPECT_EQ(undoOf(action)->undoMenuItemTitle(), "Undo Add Element");
 
     // OK while recording stops it and keeps every item recorded.
     a11y->modifiers = Qt::NoModifier;

@@ -2,9 +2,9 @@
 // its tree on the accessibility bus of a private session bus: each of its windows, opened as a
 // user opens it (toolbar, menus, keys through XTest), is walked for names a user would say and
 // photographed from the X server, at 100 % and at 200 % (QT_SCALE_FACTOR=2): the main window, a
-// new shortcut, the preferences, the report, the library, an existing shortcut, a context and a
-// launcher. The screenshots go
-// to screenshots/editor-windows-*.png in the test's folder.
+// new shortcut, the preferences, the report, the library, the model chooser (for a file opened
+// with the editor), an existing shortcut, a context and a launcher. The screenshots go to
+// screenshots/editor-windows-*.png in the test's folder.
 #include <Accessibility.h>
 #include <PropertyList.h>
 
@@ -331,6 +331,77 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
         XK_F4, {XK_Alt_L});
     visit(QStringLiteral("Library"), QStringLiteral("library"),
         [&] { return clickOn(main, AccessibleRole::PushButton, QStringLiteral("Library")); }, XK_F4, {XK_Alt_L});
+    // A text file opened with the editor, as a file manager opens it: several models could take
+    // it, so the model chooser asks which, titled, its models named in a list that has the
+    // keyboard; Escape adds nothing.
+    {
+        const QString notes = m_temp.path(QStringLiteral("notes.txt"));
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("echo hello\n");
+        file.close();
+        const QString chooserTitle = QStringLiteral("Choose a Model");
+        QStringList models;
+        bool listHasKeyboard = false;
+        visit(
+            chooserTitle, QStringLiteral("chooser"),
+            [&] {
+                if (!m_editor.handOver({notes}))
+                    return false;
+                const AccessibleRef chooser = window(chooserTitle);
+                AccessibleRef list;
+                if (chooser.isNull()
+                    || !QTest::qWaitFor(
+                        [&] {
+                            return !(list = find(chooser, AccessibleRole::ItemView, QStringLiteral("Models"))).isNull();
+                        },
+                        15000))
+                    return false;
+                listHasKeyboard = QTest::qWaitFor(
+                    [&] {
+                        if (a11y().states(list).has(AccessibleState::Focused))
+                            return true;
+                        for (const AccessibleRef &e : a11y().descendants(list)) {
+                            if (a11y().states(e).has(AccessibleState::Focused))
+                                return true;
+                        }
+                        return false;
+                    },
+                    15000);
+                for (const AccessibleRef &e : a11y().descendants(list)) {
+                    if (!a11y().name(e).isEmpty())
+                        models << a11y().name(e);
+                }
+                return true;
+            },
+            XK_Escape);
+        EXPECT_TRUE(listHasKeyboard) << "the chooser's list of models does not have the keyboard";
+        EXPECT_GE(models.size(), 2) << qPrintable(models.join(u','));
+    }
+    // The models of a family in File > New Shortcut, each with its image, photographed open.
+    {
+        ASSERT_TRUE(clickOn(main, AccessibleRole::MenuItem, QStringLiteral("File")));
+        ASSERT_TRUE(clickOn(application(), AccessibleRole::MenuItem, QStringLiteral("New Shortcut")));
+        ASSERT_TRUE(clickOn(application(), AccessibleRole::MenuItem, QStringLiteral("System")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const AccessibleRef sleep = find(application(), AccessibleRole::MenuItem, QStringLiteral("Sleep"));
+                return !sleep.isNull() && a11y().states(sleep).has(AccessibleState::Showing);
+            },
+            15000))
+            << "the System models did not show";
+        screenshot(QStringLiteral("new-shortcut-menu"));
+        for (int level = 0; level < 3; ++level)
+            m_editor.tap(XK_Escape);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const AccessibleRef item
+                    = find(application(), AccessibleRole::MenuItem, QStringLiteral("New Shortcut"));
+                return item.isNull() || !a11y().states(item).has(AccessibleState::Showing);
+            },
+            15000))
+            << "the File menu stayed open";
+    }
     // The first shortcut of the list, chosen with the pointer and edited from the toolbar.
     const auto openFirstShortcut = [&] {
         // The first named cell below the column headers.

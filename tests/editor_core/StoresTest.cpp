@@ -157,7 +157,7 @@ TEST_F(StoresTest, DuplicateAndSubstituteActions)
     const quint32 b = shortcutOf({0, 0});
     actions().duplicateActionsID({1, 77});
     endEvent();
-    EXPECT_EQ(actions().undoManager()->undoActionName(), "Duplicate 1 Actions");
+    EXPECT_EQ(actions().undoManager()->undoActionName(), "Duplicate Action");
     auto copy = actions().actionWithID(2);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->nameValue(), "Test 2 copy");
@@ -225,7 +225,7 @@ TEST_F(StoresTest, DuplicateShortcutsCopiesActionsOnlyWhenAsked)
     const quint32 cut = shortcutOf({0, 1});
     shortcuts().duplicateShortcutsID({cut});
     endEvent();
-    EXPECT_EQ(shortcuts().undoManager()->undoActionName(), "Duplicate 1 Shortcuts");
+    EXPECT_EQ(shortcuts().undoManager()->undoActionName(), "Duplicate Shortcut");
     EXPECT_EQ(actionRefs(1), QList<quint32>({0, 1}));
     EXPECT_EQ(shortcuts().objectWithID(1)->nameValue(), "Test 1 copy");
 
@@ -312,7 +312,7 @@ TEST_F(StoresTest, EqualLaunchersAreReusedButNetworkOnesNever)
     endEvent();
     auto second = launchers().newLauncherWithDict(startup);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(launchers().undoManager()->undoActionName(), "Add 1 Launchers");
+    EXPECT_EQ(launchers().undoManager()->undoActionName(), "Add Launcher");
     const QVariantMap network = QVLauncher::datasForType(7).first().toMap();
     auto n1 = launchers().newLauncherWithDict(network);
     auto n2 = launchers().newLauncherWithDict(network);

@@ -156,7 +156,7 @@ TEST_F(MenuEditorTest, PasteTakesTheFirstTypePresent)
     };
     const Case cases[] = {
         {"items before actions", {{QVEPasteboard::kActionType, action}, {"QVMenuItemPboardType", itemDict}}, "a:a", 0,
-            1, text("AnnulerCollerElements", "Paste %1 Items", {"1"})},
+            1, text("AnnulerCollerElementsOne", "Paste Item")},
         {"actions before shortcuts",
             {{QVEPasteboard::kShortcutType, shortcut->dictValue()}, {QVEPasteboard::kActionType, action}}, "a:a", 0, 1,
             text("AnnulerCollerAction", "Paste Action %1", {"a"})},
@@ -207,7 +207,7 @@ TEST_F(MenuEditorTest, SeparatorsAndMovesAreUndoneRowByRow)
     ASSERT_TRUE(list->addSeparator());
     endEvent();
     EXPECT_EQ(rows(list), "-: a:a");
-    EXPECT_EQ(undo->undoActionName(), text("AnnulerAjouterElements", "Add %1 Items", {"1"}));
+    EXPECT_EQ(undo->undoActionName(), text("AnnulerAjouterElementsOne", "Add Item"));
     ASSERT_TRUE(undo->undo());
     EXPECT_EQ(rows(list), "a:a");
     ASSERT_TRUE(undo->undo());
@@ -223,14 +223,14 @@ TEST_F(MenuEditorTest, SeparatorsAndMovesAreUndoneRowByRow)
     ASSERT_TRUE(list->dropMimeData(drag, Qt::MoveAction, 2, 0, {}));
     endEvent();
     EXPECT_EQ(rows(list), "a:a -: a:b");
-    EXPECT_EQ(undo->undoActionName(), text("AnnulerDeplacerElements", "Move %1 Items", {"1"}));
+    EXPECT_EQ(undo->undoActionName(), text("AnnulerDeplacerElementsOne", "Move Item"));
     ASSERT_TRUE(undo->undo());
     EXPECT_EQ(rows(list), "-: a:a a:b");
     // The same rows dropped as a copy name the same objects.
     ASSERT_TRUE(list->dropMimeData(drag, Qt::CopyAction, 3, 0, {}));
     endEvent();
     EXPECT_EQ(rows(list), "-: a:a a:b -:");
-    EXPECT_EQ(undo->undoActionName(), text("AnnulerCopierElements", "Copy %1 Items", {"1"}));
+    EXPECT_EQ(undo->undoActionName(), text("AnnulerCopierElementsOne", "Copy Item"));
     delete drag;
 
     // A drop of none of the table's types is refused.
@@ -335,7 +335,7 @@ TEST_F(MenuEditorTest, AnActionAndAShortcutOfOneNumberAreToldApart)
     actions().delActionsID({ids[0]}, false, false);
     endEvent();
     EXPECT_EQ(rows(list), "s:S -:");
-    EXPECT_EQ(menu->undoManager()->undoActionName(), text("AnnulerSupprimerElements", "Remove %1 Items", {"1"}));
+    EXPECT_EQ(menu->undoManager()->undoActionName(), text("AnnulerSupprimerElementsOne", "Remove Item"));
     LogCapture log;
     ASSERT_TRUE(menu->undoManager()->undo());
     EXPECT_EQ(rows(list), "s:S -:");

@@ -133,7 +133,7 @@ TEST_F(StoresTest, DuplicatesAreNamedCopiesUnderNewIDs)
     EXPECT_EQ(copy->contextsDictArray(), tools->contextsDictArray());
     EXPECT_TRUE(copy->isNew());
     EXPECT_EQ(menus.undoManager()->undoActionName(),
-        QVEStrings::format(QStringLiteral("AnnulerDupliquerMenus"), QString(), {"1"}));
+        QVEStrings::format(QStringLiteral("AnnulerDupliquerMenusOne"), QString(), {}));
     ASSERT_EQ(palettes.allPalettesArray().size(), 4u);
     EXPECT_EQ(palettes.allPalettesArray()[2]->nameValue(), "Tool palette" + copied);
     EXPECT_EQ(palettes.allPalettesArray()[3]->nameValue(), "Loose" + copied);

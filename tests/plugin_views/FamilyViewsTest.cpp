@@ -405,6 +405,11 @@ TEST_F(FamilyViewsTest, ReplacementRulesMoveCopyAndPaste)
     EXPECT_EQ(undoTitle(action), "Undo Move 2 Rules");
     undoOf(action)->undo();
     EXPECT_EQ(searches(), (QStringList {"r0", "r1", "r2", "r3"}));
+    // One rule is named so, not counted as several.
+    drop({0}, 4);
+    EXPECT_EQ(searches(), (QStringList {"r1", "r2", "r3", "r0"}));
+    EXPECT_EQ(undoTitle(action), "Undo Move Rule");
+    undoOf(action)->undo();
     // Moves that change nothing make no step.
     const int steps = undoSteps(action);
     for (const int at : {1, 2, 3})

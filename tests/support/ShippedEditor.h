@@ -69,8 +69,24 @@ public:
         m_editor.setProcessEnvironment(env);
         m_editor.setProcessChannelMode(QProcess::MergedChannels);
         m_editor.start(program, {});
+        m_program = program;
         return m_editor.waitForStarted(10000) && !window(QStringLiteral("Qova Editor"), 60000).isNull()
             && QTest::qWaitFor([] { return activeWindowTitle() == QLatin1String("Qova Editor"); }, 20000);
+    }
+    // Starts the program again with files, as a file manager opens them with it: the second
+    // start hands them to the running one and ends; true once it ended so.
+    bool handOver(const QStringList &files)
+    {
+        QProcess second;
+        second.setProcessEnvironment(m_editor.processEnvironment());
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(m_program, files);
+        const bool ended = second.waitForFinished(60000);
+        if (!ended || second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0) {
+            std::cerr << "the second start did not hand its files over:\n" << second.readAll().constData() << std::endl;
+            return false;
+        }
+        return true;
     }
     qint64 pid() const { return m_editor.processId(); }
     QByteArray output() { return m_editor.readAll(); }
@@ -237,6 +253,7 @@ public:
 private:
     Display *m_display;
     QProcess m_editor;
+    QString m_program;
 };
 
 } // namespace qova::test

@@ -75,15 +75,15 @@ public:
                 return;
             copyRules(rows);
             deleteRules(rows,
-                undoTitle(QStringLiteral("AnnulerCouperRegle"), QStringLiteral("Cut %1 Rules"),
-                    QString::number(rows.size())));
+                countedUndoTitle(QStringLiteral("AnnulerCouperRegle"), rows.size(), QStringLiteral("Cut Rule"),
+                    QStringLiteral("Cut %1 Rules")));
             break;
         case TableCommand::Clear:
             if (rows.isEmpty())
                 return;
             deleteRules(rows,
-                undoTitle(QStringLiteral("AnnulerEffacerRegle"), QStringLiteral("Delete %1 Rules"),
-                    QString::number(rows.size())));
+                countedUndoTitle(QStringLiteral("AnnulerEffacerRegle"), rows.size(), QStringLiteral("Delete Rule"),
+                    QStringLiteral("Delete %1 Rules")));
             break;
         case TableCommand::Paste: {
             const QMimeData *mime = QApplication::clipboard()->mimeData();
@@ -94,8 +94,8 @@ public:
             if (rules.isEmpty())
                 return;
             insertRules(rules, rows.isEmpty() ? 0 : rows.last() + 1,
-                undoTitle(QStringLiteral("AnnulerCollerRegle"), QStringLiteral("Paste %1 Rules"),
-                    QString::number(rules.size())));
+                countedUndoTitle(QStringLiteral("AnnulerCollerRegle"), rules.size(), QStringLiteral("Paste Rule"),
+                    QStringLiteral("Paste %1 Rules")));
             break;
         }
         default:
@@ -275,16 +275,16 @@ private:
                 for (const int row : rows)
                     rules << edited(kRules).toList().value(row);
                 insertRules(rules, at,
-                    undoTitle(QStringLiteral("AnnulerCopierRegle"), QStringLiteral("Copy %1 Rules"),
-                        QString::number(rules.size())));
+                    countedUndoTitle(QStringLiteral("AnnulerCopierRegle"), rules.size(), QStringLiteral("Copy Rule"),
+                        QStringLiteral("Copy %1 Rules")));
             } else {
                 moveRules(rows, at);
             }
         };
         m_rules->dropRules = [this](const QVariantList &rules, int at) {
             insertRules(rules, at,
-                undoTitle(QStringLiteral("AnnulerCopierRegle"), QStringLiteral("Copy %1 Rules"),
-                    QString::number(rules.size())));
+                countedUndoTitle(QStringLiteral("AnnulerCopierRegle"), rules.size(), QStringLiteral("Copy Rule"),
+                    QStringLiteral("Copy %1 Rules")));
         };
 
         m_search = new QLineEdit(view);
@@ -329,14 +329,15 @@ private:
         QObject::connect(add, &QPushButton::clicked, add, [this] {
             const QList<int> rows = selectedRows();
             insertRules({ClipboardRules::newRule()}, rows.isEmpty() ? 0 : currentRow() + 1,
-                undoTitle(QStringLiteral("AnnulerAjouterRegle"), QStringLiteral("Add %1 Rules"), QStringLiteral("1")));
+                countedUndoTitle(QStringLiteral("AnnulerAjouterRegle"), 1, QStringLiteral("Add Rule"),
+                    QStringLiteral("Add %1 Rules")));
         });
         QObject::connect(remove, &QPushButton::clicked, remove, [this] {
             const QList<int> rows = selectedRows();
             if (!rows.isEmpty())
                 deleteRules(rows,
-                    undoTitle(QStringLiteral("AnnulerSupprimerRegle"), QStringLiteral("Delete %1 Rules"),
-                        QString::number(rows.size())));
+                    countedUndoTitle(QStringLiteral("AnnulerSupprimerRegle"), rows.size(),
+                        QStringLiteral("Delete Rule"), QStringLiteral("Delete %1 Rules")));
         });
         if (m_rules->rowCount() > 0)
             selectRows({0});
@@ -460,8 +461,8 @@ private:
         }
         m_pendingSelection = plan.finalRows;
         modifyValues({{kRules, moved}},
-            undoTitle(
-                QStringLiteral("AnnulerDeplacerRegle"), QStringLiteral("Move %1 Rules"), QString::number(rows.size())),
+            countedUndoTitle(QStringLiteral("AnnulerDeplacerRegle"), rows.size(), QStringLiteral("Move Rule"),
+                QStringLiteral("Move %1 Rules")),
             true);
     }
 

@@ -152,10 +152,13 @@ private:
 
     static Titles titles()
     {
-        const TitleKey add {QStringLiteral("AnnulerAjouterElement"), QStringLiteral("Add %1 Elements")};
-        const TitleKey remove {QStringLiteral("AnnulerSupprimerElement"), QStringLiteral("Delete Elements")};
-        const TitleKey move {QStringLiteral("AnnulerDeplacerElement"), QStringLiteral("Move Elements")};
-        return {add, add, remove, remove, move, move};
+        // Elements have no names: one is "the element", several are counted.
+        return {{QStringLiteral("AnnulerAjouterElementOne"), QStringLiteral("Add Element")},
+            {QStringLiteral("AnnulerAjouterElement"), QStringLiteral("Add %1 Elements")},
+            {QStringLiteral("AnnulerSupprimerElementOne"), QStringLiteral("Delete Element")},
+            {QStringLiteral("AnnulerSupprimerElement"), QStringLiteral("Delete Elements")},
+            {QStringLiteral("AnnulerDeplacerElementOne"), QStringLiteral("Move Element")},
+            {QStringLiteral("AnnulerDeplacerElement"), QStringLiteral("Move Elements")}};
     }
     const InterfaceShortcutClass &m_class;
 };

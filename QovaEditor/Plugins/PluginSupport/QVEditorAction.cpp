@@ -401,6 +401,14 @@ QString QVEditorAction::undoTitle(const QString &key, const QString &english, co
     return format.contains(QLatin1String("%1")) ? format.arg(argument) : format;
 }
 
+QString QVEditorAction::countedUndoTitle(
+    const QString &key, qsizetype n, const QString &oneDefault, const QString &otherDefault) const
+{
+    if (n == 1)
+        return undoTitle(key + QStringLiteral("One"), oneDefault, QStringLiteral("1"));
+    return undoTitle(key, otherDefault, QString::number(n));
+}
+
 void QVEditorAction::alert(const QString &titleKey, const QString &titleDefault, const QString &messageKey,
     const QString &messageDefault, const QString &argument) const
 {

@@ -136,6 +136,10 @@ protected:
     /// A text of the family's string table; an undo title (the key's format with the argument).
     QString text(const QString &key, const QString &english) const;
     QString undoTitle(const QString &key, const QString &english, const QString &argument) const;
+    /// An undo title that counts n things: the key's form ("%1" takes n), or for one the key with
+    /// "One" added ("Copy Rule" beside "Copy %1 Rules").
+    QString countedUndoTitle(
+        const QString &key, qsizetype n, const QString &oneDefault, const QString &otherDefault) const;
     /// A modal alert of the family's texts with "OK".
     void alert(const QString &titleKey, const QString &titleDefault, const QString &messageKey,
         const QString &messageDefault, const QString &argument = {}) const;
