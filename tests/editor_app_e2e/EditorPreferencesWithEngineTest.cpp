@@ -147,6 +147,22 @@ protected:
             << m_otherBus.readAllStandardError().constData();
         env->insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(m_otherBus.readLine().trimmed()));
     }
+    // On the General pane (its pane list has the focus), ticks "for all users": the title of the
+    // window that comes in front then; empty when none does.
+    QString tickAllUsers()
+    {
+        press(XK_Tab);
+        press(XK_Tab);
+        press(XK_space);
+        QString title;
+        (void)QTest::qWaitFor(
+            [&] {
+                title = activeWindowTitle();
+                return !title.isEmpty() && title != "General";
+            },
+            15000);
+        return title != "General" ? title : QString();
+    }
     // Where the element is shown in the editor's window of that title, once it is.
     std::optional<QRect> shownIn(const QString &window, qova::AccessibleRole role, const QString &name)
     {
@@ -229,6 +245,9 @@ TEST_F(EditorPreferencesWithEngine, AnActionDraggedFromTheLibraryLandsAtTheDropR
     EngineObjects objects;
     objects.shortcut("holder", {EngineObjects::command("true"), EngineObjects::command("true")}, {});
     objects.shortcut("other", {EngineObjects::command("true")}, {}); // its action: "other 1"
+    // Windows open at their size at once: one read while it zooms open would be moved and clicked
+    // at a size and place it leaves.
+    m_prefs.insert("GEDontAnimateWindow", true);
     writeEngineObjects(objects);
     startEngine();
     ASSERT_NO_FATAL_FAILURE(startEditor());
@@ -246,7 +265,14 @@ TEST_F(EditorPreferencesWithEngine, AnActionDraggedFromTheLibraryLandsAtTheDropR
     XTestPointer().doubleClick(family->center());
     QTest::qWait(200);
     keyboard.key(XK_Control_L, false);
-    const std::optional<QRect> dragged = shownIn(library, qova::AccessibleRole::TreeItem, "other 1");
+    std::optional<QRect> dragged = shownIn(library, qova::AccessibleRole::TreeItem, "other 1");
+    // On a loaded machine the Ctrl may reach the row after the clicks: the model's group is then
+    // opened by a double click of its own.
+    for (int attempt = 0; attempt < 3 && !dragged; ++attempt) {
+        if (const auto model = accessibleRect(pid, qova::AccessibleRole::TreeItem, "Run a command (3)", library))
+            XTestPointer().doubleClick(model->center());
+        dragged = shownIn(library, qova::AccessibleRole::TreeItem, "other 1");
+    }
     saveScreenshot("library-actions-tab");
     ASSERT_TRUE(dragged) << "no library row \"other 1\"";
 
@@ -365,16 +391,8 @@ TEST_F(EditorPreferencesWithEngine, AHotKeyKeptForAllUsersFiresForEachUserAfterT
     // For all users: the folder is empty, so the copy question comes; Return copies the objects
     // in use.
     ASSERT_TRUE(openPreferences()) << qPrintable(activeWindowTitle());
-    press(XK_Tab);
-    press(XK_Tab);
-    press(XK_space);
-    QString question;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            question = activeWindowTitle();
-            return !question.isEmpty() && question != "General";
-        },
-        15000));
+    const QString question = tickAllUsers();
+    ASSERT_FALSE(question.isEmpty()) << "no window came";
     saveScreenshot("all-users-copy-question");
     ASSERT_TRUE(answerWindow(question, XK_Return)) << qPrintable(question);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_shared + "/Shortcuts.plist"); }, 10000));
@@ -388,8 +406,15 @@ TEST_F(EditorPreferencesWithEngine, AHotKeyKeptForAllUsersFiresForEachUserAfterT
     // Restart the Engine and Quit: the choice is saved, a new engine reads the shared objects,
     // and the editor quits.
     auto *bus = QDBusConnection::sessionBus().interface();
-    const std::optional<QRect> restart
-        = shownIn("General", qova::AccessibleRole::PushButton, "Restart the Engine and Quit");
+    const QString restartName = QStringLiteral("Restart the Engine and Quit");
+    std::optional<QRect> restart = shownIn("General", qova::AccessibleRole::PushButton, restartName);
+    // On a loaded machine a second Return meant for the question may have reached the window
+    // under it (OK): it is opened again, the choice now saved.
+    if (!restart && windowGeometry("General").isEmpty()) {
+        ASSERT_TRUE(savedPreference("GEAllUsers").toBool());
+        ASSERT_TRUE(openPreferences()) << qPrintable(activeWindowTitle());
+        restart = shownIn("General", qova::AccessibleRole::PushButton, restartName);
+    }
     ASSERT_TRUE(restart);
     saveScreenshot("all-users-before-restart");
     XTestPointer().click(restart->center());
@@ -449,25 +474,21 @@ TEST_F(EditorPreferencesWithEngine, AUserOutsideTheGroupIsToldTheyCannotKeepObje
         << qPrintable(activeWindowTitle());
     ASSERT_TRUE(pressUntil(XK_comma, true, [] { return activeWindowTitle() == "General"; }))
         << qPrintable(activeWindowTitle());
-    press(XK_Tab);
-    press(XK_Tab);
-    press(XK_space);
-    QString alert;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            alert = activeWindowTitle();
-            return !alert.isEmpty() && alert != "General";
-        },
-        15000));
+    const QString alert = tickAllUsers();
+    ASSERT_FALSE(alert.isEmpty()) << "no window came";
     saveScreenshot("all-users-not-in-the-group");
     EXPECT_EQ(alert, "Objects for All Users") << "not the alert that the folder is not theirs";
     ASSERT_TRUE(answerWindow(alert, XK_Return)) << qPrintable(alert);
-    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle() == "General"; }, 15000))
+    // No second alert: the pane comes back (or has gone, when a second Return meant for the alert
+    // reached its OK on a loaded machine).
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return activeWindowTitle() == "General" || windowGeometry("General").isEmpty(); }, 15000))
         << "a second alert: " << qPrintable(activeWindowTitle());
     EXPECT_TRUE(editor.output().contains("make-shared-folder")) << "the editor did not look for a way to write there";
 
     // OK: the check went back, so the user's own objects stay in use.
-    press(XK_Return);
+    if (activeWindowTitle() == "General")
+        press(XK_Return);
     const QString saved = m_temp.path("outsider/config/Qova/Preferences.plist");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return PropertyList::readDictionaryFile(saved).contains("PAPaletteDeactivatedDelay"); }, 15000));
