@@ -171,6 +171,7 @@ protected:
                 [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kEngineName).value(); },
                 15000);
         }
+        readEditorOutput();
         for (QProcess *process : {&m_editor, &m_windowManager}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
@@ -178,7 +179,7 @@ protected:
             }
         }
         if (HasFailure())
-            std::cerr << "editor output:\n" << m_editorOutput.constData() << std::endl;
+            std::cerr << "editor output:\n" << m_editorOutput.constData() << qPrintable(editorLog()) << std::endl;
         EngineEndToEnd::TearDown();
     }
 
@@ -203,11 +204,12 @@ protected:
                 {"exportedcontexts", array("Contexts.plist", "contextsarray")}});
         return path;
     }
-    // Starts the editor; the command family's editing half is in its bundle, so no alert of a
-    // missing plug-in comes first: its main window does.
-    void startEditor(const QStringList &arguments = {})
+    // Starts the editor, with extra on top of the test's environment; the command family's
+    // editing half is in its bundle, so no alert of a missing plug-in comes first: its main
+    // window does.
+    void startEditor(const QStringList &arguments = {}, const QMap<QString, QString> &extra = {})
     {
-        ASSERT_NO_FATAL_FAILURE(launchEditor(arguments));
+        ASSERT_NO_FATAL_FAILURE(launchEditor(arguments, extra));
         ASSERT_TRUE(QTest::qWaitFor(
             [] {
                 return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.qova.QovaEditor").value();
@@ -217,7 +219,7 @@ protected:
         EXPECT_FALSE(windowShown("The plug-in CommandShortcut is missing."));
     }
     // The editor program started on the test's folders, nothing awaited.
-    void launchEditor(const QStringList &arguments = {})
+    void launchEditor(const QStringList &arguments = {}, const QMap<QString, QString> &extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
@@ -225,8 +227,12 @@ protected:
         env.insert("QT_QPA_PLATFORM", "xcb");
         // Its windows on the accessibility bus, where a test finds what to click.
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            env.insert(it.key(), it.value());
         m_editor.setProcessEnvironment(env);
         m_editor.setProcessChannelMode(QProcess::MergedChannels);
+        if (!m_editorLogFile.isEmpty())
+            m_editor.setStandardOutputFile(m_editorLogFile);
         m_editor.start(m_editorProgram, arguments);
         ASSERT_TRUE(m_editor.waitForStarted(10000));
     }
@@ -236,7 +242,7 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                m_editorOutput += m_editor.readAll();
+                readEditorOutput();
                 return activeWindowTitle() == title && keyboardFocusIn(title);
             },
             timeoutMs);
@@ -450,7 +456,25 @@ protected:
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
     }
 
+    // What the editor wrote so far, kept for the report of a failure (its pipe is read only when
+    // its output does not go to a file).
+    void readEditorOutput()
+    {
+        if (m_editor.isReadable())
+            m_editorOutput += m_editor.readAll();
+    }
+    // What the editor wrote into m_editorLogFile, and the programs it started after it.
+    QString editorLog() const
+    {
+        QFile log(m_editorLogFile);
+        return !m_editorLogFile.isEmpty() && log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll())
+                                                                           : QString();
+    }
+
     XTestKeyboard keyboard;
+    // When set before the editor starts, its output goes to this file rather than to a pipe: an
+    // engine it starts writes there too, and lives on when the editor quits.
+    QString m_editorLogFile;
     QVariantMap m_prefs;
     QString m_editorProgram;
     QProcess m_editor;

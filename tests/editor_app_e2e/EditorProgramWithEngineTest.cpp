@@ -818,7 +818,7 @@ TEST_F(EditorProgramWithEngine, ASecondStartAfterAnImportShowsTheImportedObjects
     const auto ended = [&] {
         const bool done = QTest::qWaitFor(
             [&] {
-                m_editorOutput += m_editor.readAll();
+                readEditorOutput();
                 return m_editor.state() == QProcess::NotRunning;
             },
             30000);
