@@ -158,19 +158,12 @@ public:
     /// An exception reached the event loop: the alert and the mail offer; the editor goes on.
     void exceptionOccurred(const QString &reason);
 
-    /// Whether the stores hold changes not written to the object files.
+    // ---- Unsaved changes and the session's end (QVEUnsavedChanges says how) ----
     bool hasUnsavedChanges() const;
-    /// The session ends: the changes are saved, since no question can be asked.
     void commitData(QSessionManager &manager);
-    /// The session's end (its manager, SIGTERM, SIGHUP): the open windows' changes taken as with
-    /// OK, then the changes saved; nothing is asked.
     void saveForSessionEnd();
-    /// Open editing windows holding changes not yet confirmed: asked (Keep, Cancel, Discard) or,
-    /// without asking, kept (OK). False when the user cancelled or a window refused its OK.
     bool settleEditingWindows(bool ask);
-    /// Whether an open editing window holds changes not confirmed with OK.
     bool editingWindowsHoldChanges() const;
-    /// SIGTERM and SIGHUP take the session-end path, then the editor quits.
     void installSessionEndSignals();
 
 Q_SIGNALS:
