@@ -1,15 +1,12 @@
 #pragma once
 
 #include <BundleLoader.h>
-#include <NotificationCenter.h>
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,13 +14,19 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QSessionManager;
+class QVEApplicationMenus;
 class QVEAuthorization;
+class QVEAuthorizationCommands;
+class QVEEngineRequests;
+class QVEFeedbackMail;
+class QVEPluginInventory;
+class QVEUnsavedChanges;
+class QVEWindowMenu;
 class QVEContextsViewer;
 class QVEEditorHost;
 class QVEMainObject;
 class QVEMainViewer;
 class QVEMainWindow;
-class QAbstractItemView;
 class QVEReportWindow;
 class QVEPreferencesEditor;
 class QVEShellServices;
@@ -41,9 +44,11 @@ public:
     virtual void testEditedObject() = 0;
 };
 
-/// The editor application's controller: start-up, the menus and their commands, the engine's
-/// requests, the report window, the users menu, the missing-plug-in alert and the feedback mail.
-/// One per process, beside the QApplication.
+/// The editor application's controller: it makes the parts of the application and wires them
+/// together at start-up (the menus, the Window menu, undo routing, the unsaved state and the
+/// session's end, authorisation, the engine's requests and the report, the plug-ins, the feedback
+/// mail, the user guide), and answers for them to the rest of the editor. One per process,
+/// beside the QApplication.
 class QVEController : public QObject
 {
     Q_OBJECT
@@ -68,10 +73,17 @@ public:
     QVEReportWindow *reportWindow();
     QVEShellServices *shellServices() const { return m_shell.get(); }
     QVEEditorHost *host() const { return m_host.get(); }
-    const std::vector<qova::BundleLoadRecord> &pluginRecords() const { return m_pluginRecords; }
+    const std::vector<qova::BundleLoadRecord> &pluginRecords() const;
+    QString editorBundlePath() const { return m_editorBundlePath; }
     QString enginePath() const;
     /// A menu command by its name ("MIUpdateNow", "MIStopShortcuts", "clear", "run", ...).
-    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QAction *action(const QString &name) const;
+
+    // ---- The parts ----
+    QVEApplicationMenus &menus() const { return *m_menus; }
+    QVEWindowMenu &windowMenu() const { return *m_windowMenu; }
+    QVEUnsavedChanges &unsavedChanges() const { return *m_unsaved; }
+    QVEAuthorizationCommands &authorizationCommands() const { return *m_authorizationCommands; }
 
     // ---- Commands ----
     /// Save: writes the object files and has the engine reload them. False when a file could not
@@ -97,7 +109,7 @@ public:
     // ---- Administrator authorisation ----
     /// The authorisation the menu item and the start-up offer use (tests give their own).
     void setAuthorization(std::unique_ptr<QVEAuthorization> authorization);
-    QVEAuthorization *authorization() const { return m_authorization.get(); }
+    QVEAuthorization *authorization() const;
     bool isAuthenticated() const;
     /// The menu command: withdraws when authenticated, else offers to authorise.
     void MIAuthenticate();
@@ -124,10 +136,10 @@ public:
     static QList<int> usersMenuOrder(const QStringList &titles);
     void editObjectFromMenu(QVEMainObject *object);
     void addMissingPlugin(const QString &className);
-    QStringList missingPlugins() const { return m_missingPlugins; }
+    QStringList missingPlugins() const;
     /// The classes of the engine's plug-ins (read from their bundles' Info.plist, never loaded):
     /// the engine runs their actions whether or not the editor has their editing half.
-    QStringList engineClassNames() const { return m_engineClasses; }
+    QStringList engineClassNames() const;
     /// Opens the user guide's page of that subject ("tutorial"), else its first page.
     void showHelpWithSubject(const QString &subject);
     /// The guide's folder in the engine's bundle; empty when it is not installed.
@@ -146,19 +158,12 @@ public:
     /// An exception reached the event loop: the alert and the mail offer; the editor goes on.
     void exceptionOccurred(const QString &reason);
 
-    /// Whether the stores hold changes not written to the object files.
+    // ---- Unsaved changes and the session's end (QVEUnsavedChanges says how) ----
     bool hasUnsavedChanges() const;
-    /// The session ends: the changes are saved, since no question can be asked.
     void commitData(QSessionManager &manager);
-    /// The session's end (its manager, SIGTERM, SIGHUP): the open windows' changes taken as with
-    /// OK, then the changes saved; nothing is asked.
     void saveForSessionEnd();
-    /// Open editing windows holding changes not yet confirmed: asked (Keep, Cancel, Discard) or,
-    /// without asking, kept (OK). False when the user cancelled or a window refused its OK.
     bool settleEditingWindows(bool ask);
-    /// Whether an open editing window holds changes not confirmed with OK.
     bool editingWindowsHoldChanges() const;
-    /// SIGTERM and SIGHUP take the session-end path, then the editor quits.
     void installSessionEndSignals();
 
 Q_SIGNALS:
@@ -166,24 +171,7 @@ Q_SIGNALS:
     void openingURL(const QString &url);
 
 private:
-    void loadPlugins();
-    void buildMenus();
     void installEditingWindows();
-    void buildWindowMenu(QMenuBar *bar);
-    void updateWindowMenu();
-    void watchUndoManager(qova::UndoManager *undo);
-    void watchTableSelection(QAbstractItemView *table);
-    void updateMenus();
-    void connectEngineLink();
-    void openHandedOffActions();
-    void warnHotkeyConflicts();
-    void snapshotSavedState();
-    QVariantList storesState() const;
-    QAction *addCommand(QMenu *menu, const QString &name, const QString &key, const QString &fallback,
-        const QKeySequence &shortcut, std::function<void()> perform);
-    void openURL(const QString &url);
-    void updateAuthenticateItem();
-    bool authorizationUsable() const;
 
     QString m_editorBundlePath;
     std::shared_ptr<QVEEditorHost> m_host;
@@ -191,20 +179,13 @@ private:
     std::shared_ptr<QVEContextsViewer> m_contexts;
     std::array<std::shared_ptr<QVEMainViewer>, 3> m_lists;
     QVEMainWindow *m_mainWindow = nullptr;
-    QPointer<QVEReportWindow> m_report;
     QPointer<QVEPreferencesEditor> m_preferences;
-    QHash<QString, QAction *> m_actions;
-    std::vector<qova::BundleLoadRecord> m_pluginRecords;
-    QStringList m_missingPlugins;
-    QStringList m_engineClasses;
-    qova::ObserverToken m_launcherToken;
-    QVariantList m_savedState;
-    std::unique_ptr<QVEAuthorization> m_authorization;
     bool m_dontAnimate = false;
-    QMenu *m_windowMenu = nullptr;
-    QPointer<qova::UndoManager> m_watchedUndo;
-    QMetaObject::Connection m_undoWatch;
-    QPointer<QAbstractItemView> m_watchedTable;
-    QMetaObject::Connection m_selectionWatch;
-    bool m_quitting = false;
+    std::unique_ptr<QVEPluginInventory> m_plugins;
+    std::unique_ptr<QVEFeedbackMail> m_mail;
+    std::unique_ptr<QVEUnsavedChanges> m_unsaved;
+    std::unique_ptr<QVEAuthorizationCommands> m_authorizationCommands;
+    std::unique_ptr<QVEEngineRequests> m_requests;
+    std::unique_ptr<QVEWindowMenu> m_windowMenu;
+    std::unique_ptr<QVEApplicationMenus> m_menus;
 };

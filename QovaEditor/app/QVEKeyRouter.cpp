@@ -1,20 +1,20 @@
 #include "QVEKeyRouter.h"
 
 #include "QVETableCommands.h"
+#include "QVEWidgetRegistry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHash>
 #include <QKeyEvent>
 
 QVEKeyRecorder::~QVEKeyRecorder() = default;
 
 namespace {
 
-QHash<QWidget *, QVEKeyRecorder *> &recorders()
+QVEWidgetRegistry<QVEKeyRecorder> &recorders()
 {
-    static QHash<QWidget *, QVEKeyRecorder *> map;
-    return map;
+    static QVEWidgetRegistry<QVEKeyRecorder> registry;
+    return registry;
 }
 
 QVEKeyRecorder *activeRecorder(QObject *watched)
@@ -42,7 +42,6 @@ QVEKeyRecorder *QVEKeyRecorder::recorderOf(QWidget *window)
 void QVEKeyRecorder::registerRecorder(QWidget *window, QVEKeyRecorder *recorder)
 {
     recorders().insert(window, recorder);
-    QObject::connect(window, &QObject::destroyed, [window] { recorders().remove(window); });
 }
 
 void QVEKeyRecorder::unregisterRecorder(QWidget *window)

@@ -1,8 +1,9 @@
 #include "QVETableCommands.h"
 
+#include "QVEWidgetRegistry.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -11,20 +12,17 @@ TableCommandTarget::~TableCommandTarget() = default;
 
 namespace {
 
-QHash<const QWidget *, TableCommandTarget *> &targets()
+QVEWidgetRegistry<TableCommandTarget> &targets()
 {
-    static QHash<const QWidget *, TableCommandTarget *> map;
-    return map;
+    static QVEWidgetRegistry<TableCommandTarget> registry;
+    return registry;
 }
 
 } // namespace
 
 void TableCommandTarget::attach(QAbstractItemView *table, TableCommandTarget *target)
 {
-    if (!table)
-        return;
     targets().insert(table, target);
-    QObject::connect(table, &QObject::destroyed, [table] { targets().remove(table); });
 }
 
 void TableCommandTarget::detach(QAbstractItemView *table)
@@ -34,7 +32,7 @@ void TableCommandTarget::detach(QAbstractItemView *table)
 
 TableCommandTarget *TableCommandTarget::targetOf(const QWidget *widget)
 {
-    return targets().value(widget, nullptr);
+    return targets().value(widget);
 }
 
 namespace {

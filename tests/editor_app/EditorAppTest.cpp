@@ -412,6 +412,72 @@ TEST_F(EditorApp, KeyRoutingOpensListsAndFeedsRecorders)
 
 namespace {
 
+// A target and a recorder that are objects of their own, deleted while their table and window
+// live and without being detached.
+class ObjectTarget : public QObject, public RecordingTarget
+{
+};
+
+class ObjectRecorder : public QObject, public QVEKeyRecorder
+{
+public:
+    bool editorWantKeyEvent() const override { return true; }
+    void editorKeyEvent(QKeyEvent *) override { ++keys; }
+    int keys = 0;
+};
+
+} // namespace
+
+TEST_F(EditorApp, KeyRoutingSkipsDeletedTablesTargetsAndRecorders)
+{
+    QVEKeyRouter::shared().install();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *table = new StripedTableView(&window);
+    QStandardItemModel model(2, 1);
+    table->setModel(&model);
+    auto *field = new QLineEdit(&window);
+    layout->addWidget(table);
+    layout->addWidget(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // A target deleted behind its table's back: Return and the menus find no target.
+    auto *target = new ObjectTarget;
+    table->setCommandTarget(target);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(target->performed.size(), 1);
+    delete target;
+    EXPECT_EQ(TableCommandTarget::focused(), nullptr);
+    EXPECT_EQ(table->commandTarget(), nullptr);
+    QTest::keyClick(table, Qt::Key_Return);
+
+    // A table deleted while attached leaves nothing for the focus to reach.
+    RecordingTarget plain;
+    auto *second = new StripedTableView(&window);
+    layout->addWidget(second);
+    second->setCommandTarget(&plain);
+    const QWidget *gone = second;
+    delete second;
+    EXPECT_EQ(TableCommandTarget::targetOf(gone), nullptr);
+
+    // A recorder deleted while its window lives: keys are typed again.
+    auto *recorder = new ObjectRecorder;
+    QVEKeyRecorder::registerRecorder(&window, recorder);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_EQ(recorder->keys, 1);
+    EXPECT_EQ(field->text(), "");
+    delete recorder;
+    EXPECT_EQ(QVEKeyRecorder::recorderOf(&window), nullptr);
+    QTest::keyClick(field, Qt::Key_B);
+    EXPECT_EQ(field->text(), "b");
+}
+
+namespace {
+
 // A list of the main window that records what the window asks of it.
 class RecordingViewer : public QVEMainViewer
 {
