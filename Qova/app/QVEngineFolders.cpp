@@ -199,8 +199,16 @@ void QVEngineFolders::startReading()
         m_mailbox = std::make_unique<QObject>();
     m_readingPath = prefsPathForDataType(1);
     qCInfo(lcFiles, "QVAppl readPrefs: reading the object files of %s in the background", qPrintable(m_readingPath));
-    m_reader = std::thread([mailbox = m_mailbox.get(), path = m_readingPath, this] {
+    std::function<BuildAside()> buildAsideHook;
+    {
+        std::lock_guard lock(m_mutex);
+        buildAsideHook = m_buildAside;
+    }
+    BuildAside buildAside = buildAsideHook ? buildAsideHook() : nullptr;
+    m_reader = std::thread([mailbox = m_mailbox.get(), path = m_readingPath, buildAside = std::move(buildAside), this] {
         ReadFiles files = readObjectFiles(path);
+        if (buildAside)
+            buildAside(files);
         QMetaObject::invokeMethod(
             mailbox, [this, files = std::move(files)]() mutable { finishReading(std::move(files)); },
             Qt::QueuedConnection);
@@ -354,6 +362,12 @@ void QVEngineFolders::setClearLastRunHook(std::function<void()> hook)
     m_clearLastRun = std::move(hook);
 }
 
+void QVEngineFolders::setBuildAsideHook(std::function<BuildAside()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_buildAside = std::move(hook);
+}
+
 void QVEngineFolders::setResourcesPath(const QString &path)
 {
     std::lock_guard lock(m_mutex);
@@ -382,6 +396,7 @@ void QVEngineFolders::resetForTests()
     m_objectsPath.clear();
     m_resourcesPath.clear();
     m_clearLastRun = nullptr;
+    m_buildAside = nullptr;
     m_loading = false;
     m_deferredAlerts.clear();
 }

@@ -70,6 +70,13 @@ public:
     /// shortcuts and its "do not record" flag.
     void setClearLastRunHook(std::function<void()> hook);
 
+    /// Builds the objects of the files read beside the ones in use (the stores take them when
+    /// handed these arrays). Runs on the reading thread and touches nothing the main thread uses.
+    using BuildAside = std::function<void(const ReadFiles &)>;
+    /// Called on the main thread as readPrefsInBackground() starts a reading; what it gives
+    /// runs on the reading thread once the files are read.
+    void setBuildAsideHook(std::function<BuildAside()> hook);
+
     /// The folder of the default files; Bundle::mainBundle()->resourcePath() unless set.
     void setResourcesPath(const QString &path);
     QString resourcesPath() const;
@@ -102,6 +109,7 @@ private:
     QString m_objectsPath;
     QString m_resourcesPath;
     std::function<void()> m_clearLastRun;
+    std::function<BuildAside()> m_buildAside;
     bool m_loading = false;
     std::vector<Alert> m_deferredAlerts;
 
