@@ -90,7 +90,10 @@ public:
 
 private:
     QVEngineFolders() = default;
-    void installObjects(const QString &objectsPath, ReadFiles files);
+    /// inBackground: the old objects and the arrays read are freed on another thread afterwards.
+    void installObjects(const QString &objectsPath, ReadFiles files, bool inBackground);
+    void releaseOffMainThread(std::vector<std::shared_ptr<void>> objects, ReadFiles files);
+    void joinReleaser();
     void startReading();
     void finishReading(ReadFiles files);
     struct Alert
@@ -115,6 +118,8 @@ private:
 
     // The background read: touched on the main thread only.
     std::thread m_reader;
+    // Frees what a reload's swap let go.
+    std::thread m_releaser;
     // Receives the worker's result on the main thread; outlives the worker.
     std::unique_ptr<QObject> m_mailbox;
     bool m_readAgain = false;

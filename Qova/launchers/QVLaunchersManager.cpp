@@ -165,11 +165,12 @@ void QVLaunchersManager::resetLaunchers()
     m_secondKeyTimer = 0;
     m_downWaitSecondKey = m_upWaitSecondKey = m_runSecondHotkey = m_secondKeyDown = false;
     forgetSavedDates();
-    const auto launchers = std::exchange(m_launchers, {});
+    auto launchers = std::exchange(m_launchers, {});
     m_index.clear();
     m_batch.reset();
-    for (const auto &launcher : launchers)
+    for (const auto &launcher : std::as_const(launchers))
         launcher->emptyLauncher();
+    QVEngineStores::letGo(std::move(launchers));
 }
 
 // Finders

@@ -140,10 +140,14 @@ int QVActionsManager::count() const
 
 void QVActionsManager::resetActions()
 {
-    std::lock_guard lock(m_mutex);
-    m_actions.clear();
-    m_index.clear();
-    m_batch.reset();
+    QList<std::shared_ptr<QVAction>> actions;
+    {
+        std::lock_guard lock(m_mutex);
+        actions.swap(m_actions);
+        m_index.clear();
+        m_batch.reset();
+    }
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVActionsManager, "QVActionsManager resetActions");
+    QVEngineStores::letGo(std::move(actions));
 }

@@ -136,4 +136,5 @@ void QVShortcutsManager::resetShortcuts()
     if (QVAppl::TraceAppEng())
         qCInfo(lcQVShortcut, "QVShortcutsManager resetShortcuts: %lld shortcuts let go",
             static_cast<long long>(shortcuts.size()));
+    QVEngineStores::letGo(std::move(shortcuts));
 }
