@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -172,7 +173,7 @@ void QVEngineFolders::readPrefs()
 {
     // Resolving may show the all-users alert: do it before the report lock is taken.
     const QString objectsPath = prefsPathForDataType(1);
-    installObjects(objectsPath, readObjectFiles(objectsPath));
+    installObjects(objectsPath, readObjectFiles(objectsPath), false);
 }
 
 void QVEngineFolders::readPrefsInBackground(std::function<void()> beforeSwap, std::function<void()> whenLoaded)
@@ -199,8 +200,16 @@ void QVEngineFolders::startReading()
         m_mailbox = std::make_unique<QObject>();
     m_readingPath = prefsPathForDataType(1);
     qCInfo(lcFiles, "QVAppl readPrefs: reading the object files of %s in the background", qPrintable(m_readingPath));
-    m_reader = std::thread([mailbox = m_mailbox.get(), path = m_readingPath, this] {
+    std::function<BuildAside()> buildAsideHook;
+    {
+        std::lock_guard lock(m_mutex);
+        buildAsideHook = m_buildAside;
+    }
+    BuildAside buildAside = buildAsideHook ? buildAsideHook() : nullptr;
+    m_reader = std::thread([mailbox = m_mailbox.get(), path = m_readingPath, buildAside = std::move(buildAside), this] {
         ReadFiles files = readObjectFiles(path);
+        if (buildAside)
+            buildAside(files);
         QMetaObject::invokeMethod(
             mailbox, [this, files = std::move(files)]() mutable { finishReading(std::move(files)); },
             Qt::QueuedConnection);
@@ -209,6 +218,7 @@ void QVEngineFolders::startReading()
 
 void QVEngineFolders::dropBackgroundReads()
 {
+    joinReleaser();
     m_dropReads = true;
     m_readAgain = false;
     m_beforeSwap.clear();
@@ -231,7 +241,7 @@ void QVEngineFolders::finishReading(ReadFiles files)
         if (before)
             before();
     }
-    installObjects(m_readingPath, std::move(files));
+    installObjects(m_readingPath, std::move(files), true);
     for (const auto &loaded : whenLoaded) {
         if (loaded)
             loaded();
@@ -244,9 +254,29 @@ QVEngineFolders::~QVEngineFolders()
     // with the mailbox.
     if (m_reader.joinable())
         m_reader.join();
+    joinReleaser();
 }
 
-void QVEngineFolders::installObjects(const QString &objectsPath, ReadFiles files)
+void QVEngineFolders::joinReleaser()
+{
+    if (m_releaser.joinable())
+        m_releaser.join();
+}
+
+void QVEngineFolders::releaseOffMainThread(std::vector<std::shared_ptr<void>> objects, ReadFiles files)
+{
+    // The previous reload's objects were freed long ago: a reload takes far longer.
+    joinReleaser();
+    m_releaser = std::thread([objects = std::move(objects), files = std::move(files)]() mutable {
+        objects.clear();
+        files.clear();
+#ifdef __GLIBC__
+        ::malloc_trim(0);
+#endif
+    });
+}
+
+void QVEngineFolders::installObjects(const QString &objectsPath, ReadFiles files, bool inBackground)
 {
     const bool trace = QVAppl::TraceAppEng();
     if (trace)
@@ -261,7 +291,12 @@ void QVEngineFolders::installObjects(const QString &objectsPath, ReadFiles files
 
     QStringList unreadable;
     std::vector<Alert> alerts;
+    std::vector<std::shared_ptr<void>> letGo;
     {
+        // The old objects of a reload are freed after the swap, away from the main thread.
+        std::optional<QVEngineStores::ReleaseLater> releaseLater;
+        if (inBackground)
+            releaseLater.emplace();
         QVReport::ReloadLock reportLock(QVReport::shared());
         {
             std::lock_guard lock(m_mutex);
@@ -287,8 +322,10 @@ void QVEngineFolders::installObjects(const QString &objectsPath, ReadFiles files
                     qCInfo(lcFiles).noquote()
                         << QStringLiteral("%1Dict").arg(QLatin1String(traceName(kind))) << file.array;
                 handToStore(stores, kind, file.array);
-                // The objects are built: the dictionaries they were read from go now, not at the end.
-                file.array = {};
+                // The objects are built: the dictionaries they were read from go now, not at the end
+                // (a reload frees them with the old objects).
+                if (!inBackground)
+                    file.array = {};
                 break;
             case QVObjectFiles::ReadResult::Status::Missing:
                 qCInfo(lcFiles, "QVAppl readPrefs %s: missing, no %s", qPrintable(QVObjectFiles::fileName(kind)),
@@ -308,14 +345,20 @@ void QVEngineFolders::installObjects(const QString &objectsPath, ReadFiles files
             m_loading = false;
             alerts.swap(m_deferredAlerts);
         }
+        if (releaseLater)
+            letGo = releaseLater->take();
     }
     if (trace)
         qCInfo(lcFiles, "exiting readPrefs");
+    if (inBackground) {
+        releaseOffMainThread(std::move(letGo), std::move(files));
+    } else {
 #ifdef __GLIBC__
-    // Reading made and freed a great deal: give the freed pages back to the system, or the
-    // engine would keep the reading's peak for as long as it runs.
-    ::malloc_trim(0);
+        // Reading made and freed a great deal: give the freed pages back to the system, or the
+        // engine would keep the reading's peak for as long as it runs.
+        ::malloc_trim(0);
 #endif
+    }
 
     // Modal alerts run an event loop, which may ask for a report line: never under the lock.
     if (!unreadable.isEmpty()) {
@@ -354,6 +397,12 @@ void QVEngineFolders::setClearLastRunHook(std::function<void()> hook)
     m_clearLastRun = std::move(hook);
 }
 
+void QVEngineFolders::setBuildAsideHook(std::function<BuildAside()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_buildAside = std::move(hook);
+}
+
 void QVEngineFolders::setResourcesPath(const QString &path)
 {
     std::lock_guard lock(m_mutex);
@@ -370,6 +419,7 @@ void QVEngineFolders::resetForTests()
 {
     if (m_reader.joinable())
         m_reader.join();
+    joinReleaser();
     m_mailbox.reset();
     m_readAgain = false;
     m_dropReads = false;
@@ -382,6 +432,7 @@ void QVEngineFolders::resetForTests()
     m_objectsPath.clear();
     m_resourcesPath.clear();
     m_clearLastRun = nullptr;
+    m_buildAside = nullptr;
     m_loading = false;
     m_deferredAlerts.clear();
 }

@@ -70,6 +70,13 @@ public:
     /// shortcuts and its "do not record" flag.
     void setClearLastRunHook(std::function<void()> hook);
 
+    /// Builds the objects of the files read beside the ones in use (the stores take them when
+    /// handed these arrays). Runs on the reading thread and touches nothing the main thread uses.
+    using BuildAside = std::function<void(const ReadFiles &)>;
+    /// Called on the main thread as readPrefsInBackground() starts a reading; what it gives
+    /// runs on the reading thread once the files are read.
+    void setBuildAsideHook(std::function<BuildAside()> hook);
+
     /// The folder of the default files; Bundle::mainBundle()->resourcePath() unless set.
     void setResourcesPath(const QString &path);
     QString resourcesPath() const;
@@ -83,7 +90,10 @@ public:
 
 private:
     QVEngineFolders() = default;
-    void installObjects(const QString &objectsPath, ReadFiles files);
+    /// inBackground: the old objects and the arrays read are freed on another thread afterwards.
+    void installObjects(const QString &objectsPath, ReadFiles files, bool inBackground);
+    void releaseOffMainThread(std::vector<std::shared_ptr<void>> objects, ReadFiles files);
+    void joinReleaser();
     void startReading();
     void finishReading(ReadFiles files);
     struct Alert
@@ -102,11 +112,14 @@ private:
     QString m_objectsPath;
     QString m_resourcesPath;
     std::function<void()> m_clearLastRun;
+    std::function<BuildAside()> m_buildAside;
     bool m_loading = false;
     std::vector<Alert> m_deferredAlerts;
 
     // The background read: touched on the main thread only.
     std::thread m_reader;
+    // Frees what a reload's swap let go.
+    std::thread m_releaser;
     // Receives the worker's result on the main thread; outlives the worker.
     std::unique_ptr<QObject> m_mailbox;
     bool m_readAgain = false;

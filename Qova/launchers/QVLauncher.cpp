@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcQVLaunchers, "qova.engine.launchers")
 
@@ -103,7 +104,7 @@ QVLauncher::QVLauncher(MadeHere, QVLaunchersManager *manager)
 QVLauncher::~QVLauncher() = default;
 
 std::shared_ptr<QVLauncher> QVLauncher::initWithDictionaryInLauncher(
-    const QVariantMap &dict, QVLaunchersManager *manager)
+    const QVariantMap &dict, QVLaunchersManager *manager, bool aside)
 {
     if (dict.isEmpty()) {
         qCWarning(lcQVLaunchers, "QVLauncher initWithDictionaryInLauncher: not a launcher dictionary");
@@ -121,14 +122,14 @@ std::shared_ptr<QVLauncher> QVLauncher::initWithDictionaryInLauncher(
     launcher->m_id = quint32(idValue.toLongLong());
     launcher->m_type = int(intValue(dict, "launchertype", launcher->m_id));
     if (launcher->m_type >= 0 && launcher->m_type <= kLastKeyType)
-        launcher->readParams(mapValue(dict, "launcherparams", launcher->m_id));
+        launcher->readParams(mapValue(dict, "launcherparams", launcher->m_id), aside);
     else
         qCWarning(
             lcQVLaunchers, "QVLauncher %u: unknown launcher type %d, never fires", launcher->m_id, launcher->m_type);
     return launcher;
 }
 
-void QVLauncher::readParams(const QVariantMap &params)
+void QVLauncher::readParams(const QVariantMap &params, bool aside)
 {
     switch (m_type) {
     case HotKey: {
@@ -153,7 +154,10 @@ void QVLauncher::readParams(const QVariantMap &params)
         break;
     }
     case Date:
-        readDateParams(params);
+        if (aside)
+            m_dateDict = params;
+        else
+            readDateParams(params);
         break;
     case Application:
         m_eventType = int(intValue(params, "launcherapplicationtype", m_id));
@@ -196,13 +200,29 @@ void QVLauncher::readParams(const QVariantMap &params)
             m_lastUSBIncrement = 0;
         }
         const QVariant name = params.value(QStringLiteral("launcherusbproductname"));
-        QVUSBManager::sharedManager().startWaitEventOfDevice(
-            m_usbElementDict, name.typeId() == QMetaType::QString ? name.toString() : QString());
-        m_usbWaiting = true;
+        const QString productName = name.typeId() == QMetaType::QString ? name.toString() : QString();
+        if (aside) {
+            // Kept until armBuiltAside() (a device launcher has no application to keep here).
+            m_application = productName;
+            m_application.detach();
+        } else {
+            QVUSBManager::sharedManager().startWaitEventOfDevice(m_usbElementDict, productName);
+            m_usbWaiting = true;
+        }
         break;
     }
     default:
         break;
+    }
+}
+
+void QVLauncher::armBuiltAside()
+{
+    if (m_type == Date) {
+        readDateParams(m_dateDict);
+    } else if (m_type == USBDevice && !m_usbWaiting) {
+        QVUSBManager::sharedManager().startWaitEventOfDevice(m_usbElementDict, std::exchange(m_application, {}));
+        m_usbWaiting = true;
     }
 }
 

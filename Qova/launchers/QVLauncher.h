@@ -41,8 +41,14 @@ public:
 
     /// Reads a launcher dictionary; null (logged) when it is not one. A type above 7 keeps
     /// only its ID and type. The manager passes itself: hot keys, typing and time go through it.
+    /// Built aside (any thread, while the objects in use still serve), the launcher touches
+    /// nothing shared: armBuiltAside() then does on the main thread what reading would have
+    /// done there.
     static std::shared_ptr<QVLauncher> initWithDictionaryInLauncher(
-        const QVariantMap &dict, QVLaunchersManager *manager);
+        const QVariantMap &dict, QVLaunchersManager *manager, bool aside = false);
+    /// A launcher built aside takes its place: a date launcher reads its saved date and arms the
+    /// next one, a device launcher has its device watched. Main thread, once.
+    void armBuiltAside();
     /// Only initWithDictionaryInLauncher() can name the key: std::make_shared reaches this
     /// constructor, nobody else.
     class MadeHere
@@ -151,7 +157,7 @@ private:
     friend class QVLaunchersManager;
 
     QVLauncher(QVLaunchersManager *manager);
-    void readParams(const QVariantMap &params);
+    void readParams(const QVariantMap &params, bool aside);
     void runLinkedObjects(bool repeatTick);
     void repeatTick();
     void registerKeys();

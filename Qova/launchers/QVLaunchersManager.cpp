@@ -56,6 +56,12 @@ QVLaunchersManager &QVLaunchersManager::shared()
     return *manager;
 }
 
+std::shared_ptr<QVLaunchersManager> QVLaunchersManager::sharedPointer()
+{
+    shared();
+    return sharedManager();
+}
+
 void QVLaunchersManager::installShared(std::shared_ptr<QVLaunchersManager> manager)
 {
     sharedManager() = std::move(manager);
@@ -80,6 +86,26 @@ void QVLaunchersManager::observe()
 void QVLaunchersManager::setLaunchers(const QVariantList &array)
 {
     readSavedDates();
+    std::shared_ptr<BuiltAside> aside;
+    {
+        std::lock_guard lock(m_asideMutex);
+        aside = std::exchange(m_aside, nullptr);
+    }
+    if (aside && aside->builtFrom(array)) {
+        m_batch = aside->batch;
+        m_launchers = std::move(aside->objects);
+        m_index = std::move(aside->index);
+        for (const auto &launcher : std::as_const(m_launchers)) {
+            launcher->armBuiltAside();
+            if (m_editorHoldsHotkeysOff && launcher->isKeyEvent())
+                launcher->setLauncherActivated(false, true, HotkeySwitch::Editor);
+        }
+        if (QVAppl::TraceMgrEng())
+            qCInfo(lcQVLaunchers, "QVLaunchersManager setLaunchers: %lld launchers built aside",
+                static_cast<long long>(m_launchers.size()));
+        return;
+    }
+    m_batch.reset();
     m_launchers.clear();
     m_index.clear();
     m_launchers.reserve(array.size());
@@ -89,6 +115,24 @@ void QVLaunchersManager::setLaunchers(const QVariantList &array)
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVLaunchers, "QVLaunchersManager setLaunchers: %lld launchers",
             static_cast<long long>(m_launchers.size()));
+}
+
+std::shared_ptr<QVLaunchersManager::BuiltAside> QVLaunchersManager::buildLaunchersAside(
+    const QVariantList &array, std::shared_ptr<const int> batch)
+{
+    auto aside = std::make_shared<BuiltAside>(array, std::move(batch));
+    QVEngineStores::forEachDictionary(array, lcQVLaunchers(), "QVLaunchersManager setLaunchers", "launchersarray",
+        [this, &aside](const QVariantMap &dictionary) {
+            if (auto launcher = QVLauncher::initWithDictionaryInLauncher(dictionary, this, true))
+                aside->append(std::move(launcher));
+        });
+    return aside;
+}
+
+void QVLaunchersManager::keepBuiltAside(std::shared_ptr<BuiltAside> launchers)
+{
+    std::lock_guard lock(m_asideMutex);
+    m_aside = std::move(launchers);
 }
 
 void QVLaunchersManager::addLauncherObject(const QVariantMap &dict)
@@ -121,10 +165,12 @@ void QVLaunchersManager::resetLaunchers()
     m_secondKeyTimer = 0;
     m_downWaitSecondKey = m_upWaitSecondKey = m_runSecondHotkey = m_secondKeyDown = false;
     forgetSavedDates();
-    const auto launchers = std::exchange(m_launchers, {});
+    auto launchers = std::exchange(m_launchers, {});
     m_index.clear();
-    for (const auto &launcher : launchers)
+    m_batch.reset();
+    for (const auto &launcher : std::as_const(launchers))
         launcher->emptyLauncher();
+    QVEngineStores::letGo(std::move(launchers));
 }
 
 // Finders

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IXSCNotificationCenter;
@@ -80,6 +81,8 @@ public:
     /// The engine's manager. Made on first use with no system services; the engine installs
     /// the real one at start (installShared).
     static QVLaunchersManager &shared();
+    /// The same, shared (made on first use). Main thread.
+    static std::shared_ptr<QVLaunchersManager> sharedPointer();
     static void installShared(std::shared_ptr<QVLaunchersManager> manager);
     /// Installs the engine's manager with the X11 hot keys and typing, its launchers store and
     /// its hooks (hot-key handlers, the editor's switch). Called once at engine start.
@@ -89,7 +92,17 @@ public:
         std::function<void()> syncHotKeys = {});
 
     // Store.
+    using BuiltAside = QVBuiltAside<QVLauncher>;
+    /// Empties the store, then adds each dictionary in order; or, given the array that
+    /// keepBuiltAside() was built from, takes those launchers and arms them.
     void setLaunchers(const QVariantList &array);
+    /// Builds the launchers of an array as setLaunchers() would, beside the store in use and
+    /// touching nothing of the manager's but its address. Any thread.
+    std::shared_ptr<BuiltAside> buildLaunchersAside(const QVariantList &array, std::shared_ptr<const int> batch);
+    /// Keeps launchers built aside until setLaunchers() is handed their array. Any thread.
+    void keepBuiltAside(std::shared_ptr<BuiltAside> launchers);
+    /// Whether the launchers in the store are those of that batch.
+    bool holdsBatch(const std::shared_ptr<const int> &batch) const { return batch && m_batch == batch; }
     void addLauncherObject(const QVariantMap &dict);
     void insertLauncherObject(const QVariantMap &dict, int index);
     std::shared_ptr<QVLauncher> launcherWithID(quint32 id) const;
@@ -194,6 +207,10 @@ private:
     std::unique_ptr<IXSCNotificationCenter> m_systemConfigNotificationManagerCal;
     QList<std::shared_ptr<QVLauncher>> m_launchers;
     QVIDIndex<QVLauncher> m_index;
+    std::shared_ptr<const int> m_batch;
+    // Launchers built aside are handed over from the reading thread.
+    std::mutex m_asideMutex;
+    std::shared_ptr<BuiltAside> m_aside;
     std::vector<qova::ObserverToken> m_observers;
     QHash<int, int> m_hotKeyUsers;
     // The editor holds the hot keys off while it records a key; a reload keeps the hold.

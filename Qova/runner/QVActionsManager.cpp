@@ -15,17 +15,85 @@ QVActionsManager &QVActionsManager::sharedManager()
 
 void QVActionsManager::setActions(const QVariantList &array)
 {
+    std::shared_ptr<BuiltAside> aside;
     {
         std::lock_guard lock(m_mutex);
-        m_actions.clear();
-        m_index.clear();
-        m_actions.reserve(array.size());
-        m_index.reserve(array.size());
+        aside = std::exchange(m_aside, nullptr);
+        if (aside && !aside->builtFrom(array))
+            aside.reset();
+        m_batch = aside ? aside->batch : nullptr;
+        if (aside) {
+            m_actions = std::move(aside->objects);
+            m_index = std::move(aside->index);
+        } else {
+            m_actions.clear();
+            m_index.clear();
+            m_actions.reserve(array.size());
+            m_index.reserve(array.size());
+        }
+    }
+    if (aside) {
+        for (const QString &className : std::as_const(aside->missingClasses))
+            QVRunServices::shared().addMissingPlugin(className);
+        if (QVAppl::TraceMgrEng())
+            qCInfo(lcQVActionsManager, "QVActionsManager setActions: %d actions built aside", count());
+        return;
     }
     QVEngineStores::forEachDictionary(array, lcQVActionsManager(), "QVActionsManager setActions", "actionsarray",
         [this](const QVariantMap &dictionary) { addActionObject(dictionary); });
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVActionsManager, "QVActionsManager setActions: %d actions", count());
+}
+
+std::shared_ptr<QVActionsManager::BuiltAside> QVActionsManager::buildActionsAside(
+    const QVariantList &array, std::shared_ptr<const int> batch)
+{
+    auto aside = std::make_shared<BuiltAside>(array, std::move(batch));
+    QVEngineStores::forEachDictionary(array, lcQVActionsManager(), "QVActionsManager setActions", "actionsarray",
+        [&aside](const QVariantMap &dictionary) {
+            QString missingClass;
+            if (auto action = buildAction(dictionary, &missingClass))
+                aside->append(std::move(action));
+            if (!missingClass.isEmpty() && !aside->missingClasses.contains(missingClass))
+                aside->missingClasses.append(missingClass);
+        });
+    return aside;
+}
+
+void QVActionsManager::keepBuiltAside(std::shared_ptr<BuiltAside> actions)
+{
+    std::lock_guard lock(m_mutex);
+    m_aside = std::move(actions);
+}
+
+bool QVActionsManager::holdsBatch(const std::shared_ptr<const int> &batch) const
+{
+    std::lock_guard lock(m_mutex);
+    return batch && m_batch == batch;
+}
+
+std::shared_ptr<QVAction> QVActionsManager::buildAction(const QVariantMap &dictionary, QString *missingClass)
+{
+    const QVariant notUsed = dictionary.value(QStringLiteral("actionnotused"));
+    if (notUsed.toBool()) {
+        if (QVAppl::TraceMgrEng())
+            qCInfo(lcQVActionsManager, "QVActionsManager: action %s is not used; not built",
+                qPrintable(dictionary.value(QStringLiteral("actionID")).toString()));
+        return nullptr;
+    }
+    bool classMissing = false;
+    std::shared_ptr<QVAction> action = QVAction::actionWithDictionaryInLauncher(dictionary, &classMissing);
+    if (!action) {
+        qCWarning(lcQVActionsManager, "QVActionsManager: the action %s cannot be built; left out",
+            qPrintable(dictionary.value(QStringLiteral("actionname")).toString()));
+        return nullptr;
+    }
+    if (classMissing)
+        *missingClass = action->className();
+    if (QVAppl::TraceMgrEng())
+        qCInfo(lcQVActionsManager, "QVActionsManager insertActionObject %u '%s' (%s)", action->IDValue(),
+            qPrintable(action->nameValue()), qPrintable(action->className()));
+    return action;
 }
 
 void QVActionsManager::addActionObject(const QVariantMap &dictionary)
@@ -40,25 +108,12 @@ void QVActionsManager::insertActionObject(const QVariantMap &dictionary, int ind
             qPrintable(dictionary.value(QStringLiteral("actionname"), QStringLiteral("unknown")).toString()));
         return;
     }
-    const QVariant notUsed = dictionary.value(QStringLiteral("actionnotused"));
-    if (notUsed.toBool()) {
-        if (QVAppl::TraceMgrEng())
-            qCInfo(lcQVActionsManager, "QVActionsManager: action %s is not used; not built",
-                qPrintable(dictionary.value(QStringLiteral("actionID")).toString()));
+    QString missingClass;
+    std::shared_ptr<QVAction> action = buildAction(dictionary, &missingClass);
+    if (!missingClass.isEmpty())
+        QVRunServices::shared().addMissingPlugin(missingClass);
+    if (!action)
         return;
-    }
-    bool classMissing = false;
-    std::shared_ptr<QVAction> action = QVAction::actionWithDictionaryInLauncher(dictionary, &classMissing);
-    if (!action) {
-        qCWarning(lcQVActionsManager, "QVActionsManager: the action %s cannot be built; left out",
-            qPrintable(dictionary.value(QStringLiteral("actionname")).toString()));
-        return;
-    }
-    if (classMissing)
-        QVRunServices::shared().addMissingPlugin(action->className());
-    if (QVAppl::TraceMgrEng())
-        qCInfo(lcQVActionsManager, "QVActionsManager insertActionObject %u '%s' (%s)", action->IDValue(),
-            qPrintable(action->nameValue()), qPrintable(action->className()));
     std::lock_guard lock(m_mutex);
     const qsizetype at = std::min<qsizetype>(index, m_actions.size());
     m_actions.insert(at, action);
@@ -85,9 +140,14 @@ int QVActionsManager::count() const
 
 void QVActionsManager::resetActions()
 {
-    std::lock_guard lock(m_mutex);
-    m_actions.clear();
-    m_index.clear();
+    QList<std::shared_ptr<QVAction>> actions;
+    {
+        std::lock_guard lock(m_mutex);
+        actions.swap(m_actions);
+        m_index.clear();
+        m_batch.reset();
+    }
     if (QVAppl::TraceMgrEng())
         qCInfo(lcQVActionsManager, "QVActionsManager resetActions");
+    QVEngineStores::letGo(std::move(actions));
 }

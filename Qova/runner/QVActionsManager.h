@@ -22,9 +22,19 @@ class QVActionsManager
 {
 public:
     static QVActionsManager &sharedManager();
+    using BuiltAside = QVBuiltAside<QVAction>;
 
-    /// Empties the store, then adds each dictionary in order.
+    /// Empties the store, then adds each dictionary in order; or, given the array that
+    /// keepBuiltAside() was built from, takes those actions.
     void setActions(const QVariantList &array);
+    /// Builds the actions of an array as setActions() would, touching nothing of the store's
+    /// (the actions in use go on serving meanwhile). Any thread.
+    static std::shared_ptr<BuiltAside> buildActionsAside(const QVariantList &array, std::shared_ptr<const int> batch);
+    /// Keeps actions built aside until setActions() is handed their array (a newer set replaces
+    /// them; setActions() lets them go whatever it is handed). Any thread.
+    void keepBuiltAside(std::shared_ptr<BuiltAside> actions);
+    /// Whether the actions in the store are those of that batch.
+    bool holdsBatch(const std::shared_ptr<const int> &batch) const;
     void addActionObject(const QVariantMap &dictionary);
     /// Builds the action and inserts it at index (0 to count); a bad index is logged.
     void insertActionObject(const QVariantMap &dictionary, int index);
@@ -36,8 +46,12 @@ public:
 
 private:
     QVActionsManager() = default;
+    /// Null unless the action is to be left out; notes a missing class in missing.
+    static std::shared_ptr<QVAction> buildAction(const QVariantMap &dictionary, QString *missingClass);
 
     mutable std::mutex m_mutex;
     QList<std::shared_ptr<QVAction>> m_actions;
     QVIDIndex<QVAction> m_index;
+    std::shared_ptr<const int> m_batch;
+    std::shared_ptr<BuiltAside> m_aside;
 };

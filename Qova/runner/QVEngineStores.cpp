@@ -8,7 +8,26 @@ std::shared_ptr<QVEngineStores> &installed()
     return stores;
 }
 
+QVEngineStores::ReleaseLater *s_releaseLater = nullptr;
+
 } // namespace
+
+QVEngineStores::ReleaseLater::ReleaseLater()
+{
+    s_releaseLater = this;
+}
+
+QVEngineStores::ReleaseLater::~ReleaseLater()
+{
+    if (s_releaseLater == this)
+        s_releaseLater = nullptr;
+}
+
+void QVEngineStores::letGoErased(std::shared_ptr<void> objects)
+{
+    if (s_releaseLater)
+        s_releaseLater->m_kept.push_back(std::move(objects));
+}
 
 QVEngineStores::QVEngineStores() = default;
 QVEngineStores::QVEngineStores(std::shared_ptr<QVEngineStores> next)

@@ -8,6 +8,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 /// The engine's six object stores as the loader sees them: readPrefs() empties them
 /// (palettes, menus, shortcuts, launchers, contexts, actions) and then hands each the array
@@ -64,6 +67,31 @@ public:
     /// out with a log line in category naming where the array was read and its key.
     static void forEachDictionary(const QVariantList &array, const QLoggingCategory &category, const char *where,
         const char *key, const std::function<void(const QVariantMap &)> &add);
+
+    /// What a store lets go at a reset (its old objects): freed here and now, or, while a
+    /// ReleaseLater is in place, kept until it is taken, so that the objects of a large user
+    /// are not freed on the main thread while it swaps in new ones. Main thread.
+    template<typename Objects>
+    static void letGo(Objects &&objects)
+    {
+        letGoErased(std::make_shared<std::decay_t<Objects>>(std::forward<Objects>(objects)));
+    }
+    static void letGoErased(std::shared_ptr<void> objects);
+    /// While one exists, letGo() keeps what it is given for take(). Main thread, one at a time.
+    class ReleaseLater
+    {
+    public:
+        ReleaseLater();
+        ~ReleaseLater();
+        ReleaseLater(const ReleaseLater &) = delete;
+        ReleaseLater &operator=(const ReleaseLater &) = delete;
+        /// What was let go so far; the caller frees it where it wants.
+        std::vector<std::shared_ptr<void>> take() { return std::exchange(m_kept, {}); }
+
+    private:
+        friend class QVEngineStores;
+        std::vector<std::shared_ptr<void>> m_kept;
+    };
 
     /// The array last given for the kind since its last reset (empty when none, or when these
     /// stores hand their calls on or are handed them).

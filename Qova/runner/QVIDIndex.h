@@ -2,8 +2,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
+#include <QVariantList>
 
 #include <memory>
+#include <utility>
 
 /// Where the first object of each ID sits in a store's list, so that finding an object by ID
 /// costs the same in a store of ten objects as in one of ten thousand (shortcuts look up their
@@ -46,4 +49,42 @@ public:
 
 private:
     QHash<quint32, qsizetype> m_first;
+};
+
+/// Objects built from an object array away from the main thread, beside the store in use, until
+/// the store is handed that very array and takes them in place of building them again. Objects
+/// built from one reading of the files share a batch: a store takes objects that refer to
+/// another store's only when that store took the same batch.
+template<typename Object>
+struct QVBuiltAside
+{
+    using List = QList<std::shared_ptr<Object>>;
+
+    QVBuiltAside(QVariantList array, std::shared_ptr<const int> fromBatch)
+        : source(std::move(array))
+        , batch(std::move(fromBatch))
+    {
+        objects.reserve(source.size());
+        index.reserve(source.size());
+    }
+
+    /// Built from this array: the same data, not merely equal values (the set keeps the array
+    /// alive, so its data cannot be reused by another).
+    bool builtFrom(const QVariantList &array) const
+    {
+        return source.size() == array.size() && source.constData() == array.constData();
+    }
+    void append(std::shared_ptr<Object> object)
+    {
+        objects.append(std::move(object));
+        index.inserted(objects, objects.size() - 1);
+    }
+    std::shared_ptr<Object> find(quint32 id) const { return index.find(objects, id); }
+
+    QVariantList source;
+    std::shared_ptr<const int> batch;
+    List objects;
+    QVIDIndex<Object> index;
+    /// Class names whose plug-in is missing, to tell the user once the objects are in.
+    QStringList missingClasses;
 };

@@ -195,12 +195,27 @@ std::shared_ptr<QVShortcut> QVShortcut::shortcutWithDictionaryInLauncher(const Q
     return shortcut;
 }
 
+std::shared_ptr<QVShortcut> QVShortcut::shortcutBuiltAside(const QVariantMap &dictionary, const References &references)
+{
+    auto shortcut = std::make_shared<QVShortcut>(MadeHere());
+    shortcut->readDictionary(dictionary, true, &references);
+    return shortcut;
+}
+
+void QVShortcut::linkBuiltAside()
+{
+    linkToResolvedLaunchers();
+    QVShortcutContexts::current()->linkShortcut(*this, m_contextIDs);
+    if (QVAppl::TraceAppEng())
+        qCInfo(lcQVShortcut, "QVShortcut initWithDictionaryInLauncher %s", qPrintable(description()));
+}
+
 std::shared_ptr<QVAction> QVShortcut::actionForReference(quint32 actionID) const
 {
     return QVActionsManager::sharedManager().actionWithID(actionID);
 }
 
-void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunchers)
+void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunchers, const References *references)
 {
     const QVariant nameValue = dictionary.value(QStringLiteral("cutname"));
     if (nameValue.isValid() && nameValue.metaType().id() != QMetaType::QString)
@@ -216,7 +231,7 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
         if (reference.isEmpty() || !boolValue(reference, "cutactionactive", where))
             continue;
         const quint32 actionID = idValue(reference, "cutactionID", where);
-        std::shared_ptr<QVAction> action = actionForReference(actionID);
+        std::shared_ptr<QVAction> action = references ? references->action(actionID) : actionForReference(actionID);
         if (!action) {
             QString shown;
             QDebug(&shown) << dictionary;
@@ -253,7 +268,7 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
         m_image = m_image.scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     if (linkToLaunchers)
-        linkLaunchers(listValue(dictionary, "cutlaunchers", where));
+        linkLaunchers(listValue(dictionary, "cutlaunchers", where), references);
 
     const QVariantList contextReferences = listValue(dictionary, "cutcontexts", where);
     m_contextIDs.reserve(contextReferences.size());
@@ -268,7 +283,7 @@ void QVShortcut::readDictionary(const QVariantMap &dictionary, bool linkToLaunch
     m_runRepeatPause = secondsValue(runParams, "runrepeatpause", where);
 }
 
-void QVShortcut::linkLaunchers(const QVariantList &references)
+void QVShortcut::linkLaunchers(const QVariantList &references, const References *aside)
 {
     const QString where = QStringLiteral("'%1'").arg(m_name);
     m_launchers.reserve(size_t(references.size()));
@@ -276,7 +291,8 @@ void QVShortcut::linkLaunchers(const QVariantList &references)
         const QVariantMap reference = mapValue(item, "a launcher reference", where);
         if (reference.isEmpty() || !boolValue(reference, "cutlauncheractive", where))
             continue;
-        auto launcher = QVLaunchersManager::shared().launcherWithID(idValue(reference, "cutlauncherID", where));
+        const quint32 launcherID = idValue(reference, "cutlauncherID", where);
+        auto launcher = aside ? aside->launcher(launcherID) : QVLaunchersManager::shared().launcherWithID(launcherID);
         if (!launcher)
             continue;
         m_launchers.push_back(launcher);
@@ -287,6 +303,12 @@ void QVShortcut::linkLaunchers(const QVariantList &references)
                 m_runActivatedAll = true;
         }
     }
+    if (!aside)
+        linkToResolvedLaunchers();
+}
+
+void QVShortcut::linkToResolvedLaunchers()
+{
     for (const auto &weak : m_launchers) {
         if (auto launcher = weak.lock())
             launcher->addLinkedObject(this);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,19 @@ public:
     /// Reads the dictionary, resolving its actions in the actions store, its launchers in the
     /// launchers manager; links itself to its launchers and contexts. Main thread.
     static std::shared_ptr<QVShortcut> shortcutWithDictionaryInLauncher(const QVariantMap &dictionary);
+    /// Where a shortcut built aside finds the objects its references name.
+    struct References
+    {
+        std::function<std::shared_ptr<QVAction>(quint32)> action;
+        std::function<std::shared_ptr<QVLauncher>(quint32)> launcher;
+    };
+    /// Reads the dictionary as shortcutWithDictionaryInLauncher() does, resolving its references
+    /// with references and linking itself to nothing: the objects in use are not touched. Any
+    /// thread.
+    static std::shared_ptr<QVShortcut> shortcutBuiltAside(const QVariantMap &dictionary, const References &references);
+    /// A shortcut built aside takes its place: it links itself to its launchers and contexts
+    /// (and so is activated and arms its keys). Main thread, once.
+    void linkBuiltAside();
     /// Only shortcutWithDictionaryInLauncher() can name the key: std::make_shared reaches this
     /// constructor, nobody else.
     class MadeHere
@@ -156,7 +170,7 @@ protected:
     QVShortcut();
     /// Reads name, ID, icon and run parameters; the action references are resolved by
     /// actionForReference(). Launchers and contexts are read only when linkToLaunchers.
-    void readDictionary(const QVariantMap &dictionary, bool linkToLaunchers);
+    void readDictionary(const QVariantMap &dictionary, bool linkToLaunchers, const References *references = nullptr);
     /// The action a reference names: the actions store's by default.
     virtual std::shared_ptr<QVAction> actionForReference(quint32 actionID) const;
     /// Whether a trigger may start a run (the tester starts its shortcuts directly).
@@ -192,7 +206,9 @@ private:
     /// Waits seconds, or less when the run is stopped (force only: a stop result lets the pause
     /// of the pass run out). True when the wait ran out.
     bool pause(double seconds, bool endOnStopResult);
-    void linkLaunchers(const QVariantList &references);
+    /// Resolves the launcher references; links the shortcut to them unless built aside.
+    void linkLaunchers(const QVariantList &references, const References *aside);
+    void linkToResolvedLaunchers();
 
     // Larger members first, then the small ones packed together: a shortcut is kept for each of
     // the user's shortcuts.

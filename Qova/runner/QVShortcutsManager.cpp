@@ -1,9 +1,13 @@
 #include "QVShortcutsManager.h"
 
+#include "QVActionsManager.h"
 #include "QVAppl.h"
 #include "QVEngineStores.h"
+#include "QVLaunchersManager.h"
 #include "QVRunnerLog.h"
 #include "QVShortcut.h"
+
+#include <utility>
 
 QVShortcutsManager &QVShortcutsManager::sharedManager()
 {
@@ -13,6 +17,26 @@ QVShortcutsManager &QVShortcutsManager::sharedManager()
 
 void QVShortcutsManager::setShortcuts(const QVariantList &array)
 {
+    std::shared_ptr<BuiltAside> aside;
+    {
+        std::lock_guard lock(m_mutex);
+        aside = std::exchange(m_aside, nullptr);
+    }
+    // Shortcuts built aside refer to the actions and launchers built with them: they are taken
+    // only when those are the ones in the stores, never beside objects of another reading.
+    if (aside && aside->builtFrom(array) && QVActionsManager::sharedManager().holdsBatch(aside->batch)
+        && QVLaunchersManager::shared().holdsBatch(aside->batch)) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_shortcuts = std::move(aside->objects);
+            m_index = std::move(aside->index);
+        }
+        for (const auto &shortcut : shortcutsArray())
+            shortcut->linkBuiltAside();
+        if (QVAppl::TraceAppEng())
+            qCInfo(lcQVShortcut, "QVShortcutsManager setShortcuts: %d shortcuts built aside", count());
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_shortcuts.clear();
@@ -24,6 +48,32 @@ void QVShortcutsManager::setShortcuts(const QVariantList &array)
         [this](const QVariantMap &dictionary) { addShortcutObject(dictionary); });
     if (QVAppl::TraceAppEng())
         qCInfo(lcQVShortcut, "QVShortcutsManager setShortcuts: %d shortcuts", count());
+}
+
+std::shared_ptr<QVShortcutsManager::BuiltAside> QVShortcutsManager::buildShortcutsAside(
+    const QVariantList &array, const QVBuiltAside<QVAction> &actions, const QVBuiltAside<QVLauncher> &launchers)
+{
+    auto aside = std::make_shared<BuiltAside>(array, actions.batch);
+    const QVShortcut::References references {
+        [&actions](quint32 id) { return actions.find(id); },
+        [&launchers](quint32 id) { return launchers.find(id); },
+    };
+    QVEngineStores::forEachDictionary(
+        array, lcQVShortcut(), "QVShortcutsManager setShortcuts", "shortcutsarray", [&](const QVariantMap &dictionary) {
+            if (dictionary.isEmpty()) {
+                qCWarning(lcQVShortcut, "error insertShortcutObject %lld < %lld for unknown",
+                    static_cast<long long>(aside->objects.size()), static_cast<long long>(aside->objects.size()));
+                return;
+            }
+            aside->append(QVShortcut::shortcutBuiltAside(dictionary, references));
+        });
+    return aside;
+}
+
+void QVShortcutsManager::keepBuiltAside(std::shared_ptr<BuiltAside> shortcuts)
+{
+    std::lock_guard lock(m_mutex);
+    m_aside = std::move(shortcuts);
 }
 
 void QVShortcutsManager::addShortcutObject(const QVariantMap &dictionary)
@@ -86,4 +136,5 @@ void QVShortcutsManager::resetShortcuts()
     if (QVAppl::TraceAppEng())
         qCInfo(lcQVShortcut, "QVShortcutsManager resetShortcuts: %lld shortcuts let go",
             static_cast<long long>(shortcuts.size()));
+    QVEngineStores::letGo(std::move(shortcuts));
 }

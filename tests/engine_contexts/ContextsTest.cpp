@@ -3,6 +3,7 @@
 // launchers manager grabs on the fake hot-key backend, and application events are posted on the
 // default notification centre as the workspace sends them. Each shortcut has a hot key of its
 // own, so the keys grabbed tell which shortcuts are active.
+#include "QVActionsManager.h"
 #include "QVContextsManager.h"
 #include "QVEngineHooks.h"
 #include "QVEngineStores.h"
@@ -463,6 +464,49 @@ TEST_F(Contexts, ObjectsLinkToExistingContextsAndLeaveThem)
     }
     front("Mail", "Safari");
     launch("Mail");
+}
+
+// A reload builds its launchers and shortcuts on its reading thread. The swap takes them only as
+// one reading: a shortcut is always armed through launchers of the store, never through
+// launchers of a reading that was not taken (here the launchers came from another reading).
+TEST_F(Contexts, ObjectsBuiltOnTheReadingThreadAreTakenOnlyWithTheObjectsTheyReferTo)
+{
+    read(mailAndSafari());
+    front("", "Mail");
+    const QStringList armedByPlainReading = armed();
+    ASSERT_FALSE(armedByPlainReading.isEmpty());
+
+    for (const bool launchersOfThatReading : {true, false}) {
+        SCOPED_TRACE(launchersOfThatReading ? "one reading" : "launchers of another reading");
+        Objects objects = mailAndSafari();
+        QList<std::shared_ptr<QVShortcut>> built;
+        std::thread reader([&] {
+            auto batch = std::make_shared<const int>(0);
+            auto actions = QVActionsManager::buildActionsAside({}, batch);
+            auto launchers = QVLaunchersManager::shared().buildLaunchersAside(objects.launchers, batch);
+            auto shortcuts = QVShortcutsManager::buildShortcutsAside(objects.shortcuts, *actions, *launchers);
+            built = shortcuts->objects;
+            QVActionsManager::sharedManager().keepBuiltAside(std::move(actions));
+            QVLaunchersManager::shared().keepBuiltAside(std::move(launchers));
+            QVShortcutsManager::sharedManager().keepBuiltAside(std::move(shortcuts));
+        });
+        reader.join();
+        ASSERT_EQ(built.size(), objects.shortcuts.size());
+        if (!launchersOfThatReading)
+            objects.launchers = QVariantList(objects.launchers.cbegin(), objects.launchers.cend());
+
+        read(objects);
+        front("", "Mail");
+        EXPECT_EQ(QVShortcutsManager::sharedManager().shortcutsArray() == built, launchersOfThatReading);
+        for (const auto &cut : QVShortcutsManager::sharedManager().shortcutsArray()) {
+            const auto launchers = cut->launchersArray();
+            ASSERT_EQ(launchers.size(), 1) << qPrintable(cut->name());
+            EXPECT_EQ(launchers.first(), QVLaunchersManager::shared().launcherWithID(launchers.first()->IDValue()))
+                << qPrintable(cut->name());
+        }
+        EXPECT_EQ(armed(), armedByPlainReading);
+        built.clear();
+    }
 }
 
 TEST_F(Contexts, ContextLaunchersRunOnFirstOrEveryActivation)
