@@ -105,6 +105,48 @@ inline bool windowShown(const QString &prefix)
     return shown;
 }
 
+namespace detail {
+// The managed window titled exactly title; 0 when there is none.
+inline Window managedWindowTitled(Display *display, const QString &title)
+{
+    const QByteArray list = windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    for (int at = 0; at + int(sizeof(Window)) <= list.size(); at += int(sizeof(Window))) {
+        const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
+        if (windowTitle(display, window) == title)
+            return window;
+    }
+    return 0;
+}
+} // namespace detail
+
+// Asks the window manager of $DISPLAY, as a pager would, to move and size the managed window titled
+// exactly title to frame (its content's place and size). False when no such window is managed.
+inline bool placeWindowTitled(const QString &title, const QRect &frame)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window found = detail::managedWindowTitled(display, title);
+    if (found) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = found;
+        event.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+        event.xclient.format = 32;
+        // x, y, width and height given, from a pager.
+        event.xclient.data.l[0] = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);
+        event.xclient.data.l[1] = frame.x();
+        event.xclient.data.l[2] = frame.y();
+        event.xclient.data.l[3] = frame.width();
+        event.xclient.data.l[4] = frame.height();
+        XSendEvent(
+            display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return found != 0;
+}
+
 // Asks the window manager of $DISPLAY, as a pager or a click would, to make the managed window
 // titled exactly title active. False when no such window is managed.
 inline bool activateWindowTitled(const QString &title)
@@ -112,13 +154,7 @@ inline bool activateWindowTitled(const QString &title)
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const QByteArray list = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
-    Window found = 0;
-    for (int at = 0; at + int(sizeof(Window)) <= list.size() && !found; at += int(sizeof(Window))) {
-        const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
-        if (detail::windowTitle(display, window) == title)
-            found = window;
-    }
+    const Window found = detail::managedWindowTitled(display, title);
     if (found) {
         XEvent event = {};
         event.xclient.type = ClientMessage;
