@@ -488,10 +488,13 @@ TEST_F(ShippedEditorDesktop, AMenuBuiltByDraggingIsPoppedUpByTheEngineOnItsHotKe
     ASSERT_TRUE(test);
     EXPECT_LE((popup.topLeft() - test->center()).manhattanLength(), 6);
     // Its second entry opens the submenu (the toolkit keeps pop-ups off the accessibility bus).
-    editor.tap(XK_Down);
-    editor.tap(XK_Down);
-    editor.tap(XK_Right);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.popups().size() == 2; }, 10000)) << "no submenu";
+    const auto secondOpensSubmenu = [&] {
+        editor.tap(XK_Down);
+        editor.tap(XK_Down);
+        editor.tap(XK_Right);
+        return QTest::qWaitFor([&] { return screen.popups().size() == 2; }, 10000);
+    };
+    EXPECT_TRUE(secondOpensSubmenu()) << "no submenu";
     ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-test-popup"));
     editor.tap(XK_Escape);
     editor.tap(XK_Escape);
@@ -565,10 +568,7 @@ TEST_F(ShippedEditorDesktop, AMenuBuiltByDraggingIsPoppedUpByTheEngineOnItsHotKe
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.popups().isEmpty(); }, 10000));
     editor.tap(XK_j, {XK_Control_L, XK_Alt_L});
     ASSERT_TRUE(screen.waitForPopup().isValid());
-    editor.tap(XK_Down);
-    editor.tap(XK_Down);
-    editor.tap(XK_Right);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.popups().size() == 2; }, 10000)) << "no submenu";
+    EXPECT_TRUE(secondOpensSubmenu()) << "no submenu";
     ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-engine-submenu"));
     editor.tap(XK_Return);
     EXPECT_TRUE(QTest::qWaitFor(

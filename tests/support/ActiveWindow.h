@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QTest>
+#include <initializer_list>
 #include <optional>
 
 #include <X11/Xatom.h>
@@ -117,28 +118,24 @@ inline Window managedWindowTitled(Display *display, const QString &title)
     }
     return 0;
 }
-} // namespace detail
 
-// Asks the window manager of $DISPLAY, as a pager would, to move and size the managed window titled
-// exactly title to frame (its content's place and size). False when no such window is managed.
-inline bool placeWindowTitled(const QString &title, const QRect &frame)
+// Sends the window manager of $DISPLAY the message about the managed window titled exactly title,
+// as a pager does. False when no such window is managed.
+inline bool askWindowManager(const QString &title, const char *message, std::initializer_list<long> data)
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const Window found = detail::managedWindowTitled(display, title);
+    const Window found = managedWindowTitled(display, title);
     if (found) {
         XEvent event = {};
         event.xclient.type = ClientMessage;
         event.xclient.window = found;
-        event.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+        event.xclient.message_type = XInternAtom(display, message, False);
         event.xclient.format = 32;
-        // x, y, width and height given, from a pager.
-        event.xclient.data.l[0] = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);
-        event.xclient.data.l[1] = frame.x();
-        event.xclient.data.l[2] = frame.y();
-        event.xclient.data.l[3] = frame.width();
-        event.xclient.data.l[4] = frame.height();
+        int at = 0;
+        for (long value : data)
+            event.xclient.data.l[at++] = value;
         XSendEvent(
             display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XFlush(display);
@@ -146,29 +143,24 @@ inline bool placeWindowTitled(const QString &title, const QRect &frame)
     XCloseDisplay(display);
     return found != 0;
 }
+} // namespace detail
+
+// Asks the window manager of $DISPLAY, as a pager would, to move and size the managed window titled
+// exactly title to frame (its content's place and size). False when no such window is managed.
+inline bool placeWindowTitled(const QString &title, const QRect &frame)
+{
+    // x, y, width and height given, from a pager.
+    const long given = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);
+    return detail::askWindowManager(
+        title, "_NET_MOVERESIZE_WINDOW", {given, frame.x(), frame.y(), frame.width(), frame.height()});
+}
 
 // Asks the window manager of $DISPLAY, as a pager or a click would, to make the managed window
 // titled exactly title active. False when no such window is managed.
 inline bool activateWindowTitled(const QString &title)
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const Window found = detail::managedWindowTitled(display, title);
-    if (found) {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = found;
-        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2; // from a pager: the user asked for it
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(
-            display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(display);
-    }
-    XCloseDisplay(display);
-    return found != 0;
+    // From a pager: the user asked for it.
+    return detail::askWindowManager(title, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
 }
 
 // The geometry of the shown top-level window of that name (managed or not); nullopt when none is
