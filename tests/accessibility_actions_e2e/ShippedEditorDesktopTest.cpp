@@ -380,20 +380,54 @@ TEST_F(ShippedEditorDesktop, AMenuBuiltByDraggingIsPoppedUpByTheEngineOnItsHotKe
     // File › New Menu: the new menu's window comes to the front.
     ASSERT_TRUE(editor.clickAnywhere({AccessibleRole::MenuItem}, QStringLiteral("File")));
     ASSERT_TRUE(editor.clickAnywhere({AccessibleRole::MenuItem}, QStringLiteral("New Menu")));
-    ASSERT_TRUE(QTest::qWaitFor([] { return activeWindowTitle().startsWith(QLatin1String("Menu: ")); }, 15000))
-        << qPrintable(activeWindowTitle());
-    const QString title = activeWindowTitle();
+    // Its title as it first shows in front (the focus may go back to the main window at once).
+    QString title;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            title = activeWindowTitle();
+            return title.startsWith(QLatin1String("Menu: "));
+        },
+        15000))
+        << qPrintable(title);
     ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-new"));
     const auto items = [&] {
         return cellsOf(editor, title, QStringLiteral("Items"));
     };
 
+    // Side by side: the main window (and later the library) on the left, the menu's on the right,
+    // checked again before each drag.
+    const QRect menuFrame(650, 0, 620, 900), mainFrame(0, 0, 630, 560), libraryFrame(0, 600, 630, 400);
+    const auto placed = [&](const QString &window, const QRect &frame) {
+        const AccessibleRef element = editor.window(window);
+        const auto inside = [&] {
+            const auto at = editor.a11y().extents(element);
+            return at && frame.contains(at->center());
+        };
+        // Twice in a row, a moment apart: the place holds.
+        return QTest::qWaitFor(
+            [&] {
+                if (inside()) {
+                    QTest::qWait(300);
+                    if (inside())
+                        return true;
+                }
+                placeWindowTitled(window, frame);
+                return false;
+            },
+            30000);
+    };
+    ASSERT_TRUE(placed(main, mainFrame));
+    ASSERT_TRUE(placed(title, menuFrame));
+
     // Drags a row of another window into a table of the menu's window until the table holds name.
-    const auto dragInto = [&](const QString &from, const QString &row, const QString &table, const QString &name) {
+    const auto dragInto = [&](const QString &from, const QRect &fromFrame, const QString &row, const QString &table,
+                              const QString &name) {
         const auto holds = [&] {
             return cellsOf(editor, title, table).contains(name);
         };
         for (int attempt = 0; attempt < 3 && !holds(); ++attempt) {
+            if (!placed(from, fromFrame) || !placed(title, menuFrame) || !activateWindowTitled(from))
+                continue;
             const auto source
                 = editor.extentsWhenShown([&] { return editor.find(from, ShippedEditor::itemRoles(), row); });
             const auto target
@@ -406,30 +440,15 @@ TEST_F(ShippedEditorDesktop, AMenuBuiltByDraggingIsPoppedUpByTheEngineOnItsHotKe
         return holds();
     };
 
-    // Side by side: the main window (and later the library) on the left, the menu's on the right.
-    const auto placed = [&](const QString &window, const AccessibleRef &element, const QRect &frame) {
-        return QTest::qWaitFor(
-            [&] {
-                const auto at = editor.a11y().extents(element);
-                if (at && frame.contains(at->center()))
-                    return true;
-                placeWindowTitled(window, frame);
-                return false;
-            },
-            15000);
-    };
-    ASSERT_TRUE(placed(main, editor.window(main), QRect(0, 0, 630, 560)));
-    ASSERT_TRUE(placed(title, editor.window(title), QRect(650, 0, 620, 900)));
-
     // The shortcut from the main window's shortcuts, the submenu from its menus.
     ASSERT_TRUE(activateWindowTitled(main));
     ASSERT_TRUE(editor.click(main, AccessibleRole::Other, QStringLiteral("Shortcuts")));
-    ASSERT_TRUE(dragInto(main, QStringLiteral("alpha"), QStringLiteral("Items"), QStringLiteral("alpha")))
+    ASSERT_TRUE(dragInto(main, mainFrame, QStringLiteral("alpha"), QStringLiteral("Items"), QStringLiteral("alpha")))
         << qPrintable(items().join(", "));
     ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-shortcut-dragged"));
     ASSERT_TRUE(activateWindowTitled(main));
     ASSERT_TRUE(editor.click(main, AccessibleRole::Other, QStringLiteral("Menus")));
-    ASSERT_TRUE(dragInto(main, QStringLiteral("Sub"), QStringLiteral("Items"), QStringLiteral("Sub")))
+    ASSERT_TRUE(dragInto(main, mainFrame, QStringLiteral("Sub"), QStringLiteral("Items"), QStringLiteral("Sub")))
         << qPrintable(items().join(", "));
 
     // The hot-key launcher from the library (Ctrl+L from the main window).
@@ -437,14 +456,14 @@ TEST_F(ShippedEditorDesktop, AMenuBuiltByDraggingIsPoppedUpByTheEngineOnItsHotKe
     editor.tap(XK_l, {XK_Control_L});
     const QString library = QStringLiteral("Library");
     ASSERT_FALSE(editor.window(library, 15000).isNull());
-    ASSERT_TRUE(placed(library, editor.window(library), QRect(0, 600, 630, 400)));
+    ASSERT_TRUE(placed(library, libraryFrame));
     // Its launchers by type: the hot keys' group opened with a double click.
     ASSERT_TRUE(editor.clickUntil(
         library, ShippedEditor::itemRoles(), QStringLiteral("Hot key (1)"),
         [&] { return cellsOf(editor, library, QStringLiteral("Launchers Library")).size() > 4; }, 2));
     ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-library"));
     const QString hotKey = QStringLiteral("Ctrl+Alt+J (pressed)");
-    ASSERT_TRUE(dragInto(library, hotKey, QStringLiteral("Launchers"), hotKey))
+    ASSERT_TRUE(dragInto(library, libraryFrame, hotKey, QStringLiteral("Launchers"), hotKey))
         << qPrintable(cellsOf(editor, title, QStringLiteral("Launchers")).join(", "));
 
     // A separator after the submenu (the row selected last), labelled in its panel.
