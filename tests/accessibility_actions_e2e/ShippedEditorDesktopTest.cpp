@@ -2,8 +2,11 @@
 // an interface and a menu-item action edited in their own action windows with the pointer and
 // keys through XTest (the position picked on the screen with Ctrl, the check box recorded with
 // Ctrl+Alt, the menu item learned from the fixture's menus), OK, OK and Save; the saved file
-// holds what was done, and a second Save writes it again byte for byte.
+// holds what was done, and a second Save writes it again byte for byte. A palette's place picked
+// the same way and saved. A menu built by dragging from the editor's lists and library, saved, then
+// popped up by the engine started from the same bundle and listed by a tray host.
 #include <DistributedNotificationCenter.h>
+#include <KeyCode.h>
 #include <PropertyList.h>
 
 #include <QFile>
@@ -11,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "../engine/EngineObjects.h"
+#include "../engine_menus_e2e/TrayHost.h"
 #include "support/TempDir.h"
 
+#include "../engine_menus_e2e/MenuObjects.h"
 #include "A11yDesktop.h" // last: Xlib's macros
 #include "support/ShippedEditor.h"
 
@@ -48,6 +53,12 @@ protected:
         DistributedNotificationCenter::defaultCenter().removeObserver(this);
         for (KeySym key : {XK_Alt_L, XK_Shift_L, XK_Control_L})
             editor.key(key, false);
+        if (engine.state() != QProcess::NotRunning) {
+            engine.terminate();
+            if (!engine.waitForFinished(15000))
+                engine.kill();
+            engine.waitForFinished(5000);
+        }
         if (HasFailure()) {
             ShippedEditor::screenshot(QStringLiteral("shipped-editor-failure"));
             std::cerr << "editor output:\n"
@@ -133,6 +144,8 @@ protected:
     int m_saves = 0;
     TempDir m_temp;
     ShippedEditor editor;
+    // The engine, for the tests that start it; ended before the editor.
+    QProcess engine;
 };
 
 TEST_F(ShippedEditorDesktop, WindowInterfaceAndMenuItemActionsMadeInTheirWindowsAreSavedAndSavedAgainUnchanged)
@@ -318,4 +331,269 @@ TEST_F(ShippedEditorDesktop, APalettePlacedByPointingIsSavedWithThatPlace)
     EXPECT_EQ(stored().value("palettelocationorigin").toInt(), 2);
     EXPECT_EQ(stored().value("palettename").toString(), "Placed");
     EXPECT_EQ(stored().value("paletteitems").toList().size(), 1);
+}
+
+namespace {
+
+// The names of the shown cells (headers first) of the window's table of that name, in order, without
+// the room left for an icon.
+QStringList cellsOf(ShippedEditor &editor, const QString &title, const QString &table)
+{
+    QStringList names;
+    const AccessibleRef view = editor.find(title, AccessibleRole::ItemView, table);
+    for (const AccessibleRef &cell : editor.a11y().descendants(view)) {
+        if (ShippedEditor::itemRoles().contains(editor.a11y().role(cell))
+            && editor.a11y().states(cell).has(AccessibleState::Showing))
+            names << editor.a11y().name(cell).trimmed();
+    }
+    return names;
+}
+
+} // namespace
+
+// A menu made with File › New Menu in the shipped editor: a shortcut and a submenu dragged into it
+// from the main window's lists, a hot-key launcher dragged from the library, a labelled separator,
+// shown in the tray; Test pops the unsaved items up; OK and Save. The engine, started from the same
+// bundle on the same folder, pops the menu up on its hot key, and keys run the shortcut and open
+// the submenu; the tray host lists the menu.
+TEST_F(ShippedEditorDesktop, AMenuBuiltByDraggingIsPoppedUpByTheEngineOnItsHotKey)
+{
+    const QString marksFile = m_temp.path("marks.txt");
+    EngineObjects objects;
+    const auto marking = [&](const char *mark) {
+        return objects.shortcut(mark, {EngineObjects::command(EngineObjects::markCommand(mark, marksFile))}, {});
+    };
+    marking("alpha");
+    const quint32 gamma = marking("gamma");
+    objects.launcher(0,
+        {{"launcherkeycode", KeyFlag::kControl | KeyFlag::kOption | VirtualKey::J}, {"launcherkeyrelease", false},
+            {"launcherkeyrepeat", false}, {"launcherkeyrepeatdelay", 0.0}});
+    objects.write(folder(),
+        {{"Menus.plist",
+            QVariantMap {{"nextID", 2},
+                {"menusarray", QVariantList {menu(1, "Sub", {item(1, "menuitemshortcutID", gamma)}, false, {0})}}}}});
+    ASSERT_TRUE(editor.start(QStringLiteral(QOVA_ENGINE_BUNDLE), QStringLiteral(QOVA_EDITOR_BUNDLE),
+        m_temp.path("editor"), m_temp.path("config")))
+        << qPrintable(activeWindowTitle());
+    const QString main = QStringLiteral("Qova Editor");
+
+    // File › New Menu: the new menu's window comes to the front.
+    ASSERT_TRUE(editor.clickAnywhere({AccessibleRole::MenuItem}, QStringLiteral("File")));
+    ASSERT_TRUE(editor.clickAnywhere({AccessibleRole::MenuItem}, QStringLiteral("New Menu")));
+    // Its title as it first shows in front (the focus may go back to the main window at once).
+    QString title;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            title = activeWindowTitle();
+            return title.startsWith(QLatin1String("Menu: "));
+        },
+        15000))
+        << qPrintable(title);
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-new"));
+    const auto items = [&] {
+        return cellsOf(editor, title, QStringLiteral("Items"));
+    };
+
+    // Side by side: the main window (and later the library) on the left, the menu's on the right,
+    // checked again before each drag.
+    const QRect menuFrame(650, 0, 620, 900), mainFrame(0, 0, 630, 560), libraryFrame(0, 600, 630, 400);
+    const auto placed = [&](const QString &window, const QRect &frame) {
+        const AccessibleRef element = editor.window(window);
+        const auto inside = [&] {
+            const auto at = editor.a11y().extents(element);
+            return at && frame.contains(at->center());
+        };
+        // Twice in a row, a moment apart: the place holds.
+        return QTest::qWaitFor(
+            [&] {
+                if (inside()) {
+                    QTest::qWait(300);
+                    if (inside())
+                        return true;
+                }
+                placeWindowTitled(window, frame);
+                return false;
+            },
+            30000);
+    };
+    ASSERT_TRUE(placed(main, mainFrame));
+    ASSERT_TRUE(placed(title, menuFrame));
+
+    // Drags a row of another window into a table of the menu's window until the table holds name.
+    const auto dragInto = [&](const QString &from, const QRect &fromFrame, const QString &row, const QString &table,
+                              const QString &name) {
+        const auto holds = [&] {
+            return cellsOf(editor, title, table).contains(name);
+        };
+        for (int attempt = 0; attempt < 3 && !holds(); ++attempt) {
+            if (!placed(from, fromFrame) || !placed(title, menuFrame) || !activateWindowTitled(from))
+                continue;
+            const auto source
+                = editor.extentsWhenShown([&] { return editor.find(from, ShippedEditor::itemRoles(), row); });
+            const auto target
+                = editor.extentsWhenShown([&] { return editor.find(title, AccessibleRole::ItemView, table); });
+            if (!source || !target)
+                break;
+            editor.drag(source->center(), target->center());
+            (void)QTest::qWaitFor(holds, 5000);
+        }
+        return holds();
+    };
+
+    // The shortcut from the main window's shortcuts, the submenu from its menus.
+    ASSERT_TRUE(activateWindowTitled(main));
+    ASSERT_TRUE(editor.click(main, AccessibleRole::Other, QStringLiteral("Shortcuts")));
+    ASSERT_TRUE(dragInto(main, mainFrame, QStringLiteral("alpha"), QStringLiteral("Items"), QStringLiteral("alpha")))
+        << qPrintable(items().join(", "));
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-shortcut-dragged"));
+    ASSERT_TRUE(activateWindowTitled(main));
+    ASSERT_TRUE(editor.click(main, AccessibleRole::Other, QStringLiteral("Menus")));
+    ASSERT_TRUE(dragInto(main, mainFrame, QStringLiteral("Sub"), QStringLiteral("Items"), QStringLiteral("Sub")))
+        << qPrintable(items().join(", "));
+
+    // The hot-key launcher from the library (Ctrl+L from the main window).
+    ASSERT_NO_FATAL_FAILURE(bringMainWindowToFront());
+    editor.tap(XK_l, {XK_Control_L});
+    const QString library = QStringLiteral("Library");
+    ASSERT_FALSE(editor.window(library, 15000).isNull());
+    ASSERT_TRUE(placed(library, libraryFrame));
+    // Its launchers by type: the hot keys' group opened with a double click.
+    ASSERT_TRUE(editor.clickUntil(
+        library, ShippedEditor::itemRoles(), QStringLiteral("Hot key (1)"),
+        [&] { return cellsOf(editor, library, QStringLiteral("Launchers Library")).size() > 4; }, 2));
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-library"));
+    const QString hotKey = QStringLiteral("Ctrl+Alt+J (pressed)");
+    ASSERT_TRUE(dragInto(library, libraryFrame, hotKey, QStringLiteral("Launchers"), hotKey))
+        << qPrintable(cellsOf(editor, title, QStringLiteral("Launchers")).join(", "));
+
+    // A separator after the submenu (the row selected last), labelled in its panel.
+    ASSERT_TRUE(activateWindowTitled(title));
+    // The "+" button's menu: New Separator, its first entry, chosen with the keys.
+    DisplayView screen;
+    ASSERT_TRUE(editor.clickUntil(
+        title, AccessibleRole::Other, QStringLiteral("Add item"), [&] { return !screen.popups().isEmpty(); }));
+    editor.tap(XK_Down);
+    editor.tap(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().contains(QStringLiteral("Separator")); }, 10000))
+        << qPrintable(items().join(", "));
+    ASSERT_TRUE(editor.clickUntil(
+        title, ShippedEditor::itemRoles(), QStringLiteral("Separator"),
+        [&] { return editor.shows(QStringLiteral("Separator label")); }, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindowTitle() == QLatin1String("Separator"); }, 15000))
+        << qPrintable(activeWindowTitle());
+    editor.tap(XK_a, {XK_Control_L});
+    editor.type(QStringLiteral("Tools"));
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-separator-panel"));
+    editor.tap(XK_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().contains(QStringLiteral("Tools")); }, 10000))
+        << qPrintable(items().join(", "));
+
+    // In the tray (a new menu may already be there by the preferences).
+    const auto inTray = [&] {
+        return editor.a11y()
+            .states(editor.find(title, AccessibleRole::CheckBox, QStringLiteral("Show in the tray")))
+            .has(AccessibleState::Checked);
+    };
+    if (!inTray()) {
+        ASSERT_TRUE(editor.clickUntil(title, AccessibleRole::CheckBox, QStringLiteral("Show in the tray"), inTray));
+    }
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-window"));
+
+    // Test, before OK: the window's items pop up at the pointer.
+    ASSERT_TRUE(editor.clickUntil(
+        title, AccessibleRole::PushButton, QStringLiteral("Test"), [&] { return !screen.popups().isEmpty(); }));
+    const QRect popup = screen.waitForPopup();
+    const auto test = editor.a11y().extents(editor.find(title, AccessibleRole::PushButton, QStringLiteral("Test")));
+    ASSERT_TRUE(test);
+    EXPECT_LE((popup.topLeft() - test->center()).manhattanLength(), 6);
+    // Its second entry opens the submenu (the toolkit keeps pop-ups off the accessibility bus).
+    const auto secondOpensSubmenu = [&] {
+        editor.tap(XK_Down);
+        editor.tap(XK_Down);
+        editor.tap(XK_Right);
+        return QTest::qWaitFor([&] { return screen.popups().size() == 2; }, 10000);
+    };
+    EXPECT_TRUE(secondOpensSubmenu()) << "no submenu";
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-test-popup"));
+    editor.tap(XK_Escape);
+    editor.tap(XK_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.popups().isEmpty(); }, 10000));
+
+    // OK and Save: the stored menu.
+    ASSERT_NO_FATAL_FAILURE(ok(title));
+    ASSERT_NO_FATAL_FAILURE(save());
+    QVariantMap saved;
+    for (const QVariant &m : PropertyList::readDictionaryFile(folder() + "/Menus.plist").value("menusarray").toList()) {
+        if (m.toMap().value("menuname") == title.mid(QStringLiteral("Menu: ").size()))
+            saved = m.toMap();
+    }
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(saved.value("menuinbar").toBool());
+    QList<int> types;
+    for (const QVariant &i : saved.value("menuitems").toList())
+        types << i.toMap().value("menuitemtype").toInt();
+    EXPECT_EQ(types, (QList<int> {1, 3, 0}));
+    EXPECT_EQ(saved.value("menulaunchers").toList().size(), 1);
+    const quint32 menuID = saved.value("menuID").toUInt();
+
+    // The engine from the same bundle on the same folder, a tray host about.
+    TrayHost tray;
+    ASSERT_TRUE(tray.isValid());
+    const QString bundle = m_temp.path("editor/bundle/Qova.app/Contents");
+    const QString built = QStringLiteral(QOVA_ENGINE_BUNDLE "/Contents");
+    ASSERT_TRUE(QFile::copy(built + "/MacOS/Qova", bundle + "/MacOS/Qova"));
+    QFile::setPermissions(bundle + "/MacOS/Qova", QFile::permissions(built + "/MacOS/Qova"));
+    ASSERT_TRUE(QFile::link(built + "/PlugIns", bundle + "/PlugIns"));
+    QFile::copy(built + "/Info.plist", bundle + "/Info.plist");
+    m_temp.writeFile("config/qova-defaults/Qova.conf", "[General]\ndebugTraceAppEng=true\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
+    env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("editor/local"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    engine.setProcessEnvironment(env);
+    engine.setProcessChannelMode(QProcess::MergedChannels);
+    engine.start(bundle + "/MacOS/Qova", {});
+    ASSERT_TRUE(engine.waitForStarted(10000));
+    QByteArray engineOutput;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            engineOutput += engine.readAll();
+            return engineOutput.contains("QVAppl finishLaunching done");
+        },
+        30000))
+        << engineOutput.constData();
+
+    // The tray host lists the menu with its entries.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tray.itemOfMenu(menuID).isEmpty(); }, 15000))
+        << qPrintable(tray.registeredItems().join(", "));
+    EXPECT_EQ(tray.menuEntries(tray.itemOfMenu(menuID)),
+        (QList<std::pair<QString, bool>> {{"alpha", true}, {"Sub", true}, {"Tools", false}}));
+
+    // The hot key pops the menu up; Down and Return run the shortcut, Down, Down and Right open the
+    // submenu, whose Return runs its shortcut.
+    const auto marks = [&] {
+        QFile file(marksFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    editor.moveTo({500, 400});
+    editor.tap(XK_j, {XK_Control_L, XK_Alt_L});
+    ASSERT_TRUE(screen.waitForPopup().isValid()) << (engineOutput += engine.readAll()).constData();
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-engine-popup"));
+    editor.tap(XK_Down);
+    editor.tap(XK_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marks() == QStringList {"alpha"}; }, 15000))
+        << qPrintable(marks().join(','));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.popups().isEmpty(); }, 10000));
+    editor.tap(XK_j, {XK_Control_L, XK_Alt_L});
+    ASSERT_TRUE(screen.waitForPopup().isValid());
+    EXPECT_TRUE(secondOpensSubmenu()) << "no submenu";
+    ShippedEditor::screenshot(QStringLiteral("shipped-editor-menu-engine-submenu"));
+    editor.tap(XK_Return);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return marks() == QStringList {"alpha", "gamma"};
+        },
+        15000))
+        << qPrintable(marks().join(','));
 }

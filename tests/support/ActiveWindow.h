@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QTest>
+#include <initializer_list>
 #include <optional>
 
 #include <X11/Xatom.h>
@@ -105,34 +106,61 @@ inline bool windowShown(const QString &prefix)
     return shown;
 }
 
-// Asks the window manager of $DISPLAY, as a pager or a click would, to make the managed window
-// titled exactly title active. False when no such window is managed.
-inline bool activateWindowTitled(const QString &title)
+namespace detail {
+// The managed window titled exactly title; 0 when there is none.
+inline Window managedWindowTitled(Display *display, const QString &title)
+{
+    const QByteArray list = windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    for (int at = 0; at + int(sizeof(Window)) <= list.size(); at += int(sizeof(Window))) {
+        const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
+        if (windowTitle(display, window) == title)
+            return window;
+    }
+    return 0;
+}
+
+// Sends the window manager of $DISPLAY the message about the managed window titled exactly title,
+// as a pager does. False when no such window is managed.
+inline bool askWindowManager(const QString &title, const char *message, std::initializer_list<long> data)
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const QByteArray list = detail::windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
-    Window found = 0;
-    for (int at = 0; at + int(sizeof(Window)) <= list.size() && !found; at += int(sizeof(Window))) {
-        const Window window = *reinterpret_cast<const Window *>(list.constData() + at);
-        if (detail::windowTitle(display, window) == title)
-            found = window;
-    }
+    const Window found = managedWindowTitled(display, title);
     if (found) {
         XEvent event = {};
         event.xclient.type = ClientMessage;
         event.xclient.window = found;
-        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.message_type = XInternAtom(display, message, False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = 2; // from a pager: the user asked for it
-        event.xclient.data.l[1] = CurrentTime;
+        int at = 0;
+        for (long value : data)
+            event.xclient.data.l[at++] = value;
         XSendEvent(
             display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XFlush(display);
     }
     XCloseDisplay(display);
     return found != 0;
+}
+} // namespace detail
+
+// Asks the window manager of $DISPLAY, as a pager would, to move and size the managed window titled
+// exactly title to frame (its content's place and size). False when no such window is managed.
+inline bool placeWindowTitled(const QString &title, const QRect &frame)
+{
+    // x, y, width and height given, from a pager.
+    const long given = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);
+    return detail::askWindowManager(
+        title, "_NET_MOVERESIZE_WINDOW", {given, frame.x(), frame.y(), frame.width(), frame.height()});
+}
+
+// Asks the window manager of $DISPLAY, as a pager or a click would, to make the managed window
+// titled exactly title active. False when no such window is managed.
+inline bool activateWindowTitled(const QString &title)
+{
+    // From a pager: the user asked for it.
+    return detail::askWindowManager(title, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
 }
 
 // The geometry of the shown top-level window of that name (managed or not); nullopt when none is

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "support/EditorBundleCopy.h"
 
@@ -162,6 +163,82 @@ public:
     {
         return find(title, QList<AccessibleRole> {role}, name, contains);
     }
+    // The shown element of one of the roles and of that name in any window of the program (menus
+    // pop up in windows of their own).
+    AccessibleRef findAnywhere(const QList<AccessibleRole> &roles, const QString &name)
+    {
+        for (const AccessibleRef &w : a11y().children(application())) {
+            for (const AccessibleRef &e : a11y().descendants(w)) {
+                if (roles.contains(a11y().role(e)) && a11y().name(e) == name
+                    && a11y().states(e).has(AccessibleState::Showing))
+                    return e;
+            }
+        }
+        return {};
+    }
+    // Where the element shows on the screen, once it shows.
+    std::optional<QRect> extentsWhenShown(const std::function<AccessibleRef()> &element, int timeoutMs = 15000)
+    {
+        std::optional<QRect> rect;
+        if (!QTest::qWaitFor(
+                [&] {
+                    rect = a11y().extents(element());
+                    return rect && !rect->isEmpty();
+                },
+                timeoutMs))
+            return std::nullopt;
+        return rect;
+    }
+    // Clicks the element of that name in whichever window of the program shows it.
+    bool clickAnywhere(const QList<AccessibleRole> &roles, const QString &name)
+    {
+        const auto rect = extentsWhenShown([&] { return findAnywhere(roles, name); });
+        if (!rect)
+            return false;
+        clickAt(rect->center());
+        return true;
+    }
+    void clickAt(const QPoint &point, int clicks = 1)
+    {
+        moveTo(point);
+        for (int i = 0; i < clicks; ++i) {
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        }
+        XSync(m_display, False);
+    }
+    // The left button pressed on from, the pointer moved in steps to to, the button released there:
+    // a drag as the toolkit sees one (it begins once the pointer has left its threshold with the
+    // button down, and drops where the last motion was).
+    void drag(const QPoint &from, const QPoint &to)
+    {
+        moveTo(from);
+        QTest::qWait(100);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XSync(m_display, False);
+        constexpr int kSteps = 24;
+        for (int i = 1; i <= kSteps; ++i) {
+            QTest::qWait(30);
+            moveTo(from + (to - from) * i / kSteps);
+        }
+        // Another motion over the target: the drop goes where the last position reply pointed.
+        QTest::qWait(200);
+        moveTo(to + QPoint(2, 2));
+        QTest::qWait(300);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+    // Types plain text (letters, digits and spaces) through XTest.
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            const KeySym sym = c == u' ' ? KeySym(XK_space) : KeySym(c.toLower().unicode());
+            if (c.isUpper())
+                tap(sym, {XK_Shift_L});
+            else
+                tap(sym);
+        }
+    }
     bool click(const QString &title, AccessibleRole role, const QString &name, int clicks = 1)
     {
         return click(title, QList<AccessibleRole> {role}, name, clicks);
@@ -169,20 +246,10 @@ public:
     // Waits for the element, then clicks its centre (twice for a double click).
     bool click(const QString &title, const QList<AccessibleRole> &roles, const QString &name, int clicks = 1)
     {
-        std::optional<QRect> rect;
-        if (!QTest::qWaitFor(
-                [&] {
-                    rect = a11y().extents(find(title, roles, name));
-                    return rect && !rect->isEmpty();
-                },
-                15000))
+        const auto rect = extentsWhenShown([&] { return find(title, roles, name); });
+        if (!rect)
             return false;
-        moveTo(rect->center());
-        for (int i = 0; i < clicks; ++i) {
-            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        }
-        XSync(m_display, False);
+        clickAt(rect->center(), clicks);
         return true;
     }
     // Clicks the element until done() holds: a click may miss a window the window manager is still
