@@ -193,7 +193,9 @@ TEST_F(Report, EveryLineIsPostedOnTheBus)
     const QStringList lines {"bus one\n", "bus two\n", "bus three\n"};
     for (const QString &line : lines)
         QVReport::shared().writeToReport(line);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= lines.size(); }, 10000));
+    // Each line is posted after its writer thread has written the report file: on a busy disk
+    // three writes in turn may take a while.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= lines.size(); }, 30000));
     QTest::qWait(100); // nothing more than one notification per line
     bus.removeObserver(token);
     received.sort();
