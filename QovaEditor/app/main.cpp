@@ -31,6 +31,7 @@ int main(int argc, char **argv)
     }
     QVEApplication app(argc, argv);
     QVEApplication::setApplicationName(QStringLiteral("Qova Editor"));
+    QVEApplication::setApplicationVersion(QStringLiteral(QOVA_VERSION));
     QVEApplication::setDesktopFileName(QStringLiteral("org.qova.QovaEditor"));
     qova::UserDefaults::setSharedProgramName(QStringLiteral("Qova Editor"));
 
