@@ -55,13 +55,28 @@ TEST_F(MenuLearningDesktop, ASubmenuItemOfTheQtFixtureGivesThreeLevelsAndEscapeC
     ASSERT_TRUE(learning.start(desktop.fixture()));
     ASSERT_TRUE(desktop.fixtureInFront());
 
+    // An application sends its events once the registry has told it that someone listens; on a
+    // busy desktop that news may come after the first clicks. A watch of the test's own (kept to
+    // the end: ending it would take the learning's listening away too) shows when it has.
+    auto probe = a11y->watchEvents(desktop.fixture());
+    ASSERT_TRUE(probe);
+    bool menuShown = false;
+    QObject::connect(probe.get(), &AccessibleEventWatch::event, [&menuShown](const AccessibleEvent &event) {
+        if (event.state == QLatin1String("showing") && event.on)
+            menuShown = true;
+    });
+
     // A menu opened and left with Escape chooses nothing.
     const auto file = desktop.centreOf(AccessibleRole::MenuItem, QStringLiteral("File"));
     ASSERT_TRUE(file);
-    desktop.click(*file);
-    ASSERT_TRUE(desktop.centreOf(AccessibleRole::MenuItem, QStringLiteral("Open")));
-    desktop.tap(XK_Escape);
-    desktop.tap(XK_Escape);
+    for (int attempt = 0; attempt < 10 && !menuShown; ++attempt) {
+        desktop.click(*file);
+        ASSERT_TRUE(desktop.centreOf(AccessibleRole::MenuItem, QStringLiteral("Open")));
+        QTest::qWaitFor([&menuShown] { return menuShown; }, 2000);
+        desktop.tap(XK_Escape);
+        desktop.tap(XK_Escape);
+    }
+    ASSERT_TRUE(menuShown) << "the fixture never said that its menu showed";
 
     ASSERT_TRUE(choose({QStringLiteral("File"), QStringLiteral("Recent"), QStringLiteral("Second")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, 15000));
