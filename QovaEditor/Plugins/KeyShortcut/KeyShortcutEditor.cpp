@@ -68,16 +68,18 @@ protected:
         m_field->setPlaceholderText(
             text(QStringLiteral("TapezTouche"), QStringLiteral("Click here, then press the key")));
         form->addRow(m_field->accessibleName() + u':', m_field);
-        QObject::connect(m_field, &KeyField::keyRecorded, m_field, [this](int keycode) { keyRecorded(keycode); });
+        // The view may outlive this object (its window closes later): every connection that calls
+        // back into it goes with m_receiver.
+        QObject::connect(m_field, &KeyField::keyRecorded, &m_receiver, [this](int keycode) { keyRecorded(keycode); });
         // While the field records, the engine's hot keys are off, so that a grabbed combination
         // reaches the field instead of running its shortcut.
-        QObject::connect(m_field, &KeyField::recordingChanged, m_field, [this](bool recording) {
+        QObject::connect(m_field, &KeyField::recordingChanged, &m_receiver, [this](bool recording) {
             if (recording)
                 holdHotKeys();
             else
                 releaseHotKeys();
         });
-        QObject::connect(m_field, &QObject::destroyed, [this] { releaseHotKeys(); });
+        QObject::connect(m_field, &QObject::destroyed, &m_receiver, [this] { releaseHotKeys(); });
 
         auto *checks = new QHBoxLayout;
         m_checks.clear();
@@ -88,7 +90,7 @@ protected:
             checks->addWidget(box);
             m_checks.append({box, modifier.bit});
             QObject::connect(
-                box, &QCheckBox::clicked, box, [this, box](bool checked) { modifierClicked(box, checked); });
+                box, &QCheckBox::clicked, &m_receiver, [this, box](bool checked) { modifierClicked(box, checked); });
         }
         form->addRow(text(QStringLiteral("Modificateurs"), QStringLiteral("Modifiers")) + u':', checks);
         showKey();
@@ -175,6 +177,7 @@ private:
     QPointer<KeyField> m_field;
     QList<std::pair<QPointer<QCheckBox>, int>> m_checks;
     bool m_holding = false;
+    QObject m_receiver; // last, so that it goes first
 };
 
 } // namespace
