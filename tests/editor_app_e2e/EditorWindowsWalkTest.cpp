@@ -319,6 +319,10 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
     visit(
         QStringLiteral("General"), QStringLiteral("preferences"),
         [&] {
+            // The key goes where the keyboard is: back in the main window once the shortcut
+            // window has gone, which the window manager may settle a moment later.
+            if (!QTest::qWaitFor([&] { return keyboardFocusIn(mainTitle); }, 20000))
+                return false;
             m_editor.tap(XK_comma, {XK_Control_L});
             return true;
         },
