@@ -1,8 +1,9 @@
 // The preferences window of the editor program and the real engine from one copy of the bundle,
 // by XTest keys only: OK writes "Preferences.plist" and the running engine takes the new values
 // at once; Cancel writes and sends nothing. The library window: an action dragged from it with
-// the XTest pointer lands in an open shortcut window at the row it is dropped on. Objects kept for
-// all users: a hot key copied there fires for two Unix users, each in their own engine.
+// the XTest pointer lands in an open shortcut window at the row it is dropped on, and a launcher
+// lands in its launchers; both stay in the library. Objects kept for all users: a hot key copied
+// there fires for two Unix users, each in their own engine.
 #include "EditorProgramWithEngine.h"
 
 #include "support/ProgramForUser.h"
@@ -240,11 +241,15 @@ TEST_F(EditorPreferencesWithEngine, OKReachesTheRunningEngineAndCancelSendsNothi
 // shortcut window; the action of another shortcut dragged onto the first row of the window's
 // actions lands there, above it. Undo takes it out, Redo puts it back; OK and Save write it
 // first in the shortcut's actions, and the library still holds it.
-TEST_F(EditorPreferencesWithEngine, AnActionDraggedFromTheLibraryLandsAtTheDropRow)
+TEST_F(EditorPreferencesWithEngine, AnActionAndALauncherDraggedFromTheLibraryLandInAShortcutWindow)
 {
     EngineObjects objects;
+    // A hot key that only "other" uses.
+    const quint32 hotKeyID
+        = objects.launcher(0, {{"launcherkeycode", kCtrlAlt | VirtualKey::J}, {"launcherkeyrelease", false}});
+    const QString hotKey = QStringLiteral("Ctrl+Alt+J (pressed)");
     objects.shortcut("holder", {EngineObjects::command("true"), EngineObjects::command("true")}, {});
-    objects.shortcut("other", {EngineObjects::command("true")}, {}); // its action: "other 1"
+    objects.shortcut("other", {EngineObjects::command("true")}, {{hotKeyID, true}}); // its action: "other 1"
     // Windows open at their size at once: one read while it zooms open would be moved and clicked
     // at a size and place it leaves.
     m_prefs.insert("GEDontAnimateWindow", true);
@@ -303,6 +308,28 @@ TEST_F(EditorPreferencesWithEngine, AnActionDraggedFromTheLibraryLandsAtTheDropR
     press(XK_z, true, true);
     ASSERT_TRUE(QTest::qWaitFor(landedAbove, 15000)) << "Redo did not put the action back above the first row";
 
+    // The hot key, from the library's launchers onto the shortcut's (empty) launchers table.
+    const std::optional<QRect> launchersTab = shownIn(library, kCell, "Launchers");
+    ASSERT_TRUE(launchersTab) << "no Launchers tab in the library";
+    XTestPointer().click(launchersTab->center());
+    const std::optional<QRect> hotKeys = shownIn(library, qova::AccessibleRole::TreeItem, "Hot key (1)");
+    ASSERT_TRUE(hotKeys) << "no library row of the hot keys";
+    std::optional<QRect> launcher = accessibleRect(pid, qova::AccessibleRole::TreeItem, hotKey, library);
+    // A double click opens the group; one that came while it was opening closes it again.
+    for (int attempt = 0; attempt < 3 && !launcher; ++attempt) {
+        XTestPointer().doubleClick(hotKeys->center());
+        launcher = shownIn(library, qova::AccessibleRole::TreeItem, hotKey);
+    }
+    ASSERT_TRUE(launcher) << "no library row " << qPrintable(hotKey);
+    const std::optional<QRect> launchersTable = shownIn(shortcut, qova::AccessibleRole::ItemView, "Launchers");
+    ASSERT_TRUE(launchersTable) << "no launchers table in the shortcut's window";
+    saveScreenshot("library-launchers-tab");
+    XTestPointer().drag(launcher->center(), launchersTable->center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accessibleRect(pid, kCell, hotKey, shortcut).has_value(); }, 15000))
+        << "the launcher did not land in the shortcut's launchers";
+    saveScreenshot("library-launcher-dropped");
+    EXPECT_TRUE(accessibleRect(pid, qova::AccessibleRole::TreeItem, hotKey, library)) << "left the library";
+
     // OK, Save: the shortcut runs the dropped action first.
     const std::optional<QRect> ok = shownIn(shortcut, qova::AccessibleRole::PushButton, "OK");
     ASSERT_TRUE(ok);
@@ -311,19 +338,32 @@ TEST_F(EditorPreferencesWithEngine, AnActionDraggedFromTheLibraryLandsAtTheDropR
     ASSERT_TRUE(clickInWindow("Qova Editor", windowGeometry("Qova Editor").width() - 40, 200));
     ASSERT_TRUE(waitForActiveWindow("Qova Editor")) << qPrintable(activeWindowTitle());
     const QString folder = m_temp.path("config/Qova");
-    const auto holderActions = [&] {
+    // The IDs a saved shortcut refers to in one of its lists.
+    const auto savedReferences = [&](const QString &name, const char *list, const char *key) {
         QList<quint32> ids;
         for (const QVariant &saved : savedArray(folder, "Shortcuts.plist", "shortcutsarray")) {
-            if (saved.toMap().value("cutname").toString() != "holder")
+            if (saved.toMap().value("cutname").toString() != name)
                 continue;
-            for (const QVariant &reference : saved.toMap().value("cutactions").toList())
-                ids << reference.toMap().value("cutactionID").toUInt();
+            for (const QVariant &reference : saved.toMap().value(QLatin1String(list)).toList())
+                ids << reference.toMap().value(QLatin1String(key)).toUInt();
         }
         return ids;
     };
-    EXPECT_TRUE(pressUntil(XK_s, true, [&] {
-        return holderActions() == QList<quint32> {3, 1, 2};
-    })) << qPrintable(QVariant::fromValue(holderActions()).toString());
+    const auto holderActions = [&] {
+        return savedReferences("holder", "cutactions", "cutactionID");
+    };
+    const auto launchersOf = [&](const QString &name) {
+        return savedReferences(name, "cutlaunchers", "cutlauncherID");
+    };
+    const auto listed = [](const QList<quint32> &ids) {
+        return testing::PrintToString(std::vector<quint32>(ids.cbegin(), ids.cend()));
+    };
+    EXPECT_TRUE(pressUntil(XK_s, true,
+        [&] {
+            return holderActions() == QList<quint32> {3, 1, 2} && launchersOf("holder") == QList<quint32> {hotKeyID};
+        }))
+        << "actions " << listed(holderActions()) << ", launchers " << listed(launchersOf("holder"));
+    EXPECT_EQ(launchersOf("other"), QList<quint32> {hotKeyID}) << "the shortcut that used the hot key lost it";
 }
 
 // Two Unix users share one hot key through the folder for all users. The administrator's helper
