@@ -120,6 +120,16 @@ QIcon iconWithName(const QString &name)
     return icon;
 }
 
+QIcon sharpIcon(const QImage &image16, const QImage &image32)
+{
+    QIcon icon;
+    for (const QImage &image : {image16, image32}) {
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 QImage emptyImage(int size)
 {
     QImage image(qMax(size, 1), qMax(size, 1), QImage::Format_ARGB32_Premultiplied);

@@ -19,6 +19,15 @@ QImage imageWithName(const QString &name);
 QIcon iconWithName(const QString &name);
 /// The freedesktop icon name tried first for an image name; empty when none fits.
 QString themeNameOf(const QString &name);
+/// An icon of 16 points holding the image at 16 and at 32 pixels (either may be null), so that
+/// views draw it sharp at one and at two pixels per point; a null icon when both are null.
+QIcon sharpIcon(const QImage &image16, const QImage &image32);
+/// The same from an object's images: imageWithSize(16) and imageWithSize(32).
+template<typename Object>
+QIcon sharpIconOf(const Object &object)
+{
+    return sharpIcon(object.imageValueWithSize(16), object.imageValueWithSize(32));
+}
 /// A transparent image of size x size.
 QImage emptyImage(int size);
 /// The icon of an application that cannot be found.

@@ -32,12 +32,18 @@ struct QVEListCell
     /// The editor image the cell shows, when it is one ("usedobject"): views draw it as an icon,
     /// sharp at every scale, in place of image.
     QString imageName;
+    /// The same image drawn at two pixels per point (32 x 32 for a 16-point image), when the
+    /// object has it: views show both as one icon, sharp at 100 % and 200 %.
+    QImage doubleImage;
 
-    /// A column of text that sorts on its text; image() is called only when the image is asked.
+    /// A column of text that sorts on its text; image(size) is called only when the image is
+    /// asked, at 16 and 32 pixels.
     template<typename Image>
     static QVEListCell textCell(const QString &text, bool withImage, Image &&image)
     {
-        return {text, withImage ? image() : QImage(), text};
+        if (!withImage)
+            return {text, QImage(), text};
+        return {text, image(16), text, {}, image(32)};
     }
     /// The users column: "usedobject" when something uses the object, else "uncheck"; no sort.
     static QVEListCell usersCell(bool used, bool withImage);

@@ -101,6 +101,8 @@ QVariant QVEObjectListModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (!cell.imageName.isEmpty())
             return QVEImages::iconWithName(cell.imageName);
+        if (!cell.doubleImage.isNull())
+            return QVEImages::sharpIcon(cell.image, cell.doubleImage);
         return cell.image.isNull() ? QVariant() : QVariant(cell.image);
     default:
         return cell.sortKey;

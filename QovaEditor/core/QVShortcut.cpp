@@ -582,12 +582,12 @@ QString QVShortcut::launchersValue() const
     return listValue(m_launchers, LauncherRefs, "Aucun", "None", "LauncherValue2");
 }
 
-QImage QVShortcut::commandsImageValue() const
+QImage QVShortcut::commandsImageValue(int size) const
 {
     const std::optional<quint32> id = m_actions.isEmpty() ? std::nullopt : refID(m_actions.first(), ActionRefs);
     if (auto action = id ? QVEActionsManager::sharedManager().actionWithID(*id) : nullptr)
-        return action->imageValueWithSize(16);
-    return QVEImages::emptyImage(16);
+        return action->imageValueWithSize(size);
+    return QVEImages::emptyImage(size);
 }
 
 QImage QVShortcut::contextsImageValue() const
@@ -617,11 +617,11 @@ QVEListCell QVShortcut::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
-        return QVEListCell::textCell(m_name, withImage, [this] { return imageValueWithSize(16); });
+        return QVEListCell::textCell(m_name, withImage, [this](int size) { return imageValueWithSize(size); });
     case CommandsColumn:
-        return QVEListCell::textCell(commandsValue(), withImage, [this] { return commandsImageValue(); });
+        return QVEListCell::textCell(commandsValue(), withImage, [this](int size) { return commandsImageValue(size); });
     case LaunchersColumn:
-        return QVEListCell::textCell(launchersValue(), withImage, [this] { return launchersImageValue(); });
+        return QVEListCell::textCell(launchersValue(), withImage, [this](int) { return launchersImageValue(); });
     case LinksColumn:
         return QVEListCell::usersCell(isUsed(), withImage);
     default:

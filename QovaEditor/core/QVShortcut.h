@@ -126,7 +126,7 @@ public:
     // ---- List values ----
     QString linkNameValue() const;
     QString commandsValue() const;
-    QImage commandsImageValue() const;
+    QImage commandsImageValue(int size = 16) const;
     QString contextsValue() const;
     QImage contextsImageValue() const;
     QString launchersValue() const;

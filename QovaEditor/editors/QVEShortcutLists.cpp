@@ -232,7 +232,7 @@ QVariant QVEAuxRefList::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return auxAt(index.row())->nameValue();
         if (role == Qt::DecorationRole)
-            return QPixmap::fromImage(auxAt(index.row())->imageValueWithSize(16));
+            return QVEImages::sharpIconOf(*auxAt(index.row()));
         return {};
     default:
         return {};

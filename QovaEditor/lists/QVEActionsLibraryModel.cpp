@@ -416,7 +416,7 @@ QVariant QVEActionsLibraryModel::data(const QModelIndex &index, int role) const
             return markIcon(action->isUsed());
         if (index.column() == kValidColumn)
             return markIcon(action->isValid(), QStringLiteral("check"));
-        return QIcon(QPixmap::fromImage(action->imageValueWithSize(16)));
+        return QVEImages::sharpIconOf(*action);
     case ActionIDRole:
         return QVariant::fromValue(*id);
     case UsedRole:

@@ -2,6 +2,7 @@
 
 #include <QVContext.h>
 #include <QVEContextsManager.h>
+#include <QVEImages.h>
 #include <QVENotifications.h>
 #include <QVEPasteboard.h>
 #include <QVEStrings.h>
@@ -115,7 +116,7 @@ QVariant QVEContextsModel::data(const QModelIndex &index, int role) const
         if (library && *type == 0 && role == Qt::DecorationRole) {
             const std::optional<quint32> id = contextID(index);
             if (const auto universal = id ? contextsStore().contextWithID(*id) : nullptr)
-                return universal->imageValueWithSize(16);
+                return QVEImages::sharpIconOf(*universal);
         }
         return {};
     }
@@ -131,7 +132,7 @@ QVariant QVEContextsModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return context->nameValue();
     case Qt::DecorationRole:
-        return context->imageValueWithSize(16);
+        return QVEImages::sharpIconOf(*context);
     case ContextIDRole:
         return QVariant::fromValue(*id);
     default:

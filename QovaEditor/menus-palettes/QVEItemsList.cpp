@@ -382,17 +382,13 @@ QVariant QVEItemsList::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return QStringLiteral(" ") + item->name();
         if (role == Qt::DecorationRole) {
-            QImage image;
             if (item->shortcut)
-                image = item->shortcut->imageValueWithSize(16);
-            else if (item->action)
-                image = item->action->imageValueWithSize(16);
-            else if (item->menu)
-                image = item->menu->imageValueWithSize(16);
-            else
-                image = QVEImages::imageWithName(QStringLiteral("MenuSeparator"))
-                            .scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            return QPixmap::fromImage(image);
+                return QVEImages::sharpIconOf(*item->shortcut);
+            if (item->action)
+                return QVEImages::sharpIconOf(*item->action);
+            if (item->menu)
+                return QVEImages::sharpIconOf(*item->menu);
+            return QVEImages::iconWithName(QStringLiteral("MenuSeparator"));
         }
         return {};
     default:

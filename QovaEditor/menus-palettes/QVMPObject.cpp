@@ -165,12 +165,12 @@ QString QVMPObject::itemsValue() const
         QStringLiteral("ActionValue2"), QStringLiteral("%1 and %2 items"), text, m_items.size());
 }
 
-QImage QVMPObject::itemsImageValue() const
+QImage QVMPObject::itemsImageValue(int size) const
 {
     if (m_items.isEmpty())
-        return QVEImages::emptyImage(16);
+        return QVEImages::emptyImage(size);
     std::optional<QImage> image;
-    visitItemObject(m_items.first(), [&image](const auto &object) { image = object.imageValueWithSize(16); });
+    visitItemObject(m_items.first(), [&image, size](const auto &object) { image = object.imageValueWithSize(size); });
     if (image)
         return *image;
     return m_keys.unnamedItemImage.isEmpty() ? QImage() : QVEImages::imageWithName(m_keys.unnamedItemImage);

@@ -66,7 +66,7 @@ public:
     // ---- Texts and images of the lists ----
     /// "None", the first item's link name, or "%1 and %2 items".
     QString itemsValue() const;
-    QImage itemsImageValue() const;
+    QImage itemsImageValue(int size = 16) const;
     QString contextsValue() const;
     QImage contextsImageValue() const;
     QString launchersValue() const;

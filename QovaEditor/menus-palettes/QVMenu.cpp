@@ -230,11 +230,11 @@ QVEListCell QVMenu::listCell(int column, bool withImage) const
 {
     switch (column) {
     case NameColumn:
-        return QVEListCell::textCell(m_name, withImage, [this] { return imageValueWithSize(16); });
+        return QVEListCell::textCell(m_name, withImage, [this](int size) { return imageValueWithSize(size); });
     case ItemsColumn:
-        return QVEListCell::textCell(itemsValue(), withImage, [this] { return itemsImageValue(); });
+        return QVEListCell::textCell(itemsValue(), withImage, [this](int size) { return itemsImageValue(size); });
     case LaunchersColumn:
-        return QVEListCell::textCell(launchersValue(), withImage, [this] { return launchersImageValue(); });
+        return QVEListCell::textCell(launchersValue(), withImage, [this](int) { return launchersImageValue(); });
     case LinksColumn:
         return QVEListCell::usersCell(isUsed(), withImage);
     case InBarColumn:

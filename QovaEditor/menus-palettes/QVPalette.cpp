@@ -258,9 +258,9 @@ QVEListCell QVPalette::listCell(int column, bool withImage) const
         return {{}, withImage ? QVEImages::imageWithName(image) : QImage(), itemsTypeValue(), image};
     }
     case LaunchersColumn:
-        return QVEListCell::textCell(launchersValue(), withImage, [this] { return launchersImageValue(); });
+        return QVEListCell::textCell(launchersValue(), withImage, [this](int) { return launchersImageValue(); });
     case ItemsColumn:
-        return QVEListCell::textCell(itemsValue(), withImage, [this] { return itemsImageValue(); });
+        return QVEListCell::textCell(itemsValue(), withImage, [this](int size) { return itemsImageValue(size); });
     default:
         return {};
     }

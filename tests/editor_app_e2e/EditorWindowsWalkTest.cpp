@@ -8,9 +8,11 @@
 #include <Accessibility.h>
 #include <PropertyList.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -98,9 +100,63 @@ public:
         return {x, y, attributes.width, attributes.height};
     }
 
+    // The windows shown over the others without the window manager (menus, tool tips; not
+    // the toolkit's own 1 x 1 windows), by id.
+    QHash<unsigned long, QRect> shownPopups() const
+    {
+        QHash<unsigned long, QRect> popups;
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return popups;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable
+                && attributes.override_redirect && attributes.width > 32 && attributes.height > 32)
+                popups.insert(children[i], {attributes.x, attributes.y, attributes.width, attributes.height});
+        }
+        if (children)
+            XFree(children);
+        return popups;
+    }
+
 private:
     Display *m_display;
 };
+
+// How many items of a menu's first column show an image: separate bands of rows whose strip
+// left of the items' texts holds pixels unlike the menu's background.
+int rowsWithImages(const QImage &menu, int scale)
+{
+    const int from = 3 * scale, to = qMin(26 * scale, menu.width());
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < menu.height(); ++y) {
+        for (int x = from; x < to; ++x)
+            ++counts[menu.pixel(x, y)];
+    }
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(background))
+            background = it.key();
+    }
+    const auto unlike = [background](QRgb c) {
+        return qAbs(qRed(c) - qRed(background)) + qAbs(qGreen(c) - qGreen(background))
+            + qAbs(qBlue(c) - qBlue(background))
+            > 45;
+    };
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < menu.height(); ++y) {
+        bool marked = false;
+        for (int x = from; x < to && !marked; ++x)
+            marked = unlike(menu.pixel(x, y));
+        if (marked && !inBand)
+            ++bands;
+        inBand = marked;
+    }
+    return bands;
+}
 
 struct Problem
 {
@@ -459,6 +515,47 @@ TEST_P(EditorWindowsWalk, EveryWindowSpeaksTheUsersWordsAndFitsTheScreen)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return activeWindowTitle().startsWith(QStringLiteral("Shortcut: ")); }, 15000))
             << qPrintable(activeWindowTitle());
+        // Its "+" actions menu, by keyboard as a user without a pointer opens it (its items are not
+        // on the accessibility bus; the X server shows the menu's window): Tab to the button, Space.
+        {
+            const AccessibleRef add = find(shortcut, std::nullopt, QStringLiteral("Add action"));
+            ASSERT_FALSE(add.isNull()) << "no \"Add action\" button";
+            bool focused = false;
+            for (int tab = 0; tab < 60 && !focused; ++tab) {
+                m_editor.tap(XK_Tab);
+                focused = QTest::qWaitFor([&] { return a11y().states(add).has(AccessibleState::Focused); }, 1500);
+            }
+            ASSERT_TRUE(focused) << "Tab never reached the \"Add action\" button";
+            const QHash<unsigned long, QRect> before = m_x.shownPopups();
+            m_editor.tap(XK_space);
+            QRect menu;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QHash<unsigned long, QRect> shown = m_x.shownPopups();
+                    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+                        if (!before.contains(it.key()))
+                            menu = it.value();
+                    }
+                    return !menu.isNull();
+                },
+                15000))
+                << "Space on the \"Add action\" button opened no menu";
+            screenshot(QStringLiteral("add-action-menu"));
+            // The families' headings carry their images.
+            const QImage shot = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, menu.x(), menu.y(), menu.width(), menu.height())
+                                    .toImage();
+            EXPECT_GE(rowsWithImages(shot, scale), 3) << "the actions menu shows no images";
+            m_editor.tap(XK_Escape);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QList<unsigned long> shown = m_x.shownPopups().keys();
+                    return std::all_of(
+                        shown.cbegin(), shown.cend(), [&](unsigned long w) { return before.contains(w); });
+                },
+                15000))
+                << "Escape left the actions menu open";
+        }
         m_editor.tap(XK_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window(QStringLiteral("Shortcut: …"), 0).isNull(); }, 15000));
     }

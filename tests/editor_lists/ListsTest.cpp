@@ -266,4 +266,29 @@ TEST_F(ListsTest, TheUsersColumnOpensTheMenuOfTheUsersFromItsImageOnly)
         << "another column";
 }
 
+// A list draws an object's image from its 32-pixel rendering on a screen of two pixels per
+// point: one-pixel stripes stay stripes instead of a 16-pixel copy blown up to grey.
+TEST_F(ListsTest, ObjectImagesStaySharpAtTwoPixelsPerPoint)
+{
+    QImage stripes(32, 32, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    const quint32 id = addShortcut("Striped");
+    QVEShortcutsManager::sharedManager().objectWithID(id)->setImageValue(stripes);
+    QVEObjectsViewer viewer(QVEListKind::shortcuts(), host());
+    viewer.showAllObjects();
+    const QVariant decoration
+        = viewer.model()
+              ->index(viewer.model()->rowOfObjectID(id), QVEListKind::shortcuts().columnOf("name"))
+              .data(Qt::DecorationRole);
+    ASSERT_EQ(decoration.typeId(), QMetaType::QIcon);
+    const QImage drawn = decoration.value<QIcon>().pixmap(QSize(16, 16), 2.0).toImage();
+    ASSERT_EQ(drawn.size(), QSize(32, 32));
+    EXPECT_EQ(qGray(drawn.pixel(0, 5)), 255);
+    EXPECT_EQ(qGray(drawn.pixel(1, 5)), 0) << "the stripes were smoothed away";
+    EXPECT_EQ(decoration.value<QIcon>().pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+}
+
 } // namespace
