@@ -165,7 +165,8 @@ protected:
         return title != "General" ? title : QString();
     }
     // Where the element is shown in the editor's window of that title, once it is.
-    std::optional<QRect> shownIn(const QString &window, qova::AccessibleRole role, const QString &name)
+    std::optional<QRect> shownIn(
+        const QString &window, qova::AccessibleRole role, const QString &name, int timeoutMs = 15000)
     {
         std::optional<QRect> rect;
         (void)QTest::qWaitFor(
@@ -173,7 +174,7 @@ protected:
                 rect = accessibleRect(m_editor.processId(), role, name, window);
                 return rect.has_value();
             },
-            15000);
+            timeoutMs);
         return rect;
     }
 
@@ -447,7 +448,8 @@ TEST_F(EditorPreferencesWithEngine, AHotKeyKeptForAllUsersFiresForEachUserAfterT
     // and the editor quits.
     auto *bus = QDBusConnection::sessionBus().interface();
     const QString restartName = QStringLiteral("Restart the Engine and Quit");
-    std::optional<QRect> restart = shownIn("General", qova::AccessibleRole::PushButton, restartName);
+    // The editor may be busy a while first, copying the objects and syncing them on a loaded disk.
+    std::optional<QRect> restart = shownIn("General", qova::AccessibleRole::PushButton, restartName, 40000);
     // On a loaded machine a second Return meant for the question may have reached the window
     // under it (OK): it is opened again, the choice now saved.
     if (!restart && windowGeometry("General").isEmpty()) {
