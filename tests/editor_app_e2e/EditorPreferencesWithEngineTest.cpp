@@ -164,6 +164,25 @@ protected:
             15000);
         return title != "General" ? title : QString();
     }
+    // Why the second user cannot take part, or nothing when they can: they must reach the
+    // programs' libraries (the bundle's copy links them from the build) and the shared folder,
+    // both in the build tree. A tree in a folder that only its owner may enter (a clone made
+    // with mktemp -d, for instance) keeps every other user out, and then there is nothing to show.
+    QString otherUserCannotReach() const
+    {
+        const QStringList paths {m_bundle + "/Contents/Frameworks/libQovaEngine.so", m_editorProgram, m_shared};
+        for (const QString &path : paths) {
+            QProcess probe;
+            probe.start("setpriv",
+                asUser(kOtherUser, kOtherUser,
+                    {"sh", "-c", "test -r \"$1\" && { test ! -d \"$1\" || test -x \"$1\"; }", "sh", path}));
+            if (!probe.waitForFinished(15000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+                return QStringLiteral("user %1 cannot reach %2: a folder on its way lets only its owner in")
+                    .arg(kOtherUser)
+                    .arg(path);
+        }
+        return {};
+    }
     // Where the element is shown in the editor's window of that title, once it is.
     std::optional<QRect> shownIn(
         const QString &window, qova::AccessibleRole role, const QString &name, int timeoutMs = 15000)
@@ -380,6 +399,8 @@ TEST_F(EditorPreferencesWithEngine, AHotKeyKeptForAllUsersFiresForEachUserAfterT
     if (geteuid() != 0)
         GTEST_SKIP() << "standing for a second user of the computer needs root";
     ASSERT_NO_FATAL_FAILURE(makeSharedFolder());
+    if (const QString why = otherUserCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
 
     // Who may write there: a user outside the group cannot, one in it can.
     const auto writes = [&](uint gid) {
@@ -499,6 +520,8 @@ TEST_F(EditorPreferencesWithEngine, AUserOutsideTheGroupIsToldTheyCannotKeepObje
     if (geteuid() != 0)
         GTEST_SKIP() << "standing for another user of the computer needs root";
     ASSERT_NO_FATAL_FAILURE(makeSharedFolder());
+    if (const QString why = otherUserCannotReach(); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
     // Without the palette delay, which OK writes: the sign that OK was taken.
     QVariantMap prefs = m_prefs;
     prefs.remove("PAPaletteDeactivatedDelay");
