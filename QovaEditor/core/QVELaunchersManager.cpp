@@ -344,7 +344,8 @@ QVariantList QVELaunchersManager::launchersMenuEntries() const
 
 QString QVELaunchersManager::labelOfConflictingKeyBasedLaunchers() const
 {
-    QString label;
+    // Each clashing key once: several launchers on one key read the same.
+    QStringList names;
     const auto &keys = qova::KeyText::shared();
     for (const auto &launcher : m_launchers) {
         if (launcher->launcherType() != QVLauncher::HotKey)
@@ -355,11 +356,11 @@ QString QVELaunchersManager::labelOfConflictingKeyBasedLaunchers() const
             = keys.isSystemHotkeycode(first) || (second != -1 && keys.isSystemHotkeycode((first & ~127) + second));
         if (!clash)
             continue;
-        if (!label.isEmpty())
-            label += QStringLiteral(", ");
-        label += launcher->nameValue();
+        const QString name = launcher->nameValue();
+        if (!names.contains(name))
+            names.append(name);
     }
-    return label;
+    return names.join(QStringLiteral(", "));
 }
 
 void QVELaunchersManager::updateLaunchersWithDictionary(const QVariantMap &userInfo)

@@ -310,6 +310,7 @@ TEST_F(StoreCommandsTest, KeyLaunchersHiddenByDesktopShortcuts)
     const auto space = keyLauncher(KeyFlag::kCommand | VirtualKey::Space, -1);
     keyLauncher(KeyFlag::kCommand | VirtualKey::Tab, -1);
     const auto sequence = keyLauncher(KeyFlag::kControl | KeyFlag::kOption | VirtualKey::A, VirtualKey::Tab);
+    keyLauncher(KeyFlag::kCommand | VirtualKey::Space, -1); // the same key again: named once
     keyLauncher(KeyFlag::kControl | VirtualKey::A, VirtualKey::Tab);
     launchers().addLauncherObject(QVLauncher::newDataForType(QVLauncher::Date));
     EXPECT_EQ(launchers().labelOfConflictingKeyBasedLaunchers(), space->nameValue() + ", " + sequence->nameValue());
