@@ -14,8 +14,10 @@
 //
 //   cmake -S . -B build -G Ninja -DQOVA_BUILD_BENCH=ON && cmake --build build --target editor_start_bench
 //   taskset -c 0,1 build/bench/editor_start/editor_start_bench [--sizes 1000,10000,50000] [--rounds 5]
-//       [--only editor|floor] [--bundle QOVA_APP] [--keep] [--screenshots FOLDER]
-// --bundle runs another build's Qova.app (a "before" beside an "after"); --keep leaves the files
+//       [--only editor|floor] [--bundle QOVA_APP] [--before QOVA_APP] [--keep] [--screenshots FOLDER]
+// --bundle runs another build's Qova.app; --before runs a second build's editor in the same rounds
+// (a "before" beside the "after", one more line per size, its ratios against the same floor
+// starts); --keep leaves the files
 // and the last start's folders (for profiling) and prints how to start the editor on them;
 // --screenshots saves the screen when each list is painted (to see that no alert stands in front).
 #include "EditorObjects.h"
@@ -214,7 +216,7 @@ int main(int argc, char **argv)
 {
     QList<int> sizes {1000, 10000, 50000};
     int rounds = 5;
-    QString only, bundle = QStringLiteral(QOVA_BUNDLE_DIR), screenshots;
+    QString only, bundle = QStringLiteral(QOVA_BUNDLE_DIR), before, screenshots;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
@@ -229,6 +231,8 @@ int main(int argc, char **argv)
             only = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--bundle" && hasValue) {
             bundle = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--before" && hasValue) {
+            before = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--screenshots" && hasValue) {
             screenshots = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--keep") {
@@ -236,7 +240,7 @@ int main(int argc, char **argv)
         } else {
             std::fprintf(stderr,
                 "usage: %s [--sizes 1000,10000,50000] [--rounds 5] [--only editor|floor] [--bundle Qova.app] "
-                "[--keep] [--screenshots FOLDER]\n",
+                "[--before Qova.app] [--keep] [--screenshots FOLDER]\n",
                 argv[0]);
             return 2;
         }
@@ -262,17 +266,26 @@ int main(int argc, char **argv)
 
     QTemporaryDir temp;
     temp.setAutoRemove(!keep);
-    // Every plug-in of the editor's bundle, as shipped.
-    QStringList plugIns;
-    const QDir built(bundle + QStringLiteral("/Contents/MacOS/Qova Editor.app/Contents/PlugIns"));
-    for (const QString &name : built.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        plugIns << built.absoluteFilePath(name);
-    const QString editor = makeEditorBundleCopy(bundle, temp.filePath(QStringLiteral("bundle")), plugIns);
-    if (editor.isEmpty()) {
-        std::fprintf(stderr, "cannot copy the editor's bundle from %s\n", qPrintable(bundle));
-        return 1;
+    // The editor's program in a copy of the bundle with every plug-in of the editor, as shipped.
+    const auto copyEditor = [&temp](const QString &from, const QString &to) {
+        QStringList plugIns;
+        const QDir built(from + QStringLiteral("/Contents/MacOS/Qova Editor.app/Contents/PlugIns"));
+        for (const QString &name : built.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            plugIns << built.absoluteFilePath(name);
+        const QString program = makeEditorBundleCopy(from, temp.filePath(to), plugIns);
+        if (program.isEmpty())
+            std::fprintf(stderr, "cannot copy the editor's bundle from %s\n", qPrintable(from));
+        return program;
+    };
+    std::map<QString, QString> programs {{QStringLiteral("editor"), copyEditor(bundle, QStringLiteral("bundle"))},
+        {QStringLiteral("floor"), QStringLiteral(QOVA_EDITOR_START_FLOOR)}};
+    if (!before.isEmpty())
+        programs[QStringLiteral("before")] = copyEditor(before, QStringLiteral("before"));
+    for (const auto &[who, program] : programs) {
+        if (program.isEmpty())
+            return 1;
     }
-    const QString floor = QStringLiteral(QOVA_EDITOR_START_FLOOR);
+    const QString &editor = programs[QStringLiteral("editor")];
     if (!screenshots.isEmpty())
         QDir().mkpath(screenshots);
 
@@ -289,8 +302,10 @@ int main(int argc, char **argv)
         double loadSum = 0;
         for (int round = 0; round < rounds; ++round) {
             QStringList order {QStringLiteral("editor"), QStringLiteral("floor")};
-            if (round % 2)
-                std::reverse(order.begin(), order.end());
+            if (!before.isEmpty())
+                order << QStringLiteral("before");
+            // Each program starts first in turn.
+            std::rotate(order.begin(), order.begin() + round % order.size(), order.end());
             for (const QString &who : order) {
                 if (!only.isEmpty() && only != who)
                     continue;
@@ -298,9 +313,8 @@ int main(int argc, char **argv)
                 const QString shot = screenshots.isEmpty()
                     ? QString()
                     : QStringLiteral("%1/%2-%3-%4.png").arg(screenshots, who).arg(size).arg(round);
-                const auto start = who == u"editor"
-                    ? run(editor, freshHome(root, files), "Shortcuts list first painted", shot, "the editor")
-                    : run(floor, freshHome(root, files), "painted", shot, "the floor");
+                const auto start = run(programs[who], freshHome(root, files),
+                    who == u"floor" ? "painted" : "Shortcuts list first painted", shot, qPrintable(who));
                 if (!start)
                     return 1;
                 if (start->rows != size)
@@ -315,14 +329,20 @@ int main(int argc, char **argv)
                 values.push_back(start.*field);
             return median(values);
         };
-        const double editorMs = figure(QStringLiteral("editor"), &Start::ms);
         const double floorMs = figure(QStringLiteral("floor"), &Start::ms);
-        const double editorPeak = figure(QStringLiteral("editor"), &Start::peakMiB);
         const double floorPeak = figure(QStringLiteral("floor"), &Start::peakMiB);
-        std::printf("%-7d %10.0f %10.0f %6.2f %8.1f MiB %8.1f MiB %6.2f %7.1f MiB %7.1f MiB %s (mean of rounds %.1f)\n",
-            size, editorMs, floorMs, floorMs > 0 ? editorMs / floorMs : 0.0, editorPeak, floorPeak,
-            floorPeak > 0 ? editorPeak / floorPeak : 0.0, figure(QStringLiteral("editor"), &Start::residentMiB),
-            figure(QStringLiteral("floor"), &Start::residentMiB), qPrintable(loadAverages()), loadSum / rounds);
+        for (const QString &who : {QStringLiteral("editor"), QStringLiteral("before")}) {
+            if (!starts.count(who) && who == u"before")
+                continue;
+            const double editorMs = figure(who, &Start::ms);
+            const double editorPeak = figure(who, &Start::peakMiB);
+            std::printf(
+                "%-7s %10.0f %10.0f %6.2f %8.1f MiB %8.1f MiB %6.2f %7.1f MiB %7.1f MiB %s (mean of rounds %.1f)\n",
+                qPrintable(QString::number(size) + (who == u"before" ? QStringLiteral(" b") : QString())), editorMs,
+                floorMs, floorMs > 0 ? editorMs / floorMs : 0.0, editorPeak, floorPeak,
+                floorPeak > 0 ? editorPeak / floorPeak : 0.0, figure(who, &Start::residentMiB),
+                figure(QStringLiteral("floor"), &Start::residentMiB), qPrintable(loadAverages()), loadSum / rounds);
+        }
         std::fflush(stdout);
     }
     if (keep) {
