@@ -3,7 +3,7 @@
 // bundle) and for a plain Qt Widgets program that streams the same files into a table
 // (editor_start_floor). Both run on one private X server under openbox, on a private session bus,
 // each start with a fresh HOME whose configuration folder holds the user's objects, interleaved
-// round by round (the first to start alternates). Nothing else is started: the editor starts no
+// round by round (the first to start rotates). Nothing else is started: the editor starts no
 // engine (the bench says so if the engine's bus name shows up or a child process of the program
 // is still running when its list is painted).
 //
