@@ -1,6 +1,7 @@
 #include "QVEObjectsViewer.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "QVEListDelegate.h"
 #include "QVEListKind.h"
@@ -32,6 +33,8 @@
 #include <StripedTableView.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcEditorLists)
+// Off by default: the start-up benchmark turns it on to learn when a list first shows its rows.
+Q_LOGGING_CATEGORY(lcEditorTiming, "qova.editor.timing", QtWarningMsg)
 
 namespace {
 
@@ -113,6 +116,15 @@ QVEObjectsViewer::QVEObjectsViewer(const QVEListKind &kind, QVEListsHost host, Q
     // Double-clicks and Return edit the rows; the context menu is the action menu.
     m_table->setCommandTarget(this);
 
+    // The time is the monotonic clock's, so that a program that started the editor can tell how
+    // long the list took to show from its own reading of that clock.
+    connect(m_table, &StripedTableView::firstPaintedWithRows, this, [this](int rows) {
+        qCInfo(lcEditorTiming, "QVEObjectsViewer: the %s list first painted with %d rows at %lld ns",
+            qPrintable(m_kind.nameDefault), rows,
+            qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now().time_since_epoch())
+                       .count()));
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &QVEObjectsViewer::updateCount);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &QVEObjectsViewer::updateCount);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &QVEObjectsViewer::updateCount);

@@ -28,6 +28,18 @@ StripedTableView::StripedTableView(QWidget *parent)
     connect(this, &QAbstractItemView::doubleClicked, this, &StripedTableView::onDoubleClicked);
 }
 
+void StripedTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (m_paintedRows || !model())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return;
+    m_paintedRows = true;
+    Q_EMIT firstPaintedWithRows(rows);
+}
+
 void StripedTableView::setCommandTarget(TableCommandTarget *target)
 {
     if (target)

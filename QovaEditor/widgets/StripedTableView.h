@@ -29,13 +29,17 @@ public:
 Q_SIGNALS:
     /// A row was double-clicked, with the column clicked; sent before the Edit command.
     void rowDoubleClicked(int row, int column);
+    /// Sent once, after the first paint that drew rows, with the model's row count then.
+    void firstPaintedWithRows(int rows);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void onDoubleClicked(const QModelIndex &index);
 
     bool m_editsOnDoubleClick = true;
+    bool m_paintedRows = false;
 };

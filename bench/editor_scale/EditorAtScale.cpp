@@ -13,6 +13,8 @@
 //   cmake -S . -B build -G Ninja -DQOVA_BUILD_BENCH=ON && cmake --build build --target editor_scale_bench
 //   build/bench/editor_scale/editor_scale_bench [--sizes 1000,10000] [--rounds 5] [--only editor|floor]
 // With --only, one side runs alone (for valgrind --tool=callgrind or heaptrack).
+#include "EditorObjects.h"
+
 #include <ClassRegistry.h>
 #include <QVAction.h>
 #include <QVActionClass.h>
@@ -52,7 +54,6 @@
 
 namespace {
 
-constexpr int kContexts = 50;
 const QStringList kSteps {QStringLiteral("load"), QStringLiteral("sort"), QStringLiteral("delete"),
     QStringLiteral("undo"), QStringLiteral("save")};
 
@@ -65,48 +66,11 @@ public:
     }
 };
 
-// N shortcuts, each with two actions of its own and one of N / 2 launchers, in one of 50 contexts.
 void writeFiles(const QString &folder, int shortcuts)
 {
-    QDir().mkpath(folder);
-    const int actions = 2 * shortcuts;
-    const int launchers = shortcuts / 2;
-    QVariantList a, l, c, s;
-    for (int i = 0; i < actions; ++i)
-        a << QVariantMap {{"actionID", i}, {"actionclass", "BenchShortcut"},
-            {"actionname", QStringLiteral("Action %1").arg((i * 7919) % actions)},
-            {"actioneditorrect", "{{0, 0}, {0, 0}}"},
-            {"actiondata", QVariantMap {{"Source", QStringLiteral("echo %1").arg(i)}, {"InTerminal", false}}},
-            {"actionnotused", false}};
-    for (int i = 0; i < launchers; ++i)
-        l << QVariantMap {{"launcherID", i}, {"launchertype", 0}, {"launchereditorrect", "{{0, 0}, {0, 0}}"},
-            {"launcherparams",
-                QVariantMap {{"launcherkeycode", 0xC0000 | (i % 120)}, {"launcherkeyrelease", false},
-                    {"launcherkeyrepeat", false}, {"launcherkeyrepeatdelay", 0.5}}}};
-    for (int i = 0; i < kContexts; ++i)
-        c << QVariantMap {{"contextID", i}, {"contexttype", 0}, {"contextname", QStringLiteral("Context %1").arg(i)},
-            {"contextparams", QVariantMap()}, {"contextrules", QVariantList()},
-            {"contexteditorrect", "{{0, 0}, {0, 0}}"}};
-    for (int i = 0; i < shortcuts; ++i) {
-        auto actionRef = [](int id) {
-            return QVariantMap {{"cutactionID", id}, {"cutactionactive", true},
-                {"cutactionrunparams", QVariantMap {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}}}};
-        };
-        s << QVariantMap {{"cutID", i}, {"cutname", QStringLiteral("Shortcut %1").arg(i)}, {"cutimage", QByteArray()},
-            {"cuteditorrect", "{{0, 0}, {0, 0}}"},
-            {"cutactions", QVariantList {actionRef(2 * i), actionRef(2 * i + 1)}},
-            {"cutlaunchers", QVariantList {QVariantMap {{"cutlauncherID", i / 2}, {"cutlauncheractive", true}}}},
-            {"cutcontexts", QVariantList {QVariantMap {{"cutcontextID", i % kContexts}, {"cutcontextactive", true}}}},
-            {"cutrunparams", QVariantMap {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}}}};
-    }
-    QVObjectFiles::writeObjectFile(folder, QVObjectFiles::Kind::Actions, a, quint32(actions));
-    QVObjectFiles::writeObjectFile(folder, QVObjectFiles::Kind::Launchers, l, quint32(launchers));
-    QVObjectFiles::writeObjectFile(folder, QVObjectFiles::Kind::Contexts, c, kContexts);
-    QVObjectFiles::writeObjectFile(folder, QVObjectFiles::Kind::Shortcuts, s, quint32(shortcuts));
-    QVObjectFiles::writeObjectFile(folder, QVObjectFiles::Kind::Menus, {}, 0);
-    QVObjectFiles::writeObjectFile(folder, QVObjectFiles::Kind::Palettes, {}, 0);
-    QFile::remove(folder + "/Preferences.plist");
-    QFile::copy(QStringLiteral(QOVA_RESOURCES "/Preferences.plist"), folder + "/Preferences.plist");
+    if (!qova::bench::writeEditorObjects(
+            folder, shortcuts, QStringLiteral("BenchShortcut"), QStringLiteral(QOVA_RESOURCES "/Preferences.plist")))
+        qFatal("cannot write the object files into %s", qPrintable(folder));
 }
 
 void paint(QTableView &view)

@@ -418,6 +418,34 @@ TEST_F(EditorProgram, OddExchangeFilesAreRefusedWhileTheEditorKeepsAnswering)
     EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
 }
 
+// The start-up benchmark learns when the shortcuts list first shows its rows from one line of a
+// logging category that is off unless asked for; the line comes once, from the list that paints
+// rows, with their count, however often the list paints again.
+TEST_F(EditorProgram, TellsOnceWhenTheShortcutsListFirstPaintsItsRows)
+{
+    QVariantList shortcuts;
+    for (int id = 1; id <= 3; ++id)
+        shortcuts << QVariantMap {{"cutID", id}, {"cutname", QStringLiteral("Shortcut %1").arg(id)},
+            {"cutactions", QVariantList()}, {"cutlaunchers", QVariantList()}, {"cutcontexts", QVariantList()},
+            {"cuteditorrect", "{{0, 0}, {0, 0}}"}};
+    ASSERT_TRUE(
+        QVObjectFiles::writeObjectFile(m_temp.path("config/Qova"), QVObjectFiles::Kind::Shortcuts, shortcuts, 4));
+    m_env.insert("QT_LOGGING_RULES", "qova.editor.timing.info=true");
+    m_editor.setProcessEnvironment(m_env);
+    m_editor.setProcessChannelMode(QProcess::MergedChannels);
+    m_editor.start(m_program, {});
+    ASSERT_TRUE(m_editor.waitForStarted(10000));
+    ASSERT_TRUE(waitForOutput("the Shortcuts list first painted with 3 rows at ", 30000)) << m_output.constData();
+    // Painted again: the window takes the focus, the selection moves over the rows.
+    ASSERT_TRUE(QTest::qWaitFor([] { return keyboardFocusIn("Qova Editor"); }, 20000))
+        << qPrintable(activeWindowTitle());
+    for (KeySym key : {XK_Down, XK_Down, XK_Up})
+        pressKey(key, false);
+    QTest::qWait(1000);
+    m_output += m_editor.readAll();
+    EXPECT_EQ(m_output.count("first painted"), 1) << m_output.constData();
+}
+
 TEST(EditorDesktopEntry, PassesTheDesktopsValidator)
 {
     QProcess validate;

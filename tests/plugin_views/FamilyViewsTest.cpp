@@ -612,3 +612,21 @@ TEST_F(FamilyViewsTest, TheSoundMenuListsTheFoldersOnceAtEveryEdit)
     EXPECT_FALSE(dataOf(action).value("FSRef").toByteArray().isEmpty());
     EXPECT_TRUE(action->isValid());
 }
+
+// ---- Icons ----
+
+// A large user's list shows the icon of each shortcut's first action: the actions of one model
+// share one image at each size rather than keeping a scaled copy each.
+TEST_F(FamilyViewsTest, ActionsOfOneModelShareTheirIconAtEachSize)
+{
+    const QVariantMap stored {{"Action", 1}, {"Source", "echo one"}, {"InTerminal", false}};
+    const auto first = storedAction("CommandShortcut", stored, "One");
+    const auto second = storedAction("CommandShortcut", stored, "Two");
+    const QImage listed = first->imageValue();
+    ASSERT_FALSE(listed.isNull());
+    EXPECT_EQ(listed.size(), QSize(32, 32));
+    EXPECT_EQ(second->imageValue().cacheKey(), listed.cacheKey());
+    const QImage small = first->imageValueWithSize(16);
+    EXPECT_EQ(small.size(), QSize(16, 16));
+    EXPECT_EQ(second->imageValueWithSize(16).cacheKey(), small.cacheKey());
+}

@@ -29,7 +29,15 @@ QImage QVClassImages::image(const QVActionClass &cls, const QString &fileName, i
     }
     if (size <= 0)
         return found;
-    return found.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Each size is scaled once and shared: every action of a model shows the same icon, and a
+    // large user's list asks for it once per row.
+    const QString sizedKey = key + u'@' + QString::number(size);
+    QImage scaled = cache.value(sizedKey);
+    if (scaled.isNull()) {
+        scaled = found.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        cache.insert(sizedKey, scaled);
+    }
+    return scaled;
 }
 
 QImage QVClassImages::imageForModel(const QVActionClass &cls, int model, int size)
