@@ -6,9 +6,171 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Equal containers of one reading, each kept once. Containers are made canonical from the
+// inside out: two containers are equal exactly when their scalars are equal with their types
+// and their containers are the very same canonical copies, so a look-up never walks deeper
+// than one level.
+class SharedValues
+{
+public:
+    void share(QVariant &value)
+    {
+        const int type = value.typeId();
+        if (type == QMetaType::QVariantMap) {
+            // Taken out of the value first, so that changing it in place copies nothing.
+            QVariantMap map = value.toMap();
+            value = QVariant();
+            bool poolable = true;
+            size_t hash = 1;
+            for (auto it = map.begin(); it != map.end(); ++it) {
+                share(it.value());
+                hash = qHashMulti(hash, it.key(), shallowHash(it.value(), &poolable));
+            }
+            value = QVariant(std::move(map));
+            if (poolable)
+                pool(value, hash);
+        } else if (type == QMetaType::QVariantList) {
+            QVariantList list = value.toList();
+            value = QVariant();
+            bool poolable = true;
+            size_t hash = 2;
+            for (QVariant &item : list) {
+                share(item);
+                hash = qHashMulti(hash, shallowHash(item, &poolable));
+            }
+            value = QVariant(std::move(list));
+            if (poolable)
+                pool(value, hash);
+        }
+    }
+
+private:
+    // Dates and other rare types are left unshared: only what compares exactly is pooled.
+    static size_t shallowHash(const QVariant &value, bool *poolable)
+    {
+        switch (value.typeId()) {
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = value.toMap();
+            return map.isEmpty() ? 3 : qHash(quintptr(&*map.cbegin()));
+        }
+        case QMetaType::QVariantList: {
+            const QVariantList list = value.toList();
+            return list.isEmpty() ? 4 : qHash(quintptr(list.constData()));
+        }
+        case QMetaType::QString:
+            return qHash(value.toString());
+        case QMetaType::QByteArray:
+            return qHash(value.toByteArray());
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return qHashMulti(value.typeId(), value.toULongLong());
+        case QMetaType::Double: {
+            const double d = value.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            return qHash(bits);
+        }
+        default:
+            *poolable = false;
+            return 0;
+        }
+    }
+
+    static bool sameScalarOrCopy(const QVariant &a, const QVariant &b)
+    {
+        if (a.typeId() != b.typeId())
+            return false;
+        switch (a.typeId()) {
+        case QMetaType::QVariantMap: {
+            const QVariantMap x = a.toMap();
+            const QVariantMap y = b.toMap();
+            return (x.isEmpty() && y.isEmpty()) || x.isSharedWith(y);
+        }
+        case QMetaType::QVariantList: {
+            const QVariantList x = a.toList();
+            const QVariantList y = b.toList();
+            return (x.isEmpty() && y.isEmpty()) || x.isSharedWith(y);
+        }
+        case QMetaType::Double: {
+            // Bit for bit: 0.0 and -0.0 are written differently.
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        default:
+            return a == b;
+        }
+    }
+
+    static bool sameContainer(const QVariant &a, const QVariant &b)
+    {
+        if (a.typeId() != b.typeId())
+            return false;
+        if (a.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap x = a.toMap();
+            const QVariantMap y = b.toMap();
+            if (x.size() != y.size())
+                return false;
+            for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j) {
+                if (i.key() != j.key() || !sameScalarOrCopy(i.value(), j.value()))
+                    return false;
+            }
+            return true;
+        }
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!sameScalarOrCopy(x.at(i), y.at(i)))
+                return false;
+        }
+        return true;
+    }
+
+    void pool(QVariant &value, size_t hash)
+    {
+        std::vector<QVariant> &candidates = m_pool[hash];
+        for (const QVariant &candidate : candidates) {
+            if (sameContainer(candidate, value)) {
+                value = candidate;
+                return;
+            }
+        }
+        candidates.push_back(value);
+    }
+
+    std::unordered_map<size_t, std::vector<QVariant>> m_pool;
+};
+
+} // namespace
 
 namespace QVEValues {
+
+void shareEqualValues(QVariantList &objects)
+{
+    SharedValues shared;
+    // The objects themselves differ (their IDs): only what they hold is shared.
+    for (QVariant &object : objects) {
+        if (object.typeId() != QMetaType::QVariantMap)
+            continue;
+        QVariantMap map = object.toMap();
+        object = QVariant();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            shared.share(it.value());
+        object = QVariant(std::move(map));
+    }
+}
 
 std::optional<quint32> idValue(const QVariant &value)
 {

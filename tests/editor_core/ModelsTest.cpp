@@ -684,3 +684,63 @@ TEST_F(EditorCoreTest, DeletingTheFirstOfTwoObjectsOfOneIDFindsTheOther)
     EXPECT_EQ(store.rowOfObjectID(7), 2);
     EXPECT_EQ(store.rowOfObjectID(6), 0);
 }
+
+// Equal values nested in the objects of a file are kept once, but only values equal with their
+// types (a real is not an integer or a boolean, -0.0 is not 0.0): the save writes back every
+// value as read. A change to one object's value leaves the others that shared it as they were.
+TEST_F(EditorCoreTest, EqualValuesReadAreKeptOnceAndWrittenBackAsRead)
+{
+    const QList<QVariantMap> runParams {
+        {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}},
+        {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}},
+        {{"runrepeatnum", 0}, {"runrepeatpause", -0.0}},
+        {{"runrepeatnum", 1.0}, {"runrepeatpause", 0.0}},
+        {{"runrepeatnum", true}, {"runrepeatpause", 0.0}},
+        {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}, {"when", QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC)}},
+        {{"runrepeatnum", 0}, {"runrepeatpause", 0.0}, {"when", QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC)}},
+    };
+    QVariantList shortcuts;
+    for (int i = 0; i < runParams.size(); ++i)
+        shortcuts << QVariantMap {{"cutID", i}, {"cutname", QStringLiteral("Shortcut %1").arg(i)},
+            {"cutrunparams", runParams.at(i)},
+            {"cutcontexts", QVariantList {QVariantMap {{"cutcontextID", 0}, {"cutcontextactive", true}}}}};
+    const QString path = objectsFolder() + "/Shortcuts.plist";
+    QDir().mkpath(objectsFolder());
+    ASSERT_TRUE(qova::PropertyList::writeFile(path, QVariantMap {{"nextID", 7}, {"shortcutsarray", shortcuts}}));
+    const QVariant read = qova::PropertyList::readFile(path);
+    QVEFiles::shared().readPrefs();
+
+    auto &store = QVEShortcutsManager::sharedManager();
+    ASSERT_EQ(store.objectCount(), runParams.size());
+    const auto params = [&store](int id) {
+        return store.objectWithID(id)->runParametersDict();
+    };
+    const auto contexts = [&store](int id) {
+        return store.objectWithID(id)->contextsDictArray();
+    };
+    EXPECT_TRUE(params(0).isSharedWith(params(1)));
+    EXPECT_TRUE(contexts(0).isSharedWith(contexts(6)));
+    for (const auto &[a, b] : QList<std::pair<int, int>> {{0, 2}, {0, 3}, {0, 4}, {3, 4}, {0, 5}})
+        EXPECT_FALSE(params(a).isSharedWith(params(b))) << a << " and " << b;
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVEFiles::shared().writePrefs();
+    EXPECT_TRUE(sameValue(qova::PropertyList::readFile(path), read));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    store.objectWithID(0)->setRunParametersDict({{"runrepeatnum", 3}, {"runrepeatpause", 0.0}});
+    EXPECT_EQ(params(1), runParams.at(1));
+    QVEFiles::shared().writePrefs();
+    QVariantMap expected = read.toMap();
+    QVariantList array = expected.value("shortcutsarray").toList();
+    QVariantMap first = array.first().toMap();
+    first.insert("cutrunparams", QVariantMap {{"runrepeatnum", qint64(3)}, {"runrepeatpause", 0.0}});
+    array.first() = first;
+    expected.insert("shortcutsarray", array);
+    EXPECT_TRUE(sameValue(qova::PropertyList::readFile(path), expected));
+}
