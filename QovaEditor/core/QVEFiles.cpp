@@ -262,7 +262,7 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
             qCDebug(lcEditorFiles, "QVEController readPrefs: no store for %s, left alone", qPrintable(name));
             continue;
         }
-        QVObjectFiles::ReadResult read = QVObjectFiles::readObjectFile(folder, kind);
+        const QVObjectFiles::ReadResult read = QVObjectFiles::readObjectFile(folder, kind);
         switch (read.status) {
         case QVObjectFiles::ReadResult::Status::Missing:
             result.missing << name;
@@ -288,7 +288,6 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
             break;
         }
         case QVObjectFiles::ReadResult::Status::Ok: {
-            QVEValues::shareEqualValues(read.array);
             store->setObjectsFromFile(read.array);
             // A counter below an ID of the file would hand that ID out a second time.
             quint32 next = read.nextID;

@@ -37,11 +37,6 @@ inline QVariant idVariant(quint32 id)
 /// Two property-list values equal as the files mean them: numbers by value whatever their
 /// width (a boolean is not a number here), containers element by element.
 bool plistEqual(const QVariant &a, const QVariant &b);
-/// Makes the equal dictionaries and arrays inside the objects one shared copy (values equal
-/// with their types, so what is written back is unchanged). Objects read from a file repeat the
-/// same run parameters, context references and launcher settings thousands of times; each
-/// kept its own copy. A change to a shared value copies it first, as for any Qt container.
-void shareEqualValues(QVariantList &objects);
 /// The editor frame as stored ("{{x, y}, {w, h}}").
 QString rectString(const QRectF &rect);
 QRectF rectFromValue(const QVariant &value);
