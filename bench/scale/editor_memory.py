@@ -49,12 +49,12 @@ def editor_pid(wrapper):
     while pending:
         pid = pending.pop()
         try:
-            with open(f"/proc/{pid}/comm") as f:
-                if f.read().startswith("Qova Editor"):
-                    return pid
+            # By its executable: a large start executes the program again (/proc/self/exe).
+            if os.readlink(f"/proc/{pid}/exe").endswith("/Qova Editor"):
+                return pid
             with open(f"/proc/{pid}/task/{pid}/children") as f:
                 pending += [int(c) for c in f.read().split()]
-        except FileNotFoundError:
+        except (FileNotFoundError, PermissionError):
             pass
     return None
 
