@@ -391,6 +391,8 @@ bool QVAction::isPlaceholder() const
 
 QVariantMap QVAction::dictValue()
 {
+    // What is unchanged is left in place: the dictionary given out stays shared with the copies
+    // kept of it (the editor's saved state), instead of being copied at every call.
     const bool heldData = m_held & HeldData;
     std::optional<QVariantMap> data;
     if (!isPlaceholder() || heldData)
@@ -401,14 +403,14 @@ QVariantMap QVAction::dictValue()
         if (!data)
             qCWarning(lcQVAction, "QVAction dictValue: class %s gives no parameters, the stored ones are kept",
                 qPrintable(className()));
-        else if (!heldData)
+        else if (!heldData && !sameValue(m_dict.value(kActionData), QVariant(*data)))
             m_dict.insert(kActionData, *data);
     }
     if (m_held) {
         m_held |= HeldNotUsed;
         m_notUsed = !isUsed();
         m_dict.remove(kActionNotUsed);
-    } else {
+    } else if (!sameValue(m_dict.value(kActionNotUsed), QVariant(!isUsed()))) {
         m_dict.insert(kActionNotUsed, !isUsed());
     }
     QVariantMap dict = fullDictionary();

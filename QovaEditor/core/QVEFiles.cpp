@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <limits>
+#include <optional>
+#include <utility>
 
 using namespace QVEValues;
 
@@ -254,6 +256,23 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
         names << QVObjectFiles::fileName(kind);
     if (const int removed = qova::PropertyList::removeStaleTemporaryFiles(folder, names))
         qCInfo(lcEditorFiles, "QVEController readPrefs: %d temporary files of interrupted saves removed", removed);
+    // The largest file is parsed first, before any object is made: parsing needs the file's
+    // text and working space beside the values it makes, and the objects of the other files,
+    // made first, would have stood beside all of it (a fifth of the peak at 10,000 shortcuts).
+    // The stores still take the files in their usual order.
+    QVObjectFiles::Kind largestKind = QVObjectFiles::Kind::Actions;
+    qint64 largestSize = 0;
+    for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
+        const qint64 size = QFileInfo(QVObjectFiles::filePath(folder, kind)).size();
+        if (QVEStore::storeForKind(kind) && size > largestSize) {
+            largestKind = kind;
+            largestSize = size;
+        }
+    }
+    std::optional<QVObjectFiles::ReadResult> largest;
+    if (largestSize > 0)
+        largest = QVObjectFiles::readObjectFile(folder, largestKind);
+
     QStringList damaged;
     for (QVObjectFiles::Kind kind : QVObjectFiles::kinds()) {
         const QString name = QVObjectFiles::fileName(kind);
@@ -262,7 +281,9 @@ QVEFiles::ReadResult QVEFiles::readPrefs()
             qCDebug(lcEditorFiles, "QVEController readPrefs: no store for %s, left alone", qPrintable(name));
             continue;
         }
-        const QVObjectFiles::ReadResult read = QVObjectFiles::readObjectFile(folder, kind);
+        const QVObjectFiles::ReadResult read = largest && kind == largestKind
+            ? *std::exchange(largest, std::nullopt)
+            : QVObjectFiles::readObjectFile(folder, kind);
         switch (read.status) {
         case QVObjectFiles::ReadResult::Status::Missing:
             result.missing << name;

@@ -6,6 +6,9 @@
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPluginImages, "qova.plugins.images")
 
@@ -13,9 +16,16 @@ QImage QVClassImages::image(const QVActionClass &cls, const QString &fileName, i
 {
     if (fileName.isEmpty())
         return {};
-    static QHash<QString, QImage> cache;
+    // Each size is made once too: every action of a family shows the same icon, and thousands of
+    // actions each holding a scaled copy of their own were the editor's largest use of memory.
+    static QMutex lock;
+    static QHash<std::pair<QString, int>, QImage> cache;
     const QString key = cls.className() + u'/' + fileName;
-    QImage found = cache.value(key);
+    const QMutexLocker locker(&lock);
+    const auto sized = cache.constFind({key, std::max(size, 0)});
+    if (sized != cache.cend())
+        return *sized;
+    QImage found = cache.value({key, 0});
     if (found.isNull()) {
         const auto owner = cls.bundle();
         if (owner)
@@ -25,19 +35,11 @@ QImage QVClassImages::image(const QVActionClass &cls, const QString &fileName, i
                 qPrintable(cls.className()), qPrintable(fileName));
             return {};
         }
-        cache.insert(key, found);
+        cache.insert({key, 0}, found);
     }
     if (size <= 0)
         return found;
-    // Each size is scaled once and shared: every action of a model shows the same icon, and a
-    // large user's list asks for it once per row.
-    const QString sizedKey = key + u'@' + QString::number(size);
-    QImage scaled = cache.value(sizedKey);
-    if (scaled.isNull()) {
-        scaled = found.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        cache.insert(sizedKey, scaled);
-    }
-    return scaled;
+    return *cache.insert({key, size}, found.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 QImage QVClassImages::imageForModel(const QVActionClass &cls, int model, int size)

@@ -6,8 +6,8 @@
 class QVActionClass;
 
 /// The images of the families' models, read once per class from the class's own bundle and
-/// kept for the life of the process, as is each size they are asked for (shared, not copied). A file the bundle lacks
-/// is logged at each request and not remembered, so a bundle mended later is read again.
+/// kept for the life of the process, at each size asked for. A file the bundle lacks is logged
+/// at each request and not remembered, so a bundle mended later is read again.
 class QVClassImages
 {
 public:
