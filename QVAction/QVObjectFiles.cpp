@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -139,6 +140,21 @@ QStringList QVObjectFiles::missingObjectFiles(const QString &folder)
             missing << fileName(kind);
     }
     return missing;
+}
+
+qint64 QVObjectFiles::bytesReadAtStart()
+{
+    // Which of the two folders holds the objects is in the preferences, read later: the larger
+    // of the two stands for both.
+    qint64 largest = 0;
+    for (Folders::Domain domain : {Folders::Domain::User, Folders::Domain::Local}) {
+        const QString folder = Folders::preferencesFolder(domain);
+        qint64 bytes = 0;
+        for (Kind kind : kinds())
+            bytes += std::max<qint64>(0, QFileInfo(filePath(folder, kind)).size());
+        largest = std::max(largest, bytes);
+    }
+    return largest;
 }
 
 bool QVObjectFiles::objectsExistAtPath(const QString &folder, const QString &logPrefix)

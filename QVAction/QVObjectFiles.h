@@ -43,6 +43,10 @@ public:
     /// True only when all six files exist in the folder; otherwise logs which are missing,
     /// the line beginning with logPrefix (the caller's class).
     static bool objectsExistAtPath(const QString &folder, const QString &logPrefix = QStringLiteral("QVObjectFiles"));
+    /// The bytes of the object files a program reads as it starts: the six files of the user's
+    /// preferences folder or of the all-users one, whichever are larger. Only sizes are looked
+    /// at (nothing is read or made), so it can be asked first thing in main().
+    static qint64 bytesReadAtStart();
     /// Copies the six files from one folder to another in copyOrder(). A file that exists in
     /// the destination is never replaced; a failed copy is logged and the others go on. The
     /// copies are made writable by the user.

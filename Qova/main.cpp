@@ -1,9 +1,13 @@
 #include "QVAppl.h"
 
+#include <HeapStart.h>
+#include <QVObjectFiles.h>
+
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    qova::HeapStart::startAgainForLargeStart(argv, QVObjectFiles::bytesReadAtStart());
     QString why;
     if (!QVAppl::canOpenDisplay(&why)) {
         std::fprintf(stderr, "%s\n", qPrintable(why));

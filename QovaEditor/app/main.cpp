@@ -5,6 +5,8 @@
 #include "QVEMainLists.h"
 
 #include <Bundle.h>
+#include <HeapStart.h>
+#include <QVObjectFiles.h>
 #include <UserDefaults.h>
 
 #include "ContextEditorWindow.h"
@@ -24,6 +26,7 @@
 
 int main(int argc, char **argv)
 {
+    qova::HeapStart::startAgainForLargeStart(argv, QVObjectFiles::bytesReadAtStart());
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen")) {
         std::fprintf(stderr, "Qova Editor: no display to open its windows on (DISPLAY is not set)\n");

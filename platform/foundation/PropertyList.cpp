@@ -738,32 +738,44 @@ QVariant PropertyList::readFile(const QString &path, QString *error)
         setError(error, QStringLiteral("%1: too large to be a property list").arg(path));
         return {};
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        setError(error, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
-        return {};
-    }
-    // Read in pieces with a cap: the file may still grow while it is read.
+    // Read straight into one buffer of the size the file has, with a cap: the file may still
+    // grow while it is read. One byte more than its size is asked for, to notice that it grew.
     QByteArray bytes;
+    int readError = 0;
     try {
-        bytes.reserve(qsizetype(info.st_size));
-        while (bytes.size() <= kMaxBytes) {
-            const QByteArray piece = file.read(1024 * 1024);
-            if (piece.isEmpty())
+        qsizetype capacity = std::min<qsizetype>(qsizetype(info.st_size) + 1, kMaxBytes + 1);
+        bytes.resize(capacity);
+        qsizetype filled = 0;
+        while (true) {
+            if (filled == capacity) {
+                if (capacity > kMaxBytes)
+                    break;
+                capacity = std::min<qsizetype>(capacity * 2, kMaxBytes + 1);
+                bytes.resize(capacity);
+            }
+            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(capacity - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                readError = errno;
+            if (got <= 0)
                 break;
-            bytes += piece;
+            filled += got;
         }
+        bytes.truncate(filled);
     } catch (const std::exception &) {
+        ::close(fd);
         setError(error, QStringLiteral("%1: out of memory").arg(path));
         return {};
     }
+    ::close(fd);
     if (bytes.size() > kMaxBytes) {
         setError(error, QStringLiteral("%1: too large to be a property list").arg(path));
         return {};
     }
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
+    if (readError != 0) {
+        setError(error,
+            QStringLiteral("%1: cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(readError))));
         return {};
     }
     QString reason;

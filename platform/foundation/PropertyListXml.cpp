@@ -250,8 +250,12 @@ public:
         // from a file keep; the containers go once the objects are made. Made apart, the two
         // do not share memory pages, and the pages of the containers go back to the system as a
         // whole instead of each staying pinned by a few texts.
-        m_values.reserve(std::size_t(m_end - m_begin) / 48);
-        m_shape.reserve(std::size_t(m_end - m_begin) / 48);
+        // Every value and container starts with a '<' that is not a closing tag's: room for as
+        // many as there are, so the notes are never moved while they grow (reserved room that
+        // is never used is never touched either).
+        const std::size_t elements = countOpeningTags();
+        m_values.reserve(elements);
+        m_shape.reserve(elements);
         if (!readDocument()) {
             if (error)
                 *error = m_error.isEmpty() ? QStringLiteral("not a property list") : m_error;
@@ -261,6 +265,19 @@ public:
     }
 
 private:
+    std::size_t countOpeningTags() const
+    {
+        std::size_t count = 0;
+        for (const char *p = m_begin; p < m_end; ++p) {
+            p = static_cast<const char *>(std::memchr(p, '<', std::size_t(m_end - p)));
+            if (!p)
+                break;
+            if (p + 1 == m_end || p[1] != '/')
+                ++count;
+        }
+        return count;
+    }
+
     // The shape of what was read, in document order: a single value (the next of m_values), or
     // a dictionary or array of `count` entries (a dictionary's entries are each a key, a single
     // value, followed by its value).

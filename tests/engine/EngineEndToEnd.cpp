@@ -38,8 +38,12 @@ void EngineEndToEnd::startEngine(const QMap<QString, QString> &extra, bool waitS
     env.insert("XDG_CONFIG_HOME", m_temp.path("config"));
     env.insert("QOVA_LOCAL_DOMAIN_DIR", m_temp.path("local"));
     env.insert("QT_QPA_PLATFORM", "xcb");
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        env.insert(it.key(), it.value());
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     m_engine = std::make_unique<ChildProcess>(m_bundle + "/Contents/MacOS/Qova", QStringList(), env);
     if (!waitStarted)
         return;

@@ -26,7 +26,7 @@ protected:
     void writeObjects(const EngineObjects &objects, const QList<std::pair<QString, QVariantMap>> &extra = {}) const;
     // Starts the engine on the X server of $DISPLAY, with extra on top of this process's
     // environment, and, with waitStarted, waits until its start-up is done (it says so with the
-    // application trace on).
+    // application trace on). A null value in extra removes that variable.
     void startEngine(const QMap<QString, QString> &extra = {}, bool waitStarted = true);
     // The file's lines, in order; none when it does not exist.
     static QStringList linesOf(const QString &path);

@@ -3,6 +3,7 @@
 // keys with XTest and reads the marks the commands leave in a file.
 #include "../engine/EngineEndToEnd.h"
 
+#include <HeapStart.h>
 #include <KeyCode.h>
 #include <PropertyList.h>
 
@@ -11,7 +12,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
@@ -109,6 +112,23 @@ protected:
         ASSERT_TRUE(qova::PropertyList::writeFile(path, file));
     }
 
+    // Without the traces (turned off where many objects would fill the log), the engine does not
+    // say when it has started: keyboard help, turned on last, then finds no launcher 0xFFFFFFF0
+    // where it answered "not ready" before.
+    void waitUntilAnswering()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QDBusPendingCall started = callEngine("RunShortCutID", kUnknownLauncher);
+                started.waitForFinished();
+                return started.error().name() == "org.qova.Qova.Error.NotFound";
+            },
+            120000))
+            << qPrintable(m_engine->output());
+    }
+
+    const QVariantList kUnknownLauncher {QVariant::fromValue(uint(0xFFFFFFF0))};
+
     static QDBusPendingCall callEngine(const QString &method, const QVariantList &arguments = {})
     {
         QDBusMessage message
@@ -193,22 +213,12 @@ TEST_F(HotKeysEndToEnd, EachPressRunsExactlyItsShortcuts)
 TEST_F(HotKeysEndToEnd, AHotKeyFiresAndTheBusAnswersWhileAReloadReadsTheFiles)
 {
     constexpr int kUnused = 80000;
-    // Without the traces, which would log every object read, the engine does not say when it has
-    // started: keyboard help, turned on last, then finds no launcher 0xFFFFFFF0 where it answered
-    // "not ready" before.
+    // Without the traces, which would log every object read.
     m_temp.writeFile("config/qova-defaults/Qova.conf", "[General]\n");
     writeObjects({{1, "before", kCtrlAlt | VirtualKey::P}});
     addUnusedActions(kUnused);
     EngineEndToEnd::startEngine({}, false);
-    const QVariantList unknownLauncher {QVariant::fromValue(uint(0xFFFFFFF0))};
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QDBusPendingCall started = callEngine("RunShortCutID", unknownLauncher);
-            started.waitForFinished();
-            return started.error().name() == "org.qova.Qova.Error.NotFound";
-        },
-        120000))
-        << qPrintable(m_engine->output());
+    ASSERT_NO_FATAL_FAILURE(waitUntilAnswering());
     keyboard.settleFirstKey();
     writeObjects({{1, "after", kCtrlAlt | VirtualKey::P}});
     addUnusedActions(kUnused);
@@ -216,7 +226,7 @@ TEST_F(HotKeysEndToEnd, AHotKeyFiresAndTheBusAnswersWhileAReloadReadsTheFiles)
     QDBusPendingCall reload = callEngine("UpdateObjects");
     ASSERT_TRUE(m_engine->waitForOutput("reading the object files", 60000));
     keyboard.combo(XK_p);
-    QDBusPendingCall asked = callEngine("RunShortCutID", unknownLauncher);
+    QDBusPendingCall asked = callEngine("RunShortCutID", kUnknownLauncher);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.isFinished() && marks() == QStringList {"before"}; }, 60000))
         << qPrintable(marks().join(' '));
     EXPECT_EQ(asked.error().name(), "org.qova.Qova.Error.NotFound");
@@ -227,6 +237,50 @@ TEST_F(HotKeysEndToEnd, AHotKeyFiresAndTheBusAnswersWhileAReloadReadsTheFiles)
     EXPECT_TRUE(m_engine->output().contains(QString("Actions.plist: %1 actions").arg(kUnused + 1)));
     keyboard.combo(XK_p);
     expectMarks({"before", "after"});
+}
+
+// An engine with many objects to read starts itself again with huge pages for its heap (where the
+// kernel gives them on request); the commands it runs still get the environment the engine was
+// given: GLIBC_TUNABLES as it was, set or not, and nothing of the second start.
+TEST_F(HotKeysEndToEnd, ALargeStartLeavesTheCommandsTheEnvironmentTheEngineWasGiven)
+{
+    const QString environment = m_temp.path("environment.txt");
+    m_temp.writeFile("config/qova-defaults/Qova.conf", "[General]\n");
+    EngineObjects objects;
+    objects.launcher(0,
+        {{"launcherkeycode", kCtrlAlt | VirtualKey::E}, {"launcherkeyrelease", false}, {"launcherkeyrepeat", false},
+            {"launcherkeyrepeatdelay", 0.0}},
+        1);
+    objects.shortcut(
+        "environment", {EngineObjects::command(QString("env > '%1'").arg(environment))}, {{1, true}}, {0}, 1);
+    EngineEndToEnd::writeObjects(objects);
+    addUnusedActions(15000);
+    ASSERT_GE(QFileInfo(m_temp.path("config/Qova/Actions.plist")).size(), qova::HeapStart::kLargeStartBytes);
+
+    m_bundle = makeEngineBundle(m_temp.path("shipped"), false, EngineProgram::Shipped);
+    const bool hugePages = qova::HeapStart::hugePagesOnRequest();
+    for (const QString &given : {QString("glibc.malloc.perturb=0"), QString()}) {
+        SCOPED_TRACE(given.isNull() ? "GLIBC_TUNABLES not set" : "GLIBC_TUNABLES set");
+        QFile::remove(environment);
+        EngineEndToEnd::startEngine({{"GLIBC_TUNABLES", given}}, false);
+        ASSERT_NO_FATAL_FAILURE(waitUntilAnswering());
+        QFile own(QString("/proc/%1/environ").arg(m_engine->process().processId()));
+        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+        EXPECT_EQ(own.readAll().contains("glibc.malloc.hugetlb=1"), hugePages);
+        EXPECT_EQ(m_engine->output().contains("started again with huge pages for the heap"), hugePages)
+            << qPrintable(m_engine->output());
+
+        keyboard.settleFirstKey();
+        keyboard.combo(XK_e);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linesOf(environment).contains("HOME=" + qgetenv("HOME")); }, 30000));
+        const QStringList lines = linesOf(environment);
+        EXPECT_EQ(lines.filter(QRegularExpression("^GLIBC_TUNABLES=")).join('\n'),
+            given.isNull() ? QString() : "GLIBC_TUNABLES=" + given);
+        EXPECT_TRUE(lines.filter(qova::HeapStart::kSavedTunablesVariable).isEmpty()) << qPrintable(lines.join('\n'));
+
+        m_engine->process().terminate();
+        ASSERT_TRUE(m_engine->waitForExit(30000));
+    }
 }
 
 TEST_F(HotKeysEndToEnd, RepeatingLauncherRunsWhileHeldAndStopsWhenLetGo)
