@@ -71,7 +71,8 @@ bool writeObjects(const QString &folder, int count, const QString &marker = {})
     return writer.waitForFinished(300000) && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
 }
 
-// Reading the six files and parsing them with libplist, nothing more.
+// Reading the six files and parsing them with libplist, nothing more (run as
+// `objects_at_scale --bare-parse FOLDER`, which prints the seconds).
 double bareParse(const QString &folder)
 {
     const auto start = Clock::now();
@@ -87,6 +88,19 @@ double bareParse(const QString &folder)
         plist_free(root);
     }
     return secondsSince(start);
+}
+
+// The bare parse in a process of its own, as the engine's start is: a process that has parsed
+// before reuses the memory it freed, and the figure would drop round by round.
+double bareParseInFreshProcess(const QString &folder)
+{
+    QProcess child;
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--bare-parse"), folder});
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "the bare parse failed: %s\n", child.readAllStandardError().constData());
+        return 0;
+    }
+    return child.readAllStandardOutput().trimmed().toDouble();
 }
 
 // A call the engine answers only once it has started: NotReady before, NotFound after (no
@@ -271,6 +285,10 @@ EngineRun runEngine(const QString &bundle, const QString &config, const QString 
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && QLatin1String(argv[1]) == QLatin1String("--bare-parse")) {
+        std::printf("%.6f\n", bareParse(QString::fromLocal8Bit(argv[2])));
+        return 0;
+    }
     QStringList numbers;
     QString engineBundle;
     for (int i = 1; i < argc; ++i) {
@@ -312,7 +330,7 @@ int main(int argc, char **argv)
     std::vector<double> fullMiB, emptyMiB;
     int lost = 0;
     for (int round = 0; round < rounds; ++round) {
-        parses.push_back(bareParse(full + QStringLiteral("/config/Qova")));
+        parses.push_back(bareParseInFreshProcess(full + QStringLiteral("/config/Qova")));
         const EngineRun bare = runEngine(bundle, empty + QStringLiteral("/config"), empty + QStringLiteral("/local"));
         const EngineRun loaded = runEngine(bundle, full + QStringLiteral("/config"), full + QStringLiteral("/local"),
             temp.path(QStringLiteral("pressed")));
