@@ -183,11 +183,19 @@ void QVEditorLink::updateObjects(std::function<void()> whenLoaded)
     // The files are read off the main thread: hot keys and bus calls keep being served by the
     // objects in place until the new ones are swapped in. The next dates of the date launchers
     // are stored just before their launchers go, so that a date that passes during the read
-    // is not run twice.
-    QVEngineFolders::shared().readPrefsInBackground([] { QVEngineHooks::shared().launchers->saveDateLaunchersDate(); },
+    // is not run twice. From there until the new objects are active, the keys the old launchers
+    // held stay grabbed: the new ones take those they use again, the rest are given up at once.
+    // No key event is handled in between, so a key pressed meanwhile reaches the new objects.
+    QVEngineFolders::shared().readPrefsInBackground(
+        [] {
+            auto &launchers = *QVEngineHooks::shared().launchers;
+            launchers.saveDateLaunchersDate();
+            launchers.holdHotKeyGrabs();
+        },
         [whenLoaded = std::move(whenLoaded)] {
             auto &hooks = QVEngineHooks::shared();
             hooks.contexts->activateUniversalContext();
+            hooks.launchers->releaseHeldHotKeyGrabs();
             hooks.statusItems->verifyItems();
             if (QVAppl::TraceAppEng())
                 qCInfo(lcQVEditorLink, "QVAppl updateobjects: objects reloaded");

@@ -16,6 +16,12 @@ void QVLaunchersHooks::saveDateLaunchersDate()
 void QVLaunchersHooks::setAllHotkeysActivated(bool)
 {
 }
+void QVLaunchersHooks::holdHotKeyGrabs()
+{
+}
+void QVLaunchersHooks::releaseHeldHotKeyGrabs()
+{
+}
 
 QVContextsHooks::~QVContextsHooks() = default;
 void QVContextsHooks::activateUniversalContext()

@@ -21,6 +21,11 @@ public:
     virtual void saveDateLaunchersDate();
     /// Switches every hot key off (false) or on again (true).
     virtual void setAllHotkeysActivated(bool activated);
+    /// The swap of a reload begins: keys the old launchers give back stay grabbed for the new
+    /// ones until releaseHeldHotKeyGrabs().
+    virtual void holdHotKeyGrabs();
+    /// The new objects are linked and active: the held keys none of them took are given up.
+    virtual void releaseHeldHotKeyGrabs();
 };
 
 class QVContextsHooks

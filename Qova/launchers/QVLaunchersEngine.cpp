@@ -45,6 +45,16 @@ void QVLaunchersEngineHooks::saveDateLaunchersDate()
     QVLaunchersManager::shared().saveDateLaunchersDate();
 }
 
+void QVLaunchersEngineHooks::holdHotKeyGrabs()
+{
+    QVLaunchersManager::shared().holdGrabs();
+}
+
+void QVLaunchersEngineHooks::releaseHeldHotKeyGrabs()
+{
+    QVLaunchersManager::shared().releaseHeldGrabs();
+}
+
 QVHotKeyHandlers::QVHotKeyHandlers(std::shared_ptr<qova::HotKeyBackend> backend, qova::NotificationCenter *center)
     : m_backend(std::move(backend))
     , m_center(center ? center : &qova::NotificationCenter::defaultCenter())

@@ -31,6 +31,8 @@ public:
     void setAllHotkeysActivated(bool activated) override;
     void terminateApp() override;
     void saveDateLaunchersDate() override;
+    void holdHotKeyGrabs() override;
+    void releaseHeldHotKeyGrabs() override;
 };
 
 /// Turns the hot-key backend's presses and releases into "DownKeyNotification" and

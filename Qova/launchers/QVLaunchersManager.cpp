@@ -46,6 +46,7 @@ QVLaunchersManager::~QVLaunchersManager()
     if (m_secondKeyTimer)
         m_services.scheduler->cancel(m_secondKeyTimer);
     resetLaunchers();
+    releaseHeldGrabs();
 }
 
 QVLaunchersManager &QVLaunchersManager::shared()
@@ -444,6 +445,10 @@ bool QVLaunchersManager::registerHotKey(int keycode)
         ++users;
         return true;
     }
+    if (m_holdingGrabs && m_heldGrabs.removeOne(keycode)) {
+        users = 1;
+        return true;
+    }
     QString reason;
     if (!m_services.hotKeys) {
         reason = QStringLiteral("no hot-key service");
@@ -464,8 +469,27 @@ void QVLaunchersManager::unregisterHotKey(int keycode)
     if (--it.value() > 0)
         return;
     m_hotKeyUsers.erase(it);
-    if (m_services.hotKeys)
+    if (m_holdingGrabs)
+        m_heldGrabs.append(keycode);
+    else if (m_services.hotKeys)
         m_services.hotKeys->ungrabKey(keycode);
+}
+
+void QVLaunchersManager::holdGrabs()
+{
+    m_holdingGrabs = true;
+}
+
+void QVLaunchersManager::releaseHeldGrabs()
+{
+    m_holdingGrabs = false;
+    const QList<int> held = std::exchange(m_heldGrabs, {});
+    if (held.isEmpty() || !m_services.hotKeys)
+        return;
+    if (QVAppl::TraceMgrEng())
+        qCInfo(lcQVLaunchers, "QVLaunchersManager: %lld hot keys no launcher uses any more given up",
+            static_cast<long long>(held.size()));
+    m_services.hotKeys->ungrabKeys(held);
 }
 
 int QVLaunchersManager::hotKeyUsers(int keycode) const

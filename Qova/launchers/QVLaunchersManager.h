@@ -141,6 +141,13 @@ public:
     void unregisterHotKey(int keycode);
     /// How many launchers hold keycode now.
     int hotKeyUsers(int keycode) const;
+    /// From now until releaseHeldGrabs(), a key whose last launcher gives it back stays
+    /// grabbed, and a launcher that takes it again takes that grab: a reload whose new launchers
+    /// use the keys of the old ones asks the X server nothing for them. Main thread; the swap of
+    /// a reload, during which no key event is handled, brackets it.
+    void holdGrabs();
+    /// Gives up, in one batch, the grabs held that no launcher took again, and ends the hold.
+    void releaseHeldGrabs();
     void typeKeycode(int keycode);
     /// Hands a key that a grab swallowed on to the front application: its grab is given up
     /// while it is typed (whoever shares it), so the typed key is not caught again.
@@ -213,6 +220,10 @@ private:
     std::shared_ptr<BuiltAside> m_aside;
     std::vector<qova::ObserverToken> m_observers;
     QHash<int, int> m_hotKeyUsers;
+    // While grabs are held: the keys no launcher uses any more that are still grabbed, in the
+    // order they were given back.
+    bool m_holdingGrabs = false;
+    QList<int> m_heldGrabs;
     // The editor holds the hot keys off while it records a key; a reload keeps the hold.
     bool m_editorHoldsHotkeysOff = false;
     bool m_downWaitSecondKey = false;

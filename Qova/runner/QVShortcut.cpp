@@ -396,8 +396,12 @@ void QVShortcut::setObjectActivated(bool activated)
     if (activated) {
         if (++m_activatedCount == 1) {
             m_isActivated = true;
-            for (const auto &launcher : launchersArray())
-                launcher->activateObject(this);
+            // Straight through the links (activating links or unlinks nothing): a reload
+            // activates every shortcut at once, and a list made for each is a cost of its own.
+            for (const auto &weak : m_launchers) {
+                if (const auto launcher = weak.lock())
+                    launcher->activateObject(this);
+            }
             for (const auto &button : std::as_const(m_buttons)) {
                 if (button)
                     QMetaObject::invokeMethod(button, [button] { button->setEnabled(true); });
@@ -416,8 +420,10 @@ void QVShortcut::setObjectActivated(bool activated)
         return;
     if (--m_activatedCount == 0) {
         m_isActivated = false;
-        for (const auto &launcher : launchersArray())
-            launcher->deactivateObject(this);
+        for (const auto &weak : m_launchers) {
+            if (const auto launcher = weak.lock())
+                launcher->deactivateObject(this);
+        }
         for (const auto &button : std::as_const(m_buttons)) {
             if (button)
                 QMetaObject::invokeMethod(button, [button] { button->setEnabled(false); });

@@ -31,7 +31,10 @@ void QVShortcutsManager::setShortcuts(const QVariantList &array)
             m_shortcuts = std::move(aside->objects);
             m_index = std::move(aside->index);
         }
-        for (const auto &shortcut : shortcutsArray())
+        // Walked as a const copy: a copy walked as it is would be detached, 100,000 pointers
+        // counted up and down for nothing.
+        const auto shortcuts = shortcutsArray();
+        for (const auto &shortcut : shortcuts)
             shortcut->linkBuiltAside();
         if (QVAppl::TraceAppEng())
             qCInfo(lcQVShortcut, "QVShortcutsManager setShortcuts: %d shortcuts built aside", count());
@@ -117,7 +120,8 @@ int QVShortcutsManager::count() const
 
 void QVShortcutsManager::stopAllShortcuts()
 {
-    for (const auto &shortcut : shortcutsArray()) {
+    const auto shortcuts = shortcutsArray();
+    for (const auto &shortcut : shortcuts) {
         if (shortcut->canGoRunning() || shortcut->isRunning() || shortcut->hasLingeringRuns())
             shortcut->forceStopRunning();
     }

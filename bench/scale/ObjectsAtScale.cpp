@@ -185,6 +185,8 @@ struct EngineRun
     double hotKeyIdle = 0;
     double hotKeyDuringReload = 0;
     int pressesDuringReload = 0;
+    // Presses during the reload whose command never ran: the key was not grabbed when it came.
+    int pressesLost = 0;
     qint64 rssKiB = 0;
     bool ok = false;
 };
@@ -244,14 +246,15 @@ EngineRun runEngine(const QString &bundle, const QString &config, const QString 
     std::vector<double> during;
     while (!reload.isFinished() && secondsSince(reloadStart) < 300) {
         if (display) {
-            const double took = pressHotKey(display, marker);
+            // A press that lands while the engine has given its key up is lost: counted, and
+            // the next one pressed (the rest of a reload takes far less than this limit).
+            const double took = pressHotKey(display, marker, 20);
             if (took < 0) {
-                std::fprintf(stderr, "the hot key did not run its command during the reload\n");
-                XCloseDisplay(display);
-                return run;
+                ++run.pressesLost;
+            } else {
+                during.push_back(took);
+                longest = std::max(longest, took);
             }
-            during.push_back(took);
-            longest = std::max(longest, took);
         }
         const auto asked = Clock::now();
         if (ask(120000) == Answer::Silent) {
@@ -325,6 +328,7 @@ int main(int argc, char **argv)
 
     std::vector<double> parses, readies, reloads, reloadTotals, idleKeys, reloadKeys, perObject;
     std::vector<double> fullMiB, emptyMiB;
+    int lost = 0;
     for (int round = 0; round < rounds; ++round) {
         parses.push_back(bareParseInFreshProcess(full + QStringLiteral("/config/Qova")));
         const EngineRun bare = runEngine(bundle, empty + QStringLiteral("/config"), empty + QStringLiteral("/local"));
@@ -337,14 +341,15 @@ int main(int argc, char **argv)
         reloadTotals.push_back(loaded.reloadTotal);
         idleKeys.push_back(loaded.hotKeyIdle);
         reloadKeys.push_back(loaded.hotKeyDuringReload);
+        lost += loaded.pressesLost;
         fullMiB.push_back(loaded.rssKiB / 1024.0);
         emptyMiB.push_back(bare.rssKiB / 1024.0);
         perObject.push_back(count ? (loaded.rssKiB - bare.rssKiB) * 1024.0 / (3.0 * count) : 0);
         std::printf("round %d: parse %.3f s, ready %.3f s (empty engine %.3f s), reload %.3f s (busy %.3f s), "
-                    "hot key %.1f ms (during the reload %.1f ms, %d presses), RSS %.1f MiB (empty %.1f MiB)\n",
+                    "hot key %.1f ms (during the reload %.1f ms, %d presses, %d lost), RSS %.1f MiB (empty %.1f MiB)\n",
             round + 1, parses.back(), loaded.ready, bare.ready, loaded.reloadTotal, loaded.reload,
-            loaded.hotKeyIdle * 1000, loaded.hotKeyDuringReload * 1000, loaded.pressesDuringReload, fullMiB.back(),
-            emptyMiB.back());
+            loaded.hotKeyIdle * 1000, loaded.hotKeyDuringReload * 1000, loaded.pressesDuringReload, loaded.pressesLost,
+            fullMiB.back(), emptyMiB.back());
         std::fflush(stdout);
     }
     const double parse = median(parses);
@@ -359,6 +364,7 @@ int main(int argc, char **argv)
     const double reloadKey = median(reloadKeys);
     std::printf("hot key, press to command   %.1f ms without a reload, %.1f ms during one   (%.2f x)\n", idleKey * 1000,
         reloadKey * 1000, idleKey > 0 ? reloadKey / idleKey : 0);
+    std::printf("hot key presses lost        %d   (during the reloads of all rounds)\n", lost);
     std::printf("resident memory             %.1f MiB   (empty engine %.1f MiB)\n", median(fullMiB), median(emptyMiB));
     std::printf("memory per object           %.0f bytes\n", median(perObject));
     return 0;

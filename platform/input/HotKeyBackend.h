@@ -48,14 +48,17 @@ public:
     // free: keys typed next (handing the key on to the focused window) reach the window. A key
     // that is down at this moment still reports its release.
     virtual void ungrabKey(int keycodeValue) = 0;
+    // Gives up the grabs of several values at once, as ungrabKey() does for each; a backend
+    // that talks to a server waits for it once for the lot instead of once a value.
+    virtual void ungrabKeys(const QList<int> &keycodeValues)
+    {
+        for (int value : keycodeValues)
+            ungrabKey(value);
+    }
     virtual bool isGrabbed(int keycodeValue) const = 0;
     // The grabbed values, in the order they were grabbed.
     virtual QList<int> grabbedKeys() const = 0;
-    void ungrabAll()
-    {
-        for (int value : grabbedKeys())
-            ungrabKey(value);
-    }
+    void ungrabAll() { ungrabKeys(grabbedKeys()); }
 
 Q_SIGNALS:
     void keyPressed(const qova::HotKeyEvent &event);

@@ -509,6 +509,69 @@ TEST_F(Contexts, ObjectsBuiltOnTheReadingThreadAreTakenOnlyWithTheObjectsTheyRef
     }
 }
 
+// A reload holds the grabs of the old launchers while it swaps: a key the new launchers use
+// again is never given up and grabbed again, a key none of them uses is given up once they are
+// active, a new or changed key is grabbed, and a key another program holds is tried again and
+// reported again.
+TEST_F(Contexts, AReloadKeepsTheGrabsOfTheKeysItsLaunchersStillUse)
+{
+    const int kept = KeyFlag::kCommand | VirtualKey::A;
+    const int changedFrom = KeyFlag::kCommand | VirtualKey::S;
+    const int changedTo = KeyFlag::kCommand | KeyFlag::kOption | VirtualKey::S;
+    const int clashing = KeyFlag::kCommand | VirtualKey::D;
+    const int removed = KeyFlag::kCommand | VirtualKey::F;
+    const int shared = KeyFlag::kCommand | VirtualKey::G;
+    const int added = KeyFlag::kCommand | VirtualKey::H;
+    m_backend->refuse(clashing);
+
+    // Launcher and shortcut IDs with their keys, all in the universal context.
+    auto objects = [](const QList<std::pair<quint32, int>> &keys) {
+        Objects made;
+        made.contexts = {contextDict(0, "Always", Universal)};
+        for (const auto &[id, key] : keys) {
+            made.launchers.append(hotKeyLauncher(id, key));
+            made.shortcuts.append(shortcutDict(id, QStringLiteral("cut %1").arg(id), {id}, {0}));
+        }
+        return made;
+    };
+    read(objects({{1, kept}, {2, changedFrom}, {3, clashing}, {4, removed}, {5, shared}, {6, shared}}));
+    ASSERT_EQ(m_backend->grabbedKeys(), QList<int>({kept, changedFrom, removed, shared}));
+    m_backend->clearCalls();
+
+    test::LogCapture log;
+    QVLaunchersHooks &launchers = *QVEngineHooks::shared().launchers;
+    launchers.holdHotKeyGrabs();
+    read(objects({{1, kept}, {2, changedTo}, {3, clashing}, {5, shared}, {7, added}}));
+    // Until the hold ends the old keys stay grabbed, those no new launcher uses as well.
+    EXPECT_TRUE(m_backend->isGrabbed(removed));
+    EXPECT_TRUE(m_backend->isGrabbed(changedFrom));
+    launchers.releaseHeldHotKeyGrabs();
+
+    using Call = FakeHotKeyBackend::Call;
+    EXPECT_EQ(m_backend->calls(),
+        QList<Call>(
+            {{Call::Kind::Grab, changedTo, true}, {Call::Kind::Grab, clashing, false}, {Call::Kind::Grab, added, true},
+                {Call::Kind::Ungrab, changedFrom, true}, {Call::Kind::Ungrab, removed, true}}));
+    QList<int> grabbed = m_backend->grabbedKeys();
+    std::sort(grabbed.begin(), grabbed.end());
+    QList<int> wanted {kept, changedTo, shared, added};
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(grabbed, wanted);
+    EXPECT_EQ(m_backend->grabCount(kept), 1);
+    EXPECT_EQ(m_backend->grabCount(shared), 1);
+    for (const int key : wanted)
+        EXPECT_EQ(QVLaunchersManager::shared().hotKeyUsers(key), 1) << key;
+    EXPECT_EQ(QVLaunchersManager::shared().hotKeyUsers(removed), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("registerHotKey %1").arg(clashing)));
+    for (const auto &launcher : QVLaunchersManager::shared().launchers())
+        EXPECT_EQ(launcher->isFirstHotKeyRegistered(), launcher->QVLKeycode() != clashing) << launcher->IDValue();
+
+    // The kept keys belong to the new launchers: the next plain reading gives every one of them up.
+    m_backend->clearCalls();
+    resetStores();
+    EXPECT_EQ(m_backend->grabbedKeys(), QList<int>());
+}
+
 TEST_F(Contexts, ContextLaunchersRunOnFirstOrEveryActivation)
 {
     Objects objects;

@@ -164,6 +164,18 @@ TEST_F(HotKeys, KeysNotGrabbedReachTheFocusedWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return edit.text() == QStringLiteral("j"); }, 3000)) << qPrintable(edit.text());
     QTest::qWait(100);
     EXPECT_TRUE(presses.isEmpty());
+
+    // Several given up in one call are all free for keys typed right after it.
+    ASSERT_TRUE(backend.grabKey(j));
+    ASSERT_TRUE(backend.grabKey(l));
+    clearRecords();
+    backend.ungrabKeys({j, VirtualKey::K, l}); // K never grabbed
+    EXPECT_TRUE(backend.grabbedKeys().isEmpty());
+    run(chord({VirtualKey::J}));
+    run(chord({VirtualKey::L}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit.text() == QStringLiteral("jl"); }, 3000)) << qPrintable(edit.text());
+    QTest::qWait(100);
+    EXPECT_TRUE(presses.isEmpty());
 }
 
 TEST_F(HotKeys, ValuesSharingACombinationKeepItGrabbedUntilTheLastGoes)

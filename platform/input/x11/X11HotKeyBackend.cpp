@@ -251,10 +251,10 @@ void X11HotKeyBackend::ungrabCombination(Combination combo)
         xcb_ungrab_key(m_connection->xcb, keycode, m_connection->root, uint16_t(modifiers | locks));
 }
 
-void X11HotKeyBackend::ungrabKey(int keycodeValue)
+bool X11HotKeyBackend::dropValue(int keycodeValue)
 {
     if (!m_values.removeOne(keycodeValue))
-        return;
+        return false;
     const QList<Combination> combinations = m_valueCombinations.take(keycodeValue);
     for (Combination combo : combinations) {
         auto it = m_combinationValues.find(combo);
@@ -266,8 +266,23 @@ void X11HotKeyBackend::ungrabKey(int keycodeValue)
             ungrabCombination(combo);
         }
     }
+    return true;
+}
+
+void X11HotKeyBackend::ungrabKey(int keycodeValue)
+{
+    ungrabKeys({keycodeValue});
+}
+
+void X11HotKeyBackend::ungrabKeys(const QList<int> &keycodeValues)
+{
+    bool dropped = false;
+    for (int value : keycodeValues)
+        dropped = dropValue(value) || dropped;
+    if (!dropped)
+        return;
     // Keys typed right after this by another connection (a key handed on to the focused
-    // window) must find the key free: the server has to have taken the ungrab in first.
+    // window) must find the key free: the server has to have taken the ungrabs in first.
     roundTrip();
     scheduleProcessing();
 }

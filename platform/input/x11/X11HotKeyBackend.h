@@ -42,6 +42,7 @@ public:
 
     bool grabKey(int keycodeValue, QString *reason = nullptr) override;
     void ungrabKey(int keycodeValue) override;
+    void ungrabKeys(const QList<int> &keycodeValues) override;
     bool isGrabbed(int keycodeValue) const override;
     QList<int> grabbedKeys() const override;
 
@@ -62,6 +63,9 @@ private:
 
     bool grabCombinations(const QList<Combination> &combinations, QString *reason);
     void ungrabCombination(Combination combination);
+    // Sends the ungrabs of a value's combinations no other value shares, without waiting for
+    // the server; false when the value was not grabbed.
+    bool dropValue(int keycodeValue);
     // Waits until the server has handled every request sent so far.
     void roundTrip();
     QList<Combination> combinationsForValue(int keycodeValue, QString *reason) const;
