@@ -8,6 +8,7 @@
 #include <QVEPasteboard.h>
 #include <QVEStore.h>
 #include <QVEStrings.h>
+#include <algorithm>
 
 #include <QLoggingCategory>
 #include <QMimeData>
@@ -46,13 +47,37 @@ QVEListModel::QVEListModel(const QVEListKind &kind, QObject *parent)
     , m_kind(kind)
     , m_objects(new QVEObjectListModel(&kind.store(), this))
 {
-    // Connected before the proxy's own connections: the keys are gone before it sorts again.
-    for (const auto signal : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved,
-             &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_objects, signal, this, &QVEListModel::forgetSortKeys);
+    // Connected before the proxy's own connections: the keys follow the rows before it sorts
+    // again. Rows put in or taken out move the other rows' keys along (a deletion undone puts
+    // rows back one run at a time, and each run is sorted in among keys already made); changed
+    // rows forget their own keys; anything else forgets them all.
+    connect(m_objects, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
+        if (parent.isValid() || m_sortKeys.size() + size_t(last - first + 1) != size_t(m_objects->rowCount()))
+            return forgetSortKeys();
+        std::vector<std::unique_ptr<SortKey>> added(size_t(last - first + 1));
+        m_sortKeys.insert(
+            m_sortKeys.begin() + first, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    });
+    connect(m_objects, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &parent, int first, int last) {
+        if (parent.isValid() || m_sortKeys.size() != size_t(m_objects->rowCount()) + size_t(last - first + 1))
+            return forgetSortKeys();
+        m_sortKeys.erase(m_sortKeys.begin() + first, m_sortKeys.begin() + last + 1);
+    });
+    connect(m_objects, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+            if (m_sortKeys.size() != size_t(m_objects->rowCount()) || !topLeft.isValid() || !bottomRight.isValid())
+                return forgetSortKeys();
+            // A key holds the sorted column's value and the name (column 0): a change in other
+            // columns leaves it as it is.
+            if (topLeft.column() > 0
+                && (m_sortKeysColumn < topLeft.column() || m_sortKeysColumn > bottomRight.column()))
+                return;
+            for (int row = std::max(0, topLeft.row()); row <= bottomRight.row() && size_t(row) < m_sortKeys.size();
+                 ++row)
+                m_sortKeys[size_t(row)].reset();
+        });
     connect(m_objects, &QAbstractItemModel::rowsAboutToBeMoved, this, &QVEListModel::forgetSortKeys);
     connect(m_objects, &QAbstractItemModel::rowsMoved, this, &QVEListModel::forgetSortKeys);
-    connect(m_objects, &QAbstractItemModel::dataChanged, this, &QVEListModel::forgetSortKeys);
     connect(m_objects, &QAbstractItemModel::layoutAboutToBeChanged, this, &QVEListModel::forgetSortKeys);
     connect(m_objects, &QAbstractItemModel::layoutChanged, this, &QVEListModel::forgetSortKeys);
     connect(m_objects, &QAbstractItemModel::modelAboutToBeReset, this, &QVEListModel::forgetSortKeys);
@@ -96,23 +121,24 @@ const QVEListModel::SortKey &QVEListModel::sortKey(int sourceRow, int column) co
 {
     const size_t rows = size_t(m_objects->rowCount());
     if (column != m_sortKeysColumn || m_sortKeys.size() != rows) {
-        m_sortKeys.assign(rows, {});
+        m_sortKeys.clear();
+        m_sortKeys.resize(rows);
         m_sortKeysColumn = column;
     }
     static const SortKey none;
     if (sourceRow < 0 || size_t(sourceRow) >= rows)
         return none;
-    SortKey &key = m_sortKeys[size_t(sourceRow)];
-    if (!key.made) {
-        key.made = true;
+    std::unique_ptr<SortKey> &key = m_sortKeys[size_t(sourceRow)];
+    if (!key) {
+        key = std::make_unique<SortKey>();
         if (const QVEMainObject *object = m_objects->store()->mainObjectAtRow(sourceRow)) {
-            key.shown = true;
+            key->shown = true;
             if (column > 0)
-                key.value = object->listCell(column, false).sortKey;
-            key.name = object->nameValue();
+                key->value = object->listCell(column, false).sortKey;
+            key->name = object->nameValue();
         }
     }
-    return key;
+    return *key;
 }
 
 bool QVEListModel::lessThan(const QModelIndex &left, const QModelIndex &right) const

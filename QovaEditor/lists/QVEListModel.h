@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSortFilterProxyModel>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,10 +55,10 @@ protected:
 
 private:
     // What a row sorts by, made once per row and column until the rows or their values change:
-    // a sort compares each row many times.
+    // a sort compares each row many times. Kept by pointer, so that rows put in or taken out
+    // move pointers, not keys.
     struct SortKey
     {
-        bool made = false;
         bool shown = false; ///< the row has an object
         QVariant value;
         QString name;
@@ -69,6 +70,6 @@ private:
     QVEObjectListModel *m_objects;
     std::optional<quint32> m_context;
     QString m_search;
-    mutable std::vector<SortKey> m_sortKeys;
+    mutable std::vector<std::unique_ptr<SortKey>> m_sortKeys;
     mutable int m_sortKeysColumn = -1;
 };

@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace qova::test;
 
 namespace {
@@ -64,6 +66,58 @@ TEST_F(ListsTest, SearchShowsTheMatchesInTheOrderOfTheSortColumn)
         EXPECT_EQ(shownNames(viewer), c.rows);
         EXPECT_EQ(viewer.model()->rowCount(), c.rows.size());
         EXPECT_EQ(m_topInfo.constLast(), QStringLiteral("%1 elements").arg(c.rows.size()));
+    }
+}
+
+// A sorted list keeps what each row sorts by between sorts; rows taken out and put back in
+// scattered runs (a deletion and its undo) must move those keys with their rows, or the rows put
+// back are sorted in among the wrong names.
+TEST_F(ListsTest, ASortedListStaysInOrderThroughScatteredDeletionsAndTheirUndo)
+{
+    QStringList names;
+    QList<quint32> ids;
+    for (int i = 0; i < 60; ++i) {
+        names << QStringLiteral("n%1").arg((i * 37) % 60, 2, 10, QChar('0'));
+        ids << addShortcut(names.constLast());
+    }
+    QVEObjectsViewer viewer(QVEListKind::shortcuts(), host());
+    QAbstractItemModelTester tester(viewer.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    viewer.connectViewer();
+    viewer.showAllObjects();
+    const auto sorted = [](QStringList list, Qt::SortOrder order) {
+        list.sort();
+        if (order == Qt::DescendingOrder)
+            std::reverse(list.begin(), list.end());
+        return list;
+    };
+    auto &store = QVEShortcutsManager::sharedManager();
+    for (int column : {0, 1}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(QStringLiteral("column %1, order %2").arg(column).arg(int(order)).toStdString());
+            QVariantMap selection = viewer.selectionDict();
+            selection["sortidentifier"] = QVEListKind::shortcuts().columns[size_t(column)].identifier;
+            selection["sortorder"] = order == Qt::AscendingOrder ? -1 : 1;
+            viewer.setSelectionDict(selection);
+            ASSERT_EQ(shownNames(viewer), sorted(names, order));
+
+            // Every third row and a run of four, taken out at once and put back by the undo.
+            QList<quint32> gone;
+            QStringList left = names;
+            for (int i = 59; i >= 0; --i) {
+                if (i % 3 == 1 || (i >= 20 && i < 24)) {
+                    gone << ids[i];
+                    left.removeAt(i);
+                }
+            }
+            store.delShortcutsID(gone, false, false, false);
+            EXPECT_EQ(shownNames(viewer), sorted(left, order));
+            store.undoManager()->undo();
+            EXPECT_EQ(shownNames(viewer), sorted(names, order));
+            store.undoManager()->redo();
+            EXPECT_EQ(shownNames(viewer), sorted(left, order));
+            store.undoManager()->undo();
+            EXPECT_EQ(shownNames(viewer), sorted(names, order));
+        }
     }
 }
 
