@@ -94,12 +94,7 @@ QStringList children(qint64 pid)
     return found;
 }
 
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
-}
-
+// The 1, 5 and 15 minute load averages, "1.20 0.90 0.75".
 QString loadAverages()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -107,6 +102,11 @@ QString loadAverages()
         return {};
     const QList<QByteArray> fields = file.readAll().split(' ');
     return QString::fromLatin1(fields.mid(0, 3).join(' '));
+}
+
+double loadAverage()
+{
+    return loadAverages().section(u' ', 0, 0).toDouble();
 }
 
 bool copyFolder(const QString &from, const QString &to)
